@@ -1,0 +1,83 @@
+#include "app/game_app.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "host/content_error.h"
+#include "host/engine.h"
+#include "host/log.h"
+#include "host/preferences.h"
+
+#ifndef CRUMBLE_VERSION
+#define CRUMBLE_VERSION "0.1.0"
+#endif
+
+namespace crumble::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CommandLine {
+  bool headless = false;
+  int frames = -1;
+  uint64_t seed = 1;
+  std::string dataDir;
+  std::string content;
+  bool autoplay = false;
+  std::string level;
+};
+
+fs::path DefaultContentFolder(const char* argv0) {
+  // Next to the executable's source tree when run from a build folder, else ./content.
+  std::error_code ec;
+  fs::path exe = fs::canonical("/proc/self/exe", ec);
+  for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
+    if (fs::exists(dir / "content" / "build.json", ec)) return dir / "content";
+  (void)argv0;
+  return fs::current_path() / "content";
+}
+
+}  // namespace
+
+int RunGame(int argc, char** argv) {
+  CommandLine options;
+  CLI::App cli{"Crumble: break voxel structures, gather the pieces, grow and outlast everyone."};
+  cli.set_version_flag("--version", std::string("crumble ") + CRUMBLE_VERSION);
+  cli.add_flag("--headless", options.headless, "Run without a window");
+  cli.add_option("--frames", options.frames, "Stop after this many frames");
+  cli.add_option("--seed", options.seed, "Seed of the random numbers (a run with a seed is reproducible)");
+  cli.add_option("--data-dir", options.dataDir, "Folder for preferences and analytics");
+  cli.add_option("--content", options.content, "Folder of the game's content");
+  cli.add_flag("--autoplay", options.autoplay, "Let a simple pilot play");
+  cli.add_option("--level", options.level, "Start this scene of the build list right after start-up");
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return cli.exit(e);
+  }
+
+  try {
+    host::EngineOptions engineOptions;
+    engineOptions.contentRoot = options.content.empty() ? DefaultContentFolder(argv[0]) : fs::path(options.content);
+    engineOptions.dataDir = options.dataDir.empty() ? host::Preferences::DefaultFolder() : fs::path(options.dataDir);
+    engineOptions.seed = options.seed;
+    host::Engine engine(engineOptions);
+    engine.Startup();
+    for (int frame = 0; options.frames < 0 || frame < options.frames; ++frame) engine.RunFrame();
+    std::printf("crumble: ran %d frames, %.2f s of game time\n", engine.GetClock().FrameCount(),
+                double(engine.GetClock().Time()));
+  } catch (const host::ContentError& e) {
+    std::fprintf(stderr, "crumble: %s\n", e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "crumble: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace crumble::app

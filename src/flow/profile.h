@@ -1,0 +1,20 @@
+// The player's money, kept in the preference "MONEY".
+#pragma once
+
+#include "host/event.h"
+
+namespace crumble {
+
+class Profile {
+ public:
+  static constexpr const char* MoneyKey = "MONEY";
+
+  /// The stored money; 0 when it was never set.
+  int Money() const;
+  /// Stores the value, then raises OnMoneyChanged.
+  void SetMoney(int value);
+
+  host::Event<> OnMoneyChanged;
+};
+
+}  // namespace crumble

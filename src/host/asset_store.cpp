@@ -1,0 +1,81 @@
+#include "host/asset_store.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "host/engine.h"
+
+namespace crumble::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::map<std::type_index, AssetLoader>& Loaders() {
+  static std::map<std::type_index, AssetLoader> loaders;
+  return loaders;
+}
+
+[[noreturn]] void FailAt(const ReadContext* from, const std::string& contentPath, const std::string& reason) {
+  if (from) from->Fail(reason);
+  throw ContentError(contentPath, "", reason);
+}
+}  // namespace
+
+void AddAssetLoader(std::type_index type, AssetLoader loader) { Loaders()[type] = std::move(loader); }
+
+AssetStore::AssetStore(Engine& engine, fs::path root) : engine_(engine) { SetRoot(std::move(root)); }
+
+void AssetStore::SetRoot(fs::path root) {
+  std::error_code ec;
+  root_ = root.empty() ? root : fs::weakly_canonical(root, ec);
+  cache_.clear();
+}
+
+fs::path AssetStore::Resolve(const std::string& contentPath, const ReadContext* from) const {
+  fs::path relative(contentPath);
+  if (contentPath.empty()) FailAt(from, contentPath, "empty content path");
+  if (relative.is_absolute()) FailAt(from, contentPath, "\"" + contentPath + "\" is absolute; content paths are relative to the content folder");
+  for (const auto& part : relative)
+    if (part == "..") FailAt(from, contentPath, "\"" + contentPath + "\" leaves the content folder");
+  std::error_code ec;
+  fs::path file = fs::weakly_canonical(root_ / relative, ec);
+  if (ec) FailAt(from, contentPath, "cannot resolve \"" + contentPath + "\": " + ec.message());
+  // A link inside the content folder may point elsewhere: compare the resolved paths.
+  auto [rootEnd, fileIt] = std::mismatch(root_.begin(), root_.end(), file.begin(), file.end());
+  if (rootEnd != root_.end()) FailAt(from, contentPath, "\"" + contentPath + "\" leaves the content folder");
+  if (!fs::is_regular_file(file, ec)) FailAt(from, contentPath, "missing file \"" + contentPath + "\" in " + root_.string());
+  return file;
+}
+
+std::shared_ptr<void> AssetStore::LoadErased(std::type_index type, const std::string& contentPath, const ReadContext* from) {
+  auto key = std::make_pair(type, contentPath);
+  if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+  auto loader = Loaders().find(type);
+  if (loader == Loaders().end()) FailAt(from, contentPath, "no loader for assets of this field's type");
+  bool builtin = contentPath.rfind("builtin:", 0) == 0;
+  fs::path file = builtin ? fs::path() : Resolve(contentPath, from);
+  AssetLoadRequest request{engine_, contentPath, file};
+  std::shared_ptr<void> asset = loader->second(request);
+  if (!asset) FailAt(from, contentPath, "the asset could not be loaded");
+  cache_[key] = asset;
+  return asset;
+}
+
+Json AssetStore::ReadJsonFile(const fs::path& file, const std::string& contentPath) {
+  std::ifstream in(file);
+  if (!in) throw ContentError(contentPath, "", "cannot open the file");
+  std::stringstream text;
+  text << in.rdbuf();
+  try {
+    return Json::parse(text.str());
+  } catch (const Json::parse_error& e) {
+    // nlohmann's message carries the line and column.
+    throw ContentError(contentPath, "byte " + std::to_string(e.byte), std::string("invalid JSON: ") + e.what());
+  }
+}
+
+void AssetStore::ReleaseUnused() {
+  std::erase_if(cache_, [](const auto& entry) { return entry.second.use_count() == 1; });
+}
+
+}  // namespace crumble::host

@@ -1,0 +1,95 @@
+// Assets by content path: voxel models, data assets, templates, anything a loader is registered
+// for. A content path is relative to the content folder and can never leave it. Loaded assets are
+// shared and cached; assets nothing uses any more are dropped when scenes are unloaded.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+
+#include "host/field_codec.h"
+#include "host/read_context.h"
+
+namespace crumble::host {
+
+class Engine;
+
+struct AssetLoadRequest {
+  Engine& engine;
+  /// As written in the content ("voxels/house.json"), or a built-in name ("builtin:cube").
+  std::string contentPath;
+  /// The file inside the content folder; empty for built-in names.
+  std::filesystem::path file;
+};
+
+using AssetLoader = std::function<std::shared_ptr<void>(const AssetLoadRequest&)>;
+
+void AddAssetLoader(std::type_index type, AssetLoader loader);
+
+/// Registers how assets of type T are loaded.
+template <class T>
+bool RegisterAssetLoader(std::function<std::shared_ptr<T>(const AssetLoadRequest&)> load) {
+  AddAssetLoader(std::type_index(typeid(T)),
+                 [load](const AssetLoadRequest& r) -> std::shared_ptr<void> { return load(r); });
+  return true;
+}
+
+/// Registers a data asset type: a JSON file {"type": name, fields...}.
+template <class T>
+bool RegisterDataAsset(std::string name, std::function<void(TypeBuilder<T>&)> describe);
+
+class AssetStore {
+ public:
+  AssetStore(Engine& engine, std::filesystem::path root);
+
+  const std::filesystem::path& Root() const { return root_; }
+  void SetRoot(std::filesystem::path root);
+
+  /// The file a content path names. Fails (naming `from`'s file and place when given) for an
+  /// absolute path, a path with "..", or one that leaves the content folder through a link.
+  std::filesystem::path Resolve(const std::string& contentPath, const ReadContext* from = nullptr) const;
+
+  template <class T>
+  std::shared_ptr<T> Load(const std::string& contentPath, const ReadContext* from = nullptr) {
+    return std::static_pointer_cast<T>(LoadErased(std::type_index(typeid(T)), contentPath, from));
+  }
+  std::shared_ptr<void> LoadErased(std::type_index type, const std::string& contentPath, const ReadContext* from);
+
+  /// Reads a whole file of the content folder as JSON; a parse error names the file and line.
+  static Json ReadJsonFile(const std::filesystem::path& file, const std::string& contentPath);
+
+  void ReleaseUnused();
+
+ private:
+  Engine& engine_;
+  std::filesystem::path root_;
+  std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> cache_;
+};
+
+// --- Data assets --------------------------------------------------------------------------------
+
+template <class T>
+bool RegisterDataAsset(std::string name, std::function<void(TypeBuilder<T>&)> describe) {
+  auto fields = std::make_shared<TypeFields>();
+  fields->typeName = name;
+  TypeBuilder<T> builder(*fields);
+  if (describe) describe(builder);
+  return RegisterAssetLoader<T>([fields, name](const AssetLoadRequest& request) {
+    Json json = AssetStore::ReadJsonFile(request.file, request.contentPath);
+    ReadContext ctx(request.engine, request.contentPath);
+    if (!json.is_object()) ctx.Fail("expected a JSON object");
+    if (!json.contains("type") || json["type"] != name) {
+      ReadContext::Scope scope(ctx, "type");
+      ctx.Fail("expected \"type\": \"" + name + "\"");
+    }
+    auto asset = std::make_shared<T>();
+    fields->ReadAll(asset.get(), json, ctx, {"type"});
+    ctx.ResolveReferences();
+    return asset;
+  });
+}
+
+}  // namespace crumble::host

@@ -1,0 +1,273 @@
+// Readers of authored field values from JSON, one per C++ field type:
+//   bool, integers, floats         JSON booleans and numbers (integers must be whole and in range)
+//   std::string                    JSON strings
+//   Vec2, Vec3, Vec4/Rgba, Vec3i   arrays of 2, 3, 4 numbers ("#rrggbb" or "#rrggbbaa" for colours)
+//   Quat                           [x, y, z] Euler degrees or [x, y, z, w]
+//   enums                          their registered names (RegisterEnum) or integers
+//   std::vector<T>                 arrays
+//   Ref<T>                         "#id" of an object or component of the same file, or null
+//   std::shared_ptr<T>             content path of an asset ("voxels/house.json"), or null
+//   registered structs             objects with their fields (RegisterStruct)
+#pragma once
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/math.h"
+#include "host/read_context.h"
+#include "host/ref.h"
+
+namespace crumble::host {
+
+using Json = nlohmann::json;
+
+template <class T, class Enable = void>
+struct FieldCodec;
+
+/// Types with a codec of their own below, kept out of the registered-struct codec.
+template <class T>
+struct HasOwnCodec : std::false_type {};
+template <class T>
+struct HasOwnCodec<std::vector<T>> : std::true_type {};
+template <class T>
+struct HasOwnCodec<std::shared_ptr<T>> : std::true_type {};
+template <class T>
+struct HasOwnCodec<Ref<T>> : std::true_type {};
+
+// --- Enums -----------------------------------------------------------------------------------
+
+template <class E>
+std::map<std::string, long long>& EnumNames() {
+  static std::map<std::string, long long> names;
+  return names;
+}
+
+/// Registers the names designers write for an enum's values.
+template <class E>
+bool RegisterEnum(std::initializer_list<std::pair<const char*, E>> values) {
+  for (auto& [name, value] : values) EnumNames<E>()[name] = static_cast<long long>(value);
+  return true;
+}
+
+// --- Registered structs ----------------------------------------------------------------------
+
+using FieldReader = std::function<void(void* owner, const Json& value, ReadContext& ctx)>;
+
+struct TypeFields {
+  std::string typeName;
+  std::map<std::string, FieldReader> readers;
+  std::vector<std::string> order;
+
+  /// Reads every member of `object` except the keys in `skip`; an unknown key fails.
+  void ReadAll(void* owner, const Json& object, ReadContext& ctx, std::initializer_list<const char*> skip) const;
+};
+
+template <class Owner>
+class TypeBuilder {
+ public:
+  explicit TypeBuilder(TypeFields& fields) : fields_(fields) {}
+
+  /// An authored data member, read with the codec of its type.
+  template <class F, class Base>
+    requires std::is_base_of_v<Base, Owner>
+  TypeBuilder& Field(const std::string& name, F Base::*member) {
+    Add(name, [member](void* owner, const Json& value, ReadContext& ctx) {
+      Base& target = *static_cast<Owner*>(owner);
+      FieldCodec<F>::Read(target.*member, value, ctx);
+    });
+    return *this;
+  }
+  /// An authored property written through a setter (`SetVoxelSize(0.25f)`).
+  template <class F, class Base>
+    requires std::is_base_of_v<Base, Owner>
+  TypeBuilder& Setter(const std::string& name, void (Base::*setter)(F)) {
+    Add(name, [setter](void* owner, const Json& value, ReadContext& ctx) {
+      std::decay_t<F> v{};
+      FieldCodec<std::decay_t<F>>::Read(v, value, ctx);
+      (static_cast<Owner*>(owner)->*setter)(v);
+    });
+    return *this;
+  }
+
+ private:
+  void Add(const std::string& name, FieldReader reader) {
+    if (!fields_.readers.count(name)) fields_.order.push_back(name);
+    fields_.readers[name] = std::move(reader);
+  }
+  TypeFields& fields_;
+};
+
+std::map<std::type_index, TypeFields>& StructRegistry();
+
+/// Registers a plain struct whose fields are authored as a JSON object.
+template <class T>
+bool RegisterStruct(std::string name, std::function<void(TypeBuilder<T>&)> describe) {
+  TypeFields& fields = StructRegistry()[std::type_index(typeid(T))];
+  fields.typeName = std::move(name);
+  TypeBuilder<T> builder(fields);
+  describe(builder);
+  return true;
+}
+
+// --- Helpers ---------------------------------------------------------------------------------
+
+const char* JsonTypeName(const Json& value);
+[[noreturn]] void FailType(const Json& value, const char* expected, ReadContext& ctx);
+float ReadFloat(const Json& value, ReadContext& ctx);
+/// Reads an array of exactly `count` numbers.
+void ReadFloats(const Json& value, float* out, int count, ReadContext& ctx);
+Rgba ReadColor(const Json& value, ReadContext& ctx);
+/// "#id" → "id"; fails for anything else.
+std::string ReadReferenceId(const Json& value, ReadContext& ctx);
+/// Loads an asset of type `type` through the current engine's asset store.
+std::shared_ptr<void> LoadAssetForField(std::type_index type, const std::string& contentPath, ReadContext& ctx);
+
+// --- Codecs ----------------------------------------------------------------------------------
+
+template <>
+struct FieldCodec<bool> {
+  static void Read(bool& out, const Json& v, ReadContext& ctx) {
+    if (!v.is_boolean()) FailType(v, "a boolean", ctx);
+    out = v.get<bool>();
+  }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+  static void Read(T& out, const Json& v, ReadContext& ctx) {
+    if (!v.is_number()) FailType(v, "an integer", ctx);
+    double d = v.get<double>();
+    if (std::floor(d) != d) ctx.Fail("expected an integer, found " + v.dump());
+    if (d < double(std::numeric_limits<T>::min()) || d > double(std::numeric_limits<T>::max()))
+      ctx.Fail("the integer " + v.dump() + " is out of range");
+    out = static_cast<T>(d);
+  }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+  static void Read(T& out, const Json& v, ReadContext& ctx) { out = static_cast<T>(ReadFloat(v, ctx)); }
+};
+
+template <>
+struct FieldCodec<std::string> {
+  static void Read(std::string& out, const Json& v, ReadContext& ctx) {
+    if (!v.is_string()) FailType(v, "a string", ctx);
+    out = v.get<std::string>();
+  }
+};
+
+template <>
+struct FieldCodec<Vec2> {
+  static void Read(Vec2& out, const Json& v, ReadContext& ctx) { ReadFloats(v, &out.x, 2, ctx); }
+};
+template <>
+struct FieldCodec<Vec3> {
+  static void Read(Vec3& out, const Json& v, ReadContext& ctx) { ReadFloats(v, &out.x, 3, ctx); }
+};
+template <>
+struct FieldCodec<Vec4> {
+  static void Read(Vec4& out, const Json& v, ReadContext& ctx) { out = ReadColor(v, ctx); }
+};
+template <>
+struct FieldCodec<Vec3i> {
+  static void Read(Vec3i& out, const Json& v, ReadContext& ctx) {
+    if (!v.is_array() || v.size() != 3) FailType(v, "an array of 3 integers", ctx);
+    int32_t* parts[3] = {&out.x, &out.y, &out.z};
+    for (size_t i = 0; i < 3; ++i) {
+      ReadContext::Scope scope(ctx, i);
+      FieldCodec<int32_t>::Read(*parts[i], v[i], ctx);
+    }
+  }
+};
+template <>
+struct FieldCodec<Quat> {
+  static void Read(Quat& out, const Json& v, ReadContext& ctx);
+};
+
+template <class E>
+struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+  static void Read(E& out, const Json& v, ReadContext& ctx) {
+    if (v.is_string()) {
+      auto& names = EnumNames<E>();
+      auto it = names.find(v.get<std::string>());
+      if (it == names.end()) {
+        std::string known;
+        for (auto& [name, value] : names) known += (known.empty() ? "" : ", ") + name;
+        ctx.Fail("unknown value " + v.dump() + (known.empty() ? "" : " (expected one of: " + known + ")"));
+      }
+      out = static_cast<E>(it->second);
+      return;
+    }
+    long long raw = 0;
+    FieldCodec<long long>::Read(raw, v, ctx);
+    out = static_cast<E>(raw);
+  }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+  static void Read(std::vector<T>& out, const Json& v, ReadContext& ctx) {
+    if (!v.is_array()) FailType(v, "an array", ctx);
+    std::vector<T> items(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+      ReadContext::Scope scope(ctx, i);
+      FieldCodec<T>::Read(items[i], v[i], ctx);
+    }
+    out = std::move(items);
+  }
+};
+
+template <class T>
+struct FieldCodec<std::shared_ptr<T>> {
+  static void Read(std::shared_ptr<T>& out, const Json& v, ReadContext& ctx) {
+    if (v.is_null()) {
+      out.reset();
+      return;
+    }
+    if (!v.is_string()) FailType(v, "a content path", ctx);
+    using Stored = std::remove_const_t<T>;
+    out = std::static_pointer_cast<Stored>(LoadAssetForField(std::type_index(typeid(Stored)), v.get<std::string>(), ctx));
+  }
+};
+
+/// Resolves a reference to T from what an id names.
+template <class T>
+T* ResolveReference(const ReferenceTarget& target, ReadContext& ctx);
+
+template <class T>
+struct FieldCodec<Ref<T>> {
+  static void Read(Ref<T>& out, const Json& v, ReadContext& ctx) {
+    if (v.is_null()) {
+      out.Reset();
+      return;
+    }
+    std::string id = ReadReferenceId(v, ctx);
+    Ref<T>* field = &out;
+    ReadContext* context = &ctx;
+    ctx.DeferReference(id, [field, context](const ReferenceTarget& target) {
+      field->Reset(ResolveReference<T>(target, *context));
+    });
+  }
+};
+
+/// Plain structs registered with RegisterStruct.
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_class_v<T> && !HasOwnCodec<T>::value>> {
+  static void Read(T& out, const Json& v, ReadContext& ctx) {
+    auto it = StructRegistry().find(std::type_index(typeid(T)));
+    if (it == StructRegistry().end()) ctx.Fail("this field's type cannot be authored");
+    if (!v.is_object()) FailType(v, "an object", ctx);
+    it->second.ReadAll(&out, v, ctx, {});
+  }
+};
+
+}  // namespace crumble::host

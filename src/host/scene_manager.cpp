@@ -1,0 +1,114 @@
+#include "host/scene_manager.h"
+
+#include "host/asset_store.h"
+#include "host/engine.h"
+#include "host/object_template.h"
+
+namespace crumble::host {
+
+namespace {
+const char* BuildListPath = "build.json";
+
+std::string ScenePath(const std::string& name) { return "scenes/" + name + ".json"; }
+}  // namespace
+
+Scene* SceneLoadOperation::GetScene() const {
+  if (!scene_ || !engine_) return nullptr;
+  for (const auto& s : engine_->LoadedScenes())
+    if (s.get() == scene_) return scene_;
+  return nullptr;
+}
+
+SceneManager::SceneManager(Engine& engine) : engine_(engine) {}
+
+void SceneManager::LoadBuildList() {
+  auto file = engine_.Assets().Resolve(BuildListPath);
+  Json json = AssetStore::ReadJsonFile(file, BuildListPath);
+  ReadContext ctx(engine_, BuildListPath);
+  if (!json.is_object() || !json.contains("scenes")) ctx.Fail("expected {\"scenes\": [names...]}");
+  std::vector<std::string> names;
+  {
+    ReadContext::Scope scope(ctx, "scenes");
+    FieldCodec<std::vector<std::string>>::Read(names, json["scenes"], ctx);
+    for (size_t i = 0; i < names.size(); ++i) {
+      ReadContext::Scope item(ctx, i);
+      const std::string& n = names[i];
+      bool plain = !n.empty() && n.find_first_of("/\\") == std::string::npos && n != "." && n != "..";
+      if (!plain) ctx.Fail("a scene name is a plain name, not a path: \"" + n + "\"");
+      for (size_t j = 0; j < i; ++j)
+        if (names[j] == n) ctx.Fail("the scene \"" + n + "\" is listed twice");
+    }
+  }
+  buildList_ = std::move(names);
+}
+
+const std::vector<std::string>& SceneManager::BuildList() {
+  if (!buildList_) LoadBuildList();
+  return *buildList_;
+}
+
+std::optional<int> SceneManager::BuildIndexOf(const std::string& name) {
+  const auto& list = BuildList();
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i] == name) return int(i);
+  return std::nullopt;
+}
+
+std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(int buildIndex) { return Begin(buildIndex); }
+
+std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(const std::string& name) {
+  auto index = BuildIndexOf(name);
+  if (!index) throw ContentError(BuildListPath, "/scenes", "no scene named \"" + name + "\" in the build list");
+  return Begin(*index);
+}
+
+std::shared_ptr<SceneLoadOperation> SceneManager::Begin(int buildIndex) {
+  const auto& list = BuildList();
+  if (buildIndex < 0 || buildIndex >= int(list.size()))
+    throw ContentError(BuildListPath, "/scenes",
+                       "no scene with build index " + std::to_string(buildIndex) + " (the list has " +
+                           std::to_string(list.size()) + ")");
+  auto op = std::make_shared<SceneLoadOperation>();
+  op->name_ = list[size_t(buildIndex)];
+  op->buildIndex_ = buildIndex;
+  op->engine_ = &engine_;
+  std::string contentPath = ScenePath(op->name_);
+  auto file = engine_.Assets().Resolve(contentPath);
+  op->parsed_ = std::async(std::launch::async, [file, contentPath] { return AssetStore::ReadJsonFile(file, contentPath); });
+  pending_.push_back(op);
+  return op;
+}
+
+void SceneManager::LoadSceneNow(int buildIndex) {
+  auto op = Begin(buildIndex);
+  pending_.pop_back();
+  Build(*op, op->parsed_.get());
+}
+
+void SceneManager::ProcessPendingLoads() {
+  auto pending = std::exchange(pending_, {});
+  for (auto& op : pending) Build(*op, op->parsed_.get());
+}
+
+void SceneManager::Build(SceneLoadOperation& op, Json json) {
+  engine_.UnloadAllScenes();
+  Scene* scene = engine_.CreateScene(op.name_, op.buildIndex_);
+  engine_.SetActiveScene(scene);
+  BuildObjects(engine_, json, ScenePath(op.name_), scene, nullptr);
+  op.scene_ = scene;
+  op.done_ = true;
+}
+
+Scene* SceneManager::GetSceneByBuildIndex(int buildIndex) const {
+  for (const auto& s : engine_.LoadedScenes())
+    if (s->BuildIndex() == buildIndex) return s.get();
+  return nullptr;
+}
+
+Scene* SceneManager::GetSceneByName(const std::string& name) const {
+  for (const auto& s : engine_.LoadedScenes())
+    if (s->Name() == name) return s.get();
+  return nullptr;
+}
+
+}  // namespace crumble::host
