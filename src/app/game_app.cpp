@@ -6,10 +6,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/autoplay.h"
+#include "flow/gameplay_controller.h"
 #include "host/content_error.h"
 #include "host/engine.h"
 #include "host/log.h"
 #include "host/preferences.h"
+#include "host/scene.h"
+#include "host/scene_manager.h"
 
 #ifndef CRUMBLE_VERSION
 #define CRUMBLE_VERSION "0.1.0"
@@ -41,6 +45,18 @@ fs::path DefaultContentFolder(const char* argv0) {
   return fs::current_path() / "content";
 }
 
+/// Starts a scene of the build list at once: through the gameplay controller when the first scene
+/// has one (so the level is played as from the menu), otherwise as a plain scene load.
+void StartLevel(host::Engine& engine, const std::string& name) {
+  if (!engine.Scenes().BuildIndexOf(name))
+    throw host::ContentError("build.json", "/scenes", "no scene named \"" + name + "\" in the build list");
+  if (auto* controller = engine.FindObjectOfType<GameplayController>()) {
+    controller->CurrentAction = controller->StartRoutine(controller->LoadLevel(name));
+    return;
+  }
+  engine.Scenes().LoadSceneAsync(name);
+}
+
 }  // namespace
 
 int RunGame(int argc, char** argv) {
@@ -66,7 +82,14 @@ int RunGame(int argc, char** argv) {
     engineOptions.dataDir = options.dataDir.empty() ? host::Preferences::DefaultFolder() : fs::path(options.dataDir);
     engineOptions.seed = options.seed;
     host::Engine engine(engineOptions);
+    if (options.headless)
+      engine.Scenes().OnSceneLoaded.Subscribe([&engine](host::Scene& scene) {
+        std::printf("crumble: frame %d, %.2f s: scene \"%s\" loaded\n", engine.GetClock().FrameCount(),
+                    double(engine.GetClock().Time()), scene.Name().c_str());
+      });
     engine.Startup();
+    if (options.autoplay) AttachAutoplay(engine);
+    if (!options.level.empty()) StartLevel(engine, options.level);
     for (int frame = 0; options.frames < 0 || frame < options.frames; ++frame) engine.RunFrame();
     std::printf("crumble: ran %d frames, %.2f s of game time\n", engine.GetClock().FrameCount(),
                 double(engine.GetClock().Time()));

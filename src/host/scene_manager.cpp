@@ -97,6 +97,7 @@ void SceneManager::Build(SceneLoadOperation& op, Json json) {
   BuildObjects(engine_, json, ScenePath(op.name_), scene, nullptr);
   op.scene_ = scene;
   op.done_ = true;
+  OnSceneLoaded.Raise(*scene);
 }
 
 Scene* SceneManager::GetSceneByBuildIndex(int buildIndex) const {

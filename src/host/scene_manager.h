@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/event.h"
 #include "host/field_codec.h"
 
 namespace crumble::host {
@@ -58,6 +59,9 @@ class SceneManager {
   /// Builds the scenes whose files have been read, in the order their loads began.
   void ProcessPendingLoads();
   bool IsLoading() const { return !pending_.empty(); }
+
+  /// Raised when a scene has been built (its objects awake).
+  Event<Scene&> OnSceneLoaded;
 
  private:
   std::shared_ptr<SceneLoadOperation> Begin(int buildIndex);

@@ -1,0 +1,63 @@
+// The spine of the game: takes the app from start-up to the menu and from the menu into the levels
+// in their authored order (then random ones), keeps the index of the next level in the preference
+// "CURR_LEVEL", and reports the flow's analytics. It lives in the first scene and survives every
+// scene load. Every scene swap first replays BeforeLevelLoadingActions (the UI's cover fade).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flow/game_level_data.h"
+#include "host/component.h"
+#include "host/event.h"
+#include "host/routine.h"
+#include "host/timeline.h"
+
+namespace crumble {
+
+class GameplayController : public host::Component {
+ public:
+  static constexpr int ExecutionOrder = -2;
+  static constexpr const char* CurrentLevelKey = "CURR_LEVEL";
+
+  // Authored settings.
+  int MenuIndex = 1;
+  std::vector<std::shared_ptr<GameLevelData>> Levels;
+
+  /// Replayed before every scene swap; other components insert their steps into it.
+  std::shared_ptr<host::Timeline> BeforeLevelLoadingActions;
+  host::Event<> OnMenuLoaded;
+  host::Event<> OnLevelLoaded;
+  /// The running load routine, or an empty handle.
+  host::RoutineHandle CurrentAction;
+
+  void Awake() override;
+  void Start() override;
+
+  void LoadMainMenu();
+  void LoadNextLevel();
+  void LoadRandomLevel();
+  /// The level load routine for a scene of the build list (created, not started).
+  host::Routine LoadLevel(std::string sceneName);
+
+  /// The persisted index of the next level (0 when never written).
+  int CurrentLevelIndex() const;
+  void SetCurrentLevelIndex(int index);
+
+  int MenuLoadedTimes() const { return menuLoadedTimes; }
+
+ private:
+  host::Routine LoadMainMenuRoutine();
+  host::Routine LoadRandomLevelRoutine();
+  void ReplayBeforeLoading();
+
+  int menuLoadedTimes = 0;
+};
+
+/// Carries the start-up hook that fixes the frame rate once the first scene exists.
+struct App {
+  static void Setup();
+};
+
+}  // namespace crumble
