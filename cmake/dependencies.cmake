@@ -27,7 +27,8 @@ add_library(crumble_imgui STATIC
   /usr/share/doc/libimgui-dev/examples/backends/imgui_impl_opengl3.cpp
   /usr/share/doc/libimgui-dev/examples/backends/imgui_impl_sdl.cpp)
 target_include_directories(crumble_imgui SYSTEM PUBLIC /usr/include/imgui /usr/include/imgui/backends)
-target_link_libraries(crumble_imgui PUBLIC /usr/lib/x86_64-linux-gnu/libimgui.a SDL2::SDL2 PkgConfig::EPOXY)
+# Debian builds the core against its shared stb, which supplies the font rasteriser and packer.
+target_link_libraries(crumble_imgui PUBLIC /usr/lib/x86_64-linux-gnu/libimgui.a stb SDL2::SDL2 PkgConfig::EPOXY)
 set_target_properties(crumble_imgui PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 # Header-only libraries.

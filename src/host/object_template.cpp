@@ -24,7 +24,10 @@ struct PendingFields {
 
 class Builder {
  public:
-  Builder(Engine& engine, const std::string& contentPath) : engine_(engine), ctx_(engine, contentPath) {}
+  /// `topLevel` collects the objects built directly under `outerParent` (or at a scene's root), so
+  /// that a failed build can remove everything it made.
+  Builder(Engine& engine, const std::string& contentPath, SceneObject* outerParent, std::vector<SceneObject*>& topLevel)
+      : engine_(engine), ctx_(engine, contentPath), outerParent_(outerParent), topLevel_(topLevel) {}
 
   SceneObject* BuildObject(const Json& node, Scene* scene, SceneObject* parent) {
     if (!node.is_object()) FailType(node, "an object", ctx_);
@@ -62,11 +65,16 @@ class Builder {
 
  private:
   SceneObject* Create(const std::string& name, Scene* scene, SceneObject* parent) {
-    if (parent) return engine_.CreateObject(name, parent);
-    Scene* previous = engine_.ActiveScene();
-    engine_.SetActiveScene(scene);
-    SceneObject* object = engine_.CreateObject(name, nullptr);
-    if (previous) engine_.SetActiveScene(previous);
+    SceneObject* object = nullptr;
+    if (parent) {
+      object = engine_.CreateObject(name, parent);
+    } else {
+      Scene* previous = engine_.ActiveScene();
+      engine_.SetActiveScene(scene);
+      object = engine_.CreateObject(name, nullptr);
+      if (previous) engine_.SetActiveScene(previous);
+    }
+    if (parent == outerParent_) topLevel_.push_back(object);
     return object;
   }
 
@@ -151,7 +159,7 @@ class Builder {
       objectTemplate = engine_.Assets().Load<ObjectTemplate>(path, &ctx_);
     }
     // The template is built with its own ids; this file's ids can name its root.
-    Builder inner(engine_, objectTemplate->ContentPath());
+    Builder inner(engine_, objectTemplate->ContentPath(), outerParent_, topLevel_);
     const Json& objects = objectTemplate->GetJson()["objects"];
     SceneObject* root = nullptr;
     {
@@ -204,6 +212,8 @@ class Builder {
 
   Engine& engine_;
   ReadContext ctx_;
+  SceneObject* outerParent_;
+  std::vector<SceneObject*>& topLevel_;
   std::vector<PendingFields> pending_;
 };
 
@@ -212,6 +222,7 @@ class Builder {
 std::vector<SceneObject*> BuildObjects(Engine& engine, const Json& file, const std::string& contentPath, Scene* scene,
                                        SceneObject* parent) {
   std::vector<SceneObject*> roots;
+  std::vector<SceneObject*> made;  // everything built at the top level, template instances included
   struct BuildGuard {
     Engine& engine;
     explicit BuildGuard(Engine& e) : engine(e) { engine.BeginContentBuild(); }
@@ -219,7 +230,7 @@ std::vector<SceneObject*> BuildObjects(Engine& engine, const Json& file, const s
   };
   {
     BuildGuard guard(engine);
-    Builder builder(engine, contentPath);
+    Builder builder(engine, contentPath, parent, made);
     ReadContext& ctx = builder.Context();
     try {
       if (!file.is_object()) FailType(file, "an object with \"objects\"", ctx);
@@ -235,15 +246,10 @@ std::vector<SceneObject*> BuildObjects(Engine& engine, const Json& file, const s
         ReadContext::Scope item(ctx, i);
         roots.push_back(builder.BuildObject(objects[i], scene, parent));
       }
-    } catch (...) {
-      // Leave nothing half-built behind.
-      for (SceneObject* root : roots) engine.DestroyImmediate(root);
-      throw;
-    }
-    try {
       builder.Finish();
     } catch (...) {
-      for (SceneObject* root : roots) engine.DestroyImmediate(root);
+      // Leave nothing half-built behind.
+      for (SceneObject* object : made) engine.DestroyImmediate(object);
       throw;
     }
   }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+
+#include "host/event.h"
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@ class Scene {
   /// Position in content/build.json; -1 for scenes made in code and the survivors' scene.
   int BuildIndex() const { return buildIndex_; }
   bool IsLoaded() const { return loaded_; }
+  /// Expires when the scene is unloaded.
+  Lifetime GetLifetime() const { return lifetime_; }
 
   const std::vector<std::unique_ptr<SceneObject>>& Roots() const { return roots_; }
   /// The first root object with this name, or null.
@@ -31,6 +35,7 @@ class Scene {
   std::string name_;
   int buildIndex_;
   bool loaded_ = true;
+  std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
   std::vector<std::unique_ptr<SceneObject>> roots_;
 };
 

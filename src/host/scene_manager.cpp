@@ -12,12 +12,7 @@ const char* BuildListPath = "build.json";
 std::string ScenePath(const std::string& name) { return "scenes/" + name + ".json"; }
 }  // namespace
 
-Scene* SceneLoadOperation::GetScene() const {
-  if (!scene_ || !engine_) return nullptr;
-  for (const auto& s : engine_->LoadedScenes())
-    if (s.get() == scene_) return scene_;
-  return nullptr;
-}
+Scene* SceneLoadOperation::GetScene() const { return sceneLifetime_.expired() ? nullptr : scene_; }
 
 SceneManager::SceneManager(Engine& engine) : engine_(engine) {}
 
@@ -71,7 +66,6 @@ std::shared_ptr<SceneLoadOperation> SceneManager::Begin(int buildIndex) {
   auto op = std::make_shared<SceneLoadOperation>();
   op->name_ = list[size_t(buildIndex)];
   op->buildIndex_ = buildIndex;
-  op->engine_ = &engine_;
   std::string contentPath = ScenePath(op->name_);
   auto file = engine_.Assets().Resolve(contentPath);
   op->parsed_ = std::async(std::launch::async, [file, contentPath] { return AssetStore::ReadJsonFile(file, contentPath); });
@@ -96,6 +90,7 @@ void SceneManager::Build(SceneLoadOperation& op, Json json) {
   engine_.SetActiveScene(scene);
   BuildObjects(engine_, json, ScenePath(op.name_), scene, nullptr);
   op.scene_ = scene;
+  op.sceneLifetime_ = scene->GetLifetime();
   op.done_ = true;
   OnSceneLoaded.Raise(*scene);
 }

@@ -35,7 +35,7 @@ class SceneLoadOperation {
   bool done_ = false;
   std::future<Json> parsed_;
   Scene* scene_ = nullptr;
-  Engine* engine_ = nullptr;
+  Lifetime sceneLifetime_;
 };
 
 class SceneManager {

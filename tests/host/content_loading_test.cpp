@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/asset_store.h"
+#include "host/component_registry.h"
+#include "host/content_error.h"
+#include "host/engine.h"
+#include "host/object_template.h"
+#include "host/scene_manager.h"
+#include "support/temp_folder.h"
+
+namespace crumble::host {
+namespace {
+
+enum class Mood { Calm = 0, Angry = 1 };
+
+struct Widget : Component {
+  int Count = 0;
+  float Speed = 1.0f;
+  bool Flag = false;
+  std::string Label;
+  Vec3 Offset{0.0f};
+  Rgba Tint{1.0f};
+  Mood Feeling = Mood::Calm;
+  std::vector<int> Numbers;
+  Ref<SceneObject> Target;
+  Ref<Widget> Partner;
+  bool awokeWithFields = false;
+  void Awake() override { awokeWithFields = Count != 0 || !Label.empty(); }
+};
+
+const bool moodRegistered = RegisterEnum<Mood>({{"Calm", Mood::Calm}, {"Angry", Mood::Angry}});
+const bool widgetRegistered = RegisterComponent<Widget>("TestWidget", [](auto& type) {
+  type.Field("Count", &Widget::Count)
+      .Field("Speed", &Widget::Speed)
+      .Field("Flag", &Widget::Flag)
+      .Field("Label", &Widget::Label)
+      .Field("Offset", &Widget::Offset)
+      .Field("Tint", &Widget::Tint)
+      .Field("Feeling", &Widget::Feeling)
+      .Field("Numbers", &Widget::Numbers)
+      .Field("Target", &Widget::Target)
+      .Field("Partner", &Widget::Partner);
+});
+
+class ContentLoadingTest : public ::testing::Test {
+ protected:
+  EngineOptions Options() {
+    EngineOptions o;
+    o.contentRoot = content.Path();
+    return o;
+  }
+  std::vector<SceneObject*> Build(Engine& engine, const std::string& text) {
+    return BuildObjects(engine, Json::parse(text), "scenes/test.json", engine.ActiveScene(), nullptr);
+  }
+  testing::TempFolder content;
+};
+
+TEST_F(ContentLoadingTest, FieldsAndReferencesAreSetBeforeAwake) {
+  Engine engine(Options());
+  auto roots = Build(engine, R"({"objects": [
+    {"name": "A", "id": "a", "position": [1, 2, 3], "layer": 6,
+     "components": [{"type": "TestWidget", "id": "wa", "Count": 3, "Speed": 2.5, "Flag": true, "Label": "hi",
+                     "Offset": [1, 0, 0], "Tint": "#ff000080", "Feeling": "Angry", "Numbers": [1, 2],
+                     "Target": "#b", "Partner": "#wb"}],
+     "children": [{"name": "B", "id": "b", "active": false, "components": [{"type": "TestWidget", "id": "wb"}]}]}
+  ]})");
+  ASSERT_EQ(roots.size(), 1u);
+  auto* w = roots[0]->GetComponent<Widget>();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->awokeWithFields);
+  EXPECT_EQ(w->Count, 3);
+  EXPECT_FLOAT_EQ(w->Speed, 2.5f);
+  EXPECT_EQ(w->Label, "hi");
+  EXPECT_NEAR(w->Tint.a, 128.0f / 255.0f, 1e-6);
+  EXPECT_EQ(w->Feeling, Mood::Angry);
+  EXPECT_EQ(w->Numbers, (std::vector<int>{1, 2}));
+  EXPECT_EQ(roots[0]->Layer(), 6);
+  EXPECT_EQ(roots[0]->GetTransform().Position(), Vec3(1, 2, 3));
+  SceneObject* b = roots[0]->Child(0);
+  EXPECT_EQ(w->Target.Get(), b);
+  EXPECT_EQ(w->Partner.Get(), b->GetComponent<Widget>());
+  EXPECT_FALSE(b->ActiveInHierarchy());
+}
+
+struct BadCase {
+  const char* name;
+  const char* json;
+  const char* place;
+  const char* reason;
+};
+
+class ContentErrorTest : public ContentLoadingTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(ContentErrorTest, NamesTheFileThePlaceAndTheReason) {
+  Engine engine(Options());
+  const BadCase& c = GetParam();
+  try {
+    Build(engine, c.json);
+    FAIL() << "expected a content error";
+  } catch (const ContentError& e) {
+    EXPECT_EQ(e.File(), "scenes/test.json");
+    EXPECT_EQ(e.Place(), c.place);
+    EXPECT_NE(e.Reason().find(c.reason), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(engine.ActiveScene() == nullptr || engine.ActiveScene()->Roots().empty())
+      << "nothing of a failed file stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadFiles, ContentErrorTest,
+    ::testing::Values(
+        BadCase{"UnknownType", R"({"objects": [{"components": [{"type": "Nope"}]}]})", "/objects/0/components/0/type",
+                "unknown component type"},
+        BadCase{"UnknownField", R"({"objects": [{"components": [{"type": "TestWidget", "Cuont": 1}]}]})",
+                "/objects/0/components/0/Cuont", "unknown field"},
+        BadCase{"WrongType", R"({"objects": [{"components": [{"type": "TestWidget", "Count": "three"}]}]})",
+                "/objects/0/components/0/Count", "expected an integer"},
+        BadCase{"FractionForInteger", R"({"objects": [{"components": [{"type": "TestWidget", "Count": 1.5}]}]})",
+                "/objects/0/components/0/Count", "expected an integer"},
+        BadCase{"ShortVector", R"({"objects": [{"components": [{"type": "TestWidget", "Offset": [1, 2]}]}]})",
+                "/objects/0/components/0/Offset", "array of 3 numbers"},
+        BadCase{"UnknownEnum", R"({"objects": [{"components": [{"type": "TestWidget", "Feeling": "Sad"}]}]})",
+                "/objects/0/components/0/Feeling", "unknown value"},
+        BadCase{"DanglingReference", R"({"objects": [{"components": [{"type": "TestWidget", "Target": "#ghost"}]}]})",
+                "/objects/0/components/0/Target", "dangling reference"},
+        BadCase{"ReferenceToWrongKind",
+                R"({"objects": [{"id": "x"}, {"components": [{"type": "TestWidget", "Partner": "#x"}]}]})",
+                "/objects/1/components/0/Partner", "no component of the expected type"},
+        BadCase{"DuplicateId", R"({"objects": [{"id": "x"}, {"id": "x"}]})", "/objects/1/id", "used twice"},
+        BadCase{"LayerOutOfRange", R"({"objects": [{"layer": 40}]})", "/objects/0/layer", "0..31"},
+        BadCase{"UnknownObjectProperty", R"({"objects": [{"postion": [0, 0, 0]}]})", "/objects/0/postion",
+                "unknown object property"},
+        BadCase{"MissingTemplate", R"({"objects": [{"template": "templates/none.json"}]})", "/objects/0/template",
+                "missing file"},
+        BadCase{"TemplateOutsideContent", R"({"objects": [{"template": "../secret.json"}]})", "/objects/0/template",
+                "leaves the content folder"},
+        BadCase{"AbsoluteTemplatePath", R"({"objects": [{"template": "/etc/passwd"}]})", "/objects/0/template",
+                "absolute"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ContentLoadingTest, TemplatesAreInstantiatedWithTheirOwnIdsAndOverrides) {
+  content.Write("templates/pair.json", R"({"objects": [
+    {"name": "Pair", "components": [{"type": "TestWidget", "Count": 1, "Partner": "#other"}],
+     "children": [{"name": "Other", "components": [{"type": "TestWidget", "id": "other", "Count": 2}]}]}]})");
+  Engine engine(Options());
+  engine.CreateScene("s");
+  auto roots = Build(engine, R"({"objects": [
+    {"template": "templates/pair.json", "name": "First", "position": [4, 0, 0], "set": {"TestWidget": {"Count": 7}}},
+    {"template": "templates/pair.json", "name": "Second"}]})");
+  ASSERT_EQ(roots.size(), 2u);
+  EXPECT_EQ(roots[0]->Name(), "First");
+  EXPECT_EQ(roots[0]->GetComponent<Widget>()->Count, 7);
+  EXPECT_EQ(roots[1]->GetComponent<Widget>()->Count, 1);
+  EXPECT_EQ(roots[0]->GetTransform().Position().x, 4.0f);
+  // Each copy's reference points inside that copy.
+  EXPECT_EQ(roots[0]->GetComponent<Widget>()->Partner.Get(), roots[0]->Child(0)->GetComponent<Widget>());
+  EXPECT_EQ(roots[1]->GetComponent<Widget>()->Partner.Get(), roots[1]->Child(0)->GetComponent<Widget>());
+
+  auto objectTemplate = engine.Assets().Load<ObjectTemplate>("templates/pair.json");
+  SceneObject* third = Instantiate(*objectTemplate, Vec3(0, 5, 0), Quat(1, 0, 0, 0));
+  EXPECT_EQ(third->GetTransform().Position().y, 5.0f);
+}
+
+class SceneLoadingTest : public ContentLoadingTest {
+ protected:
+  void SetUp() override {
+    content.Write("build.json", R"({"scenes": ["first", "second"]})");
+    content.Write("scenes/first.json", R"({"objects": [{"name": "F", "components": [{"type": "TestWidget"}]}]})");
+    content.Write("scenes/second.json", R"({"objects": [{"name": "S"}, {"name": "S2"}]})");
+  }
+};
+
+TEST_F(SceneLoadingTest, AsyncLoadsReplaceTheScenesAtTheNextFrameInOrder) {
+  Engine engine(Options());
+  engine.Startup();
+  ASSERT_NE(engine.ActiveScene(), nullptr);
+  EXPECT_EQ(engine.ActiveScene()->Name(), "first");
+  auto a = engine.Scenes().LoadSceneAsync("second");
+  auto b = engine.Scenes().LoadSceneAsync(0);  // a load while loading
+  EXPECT_FALSE(a->IsDone());
+  engine.RunFrame();
+  EXPECT_TRUE(a->IsDone());
+  EXPECT_TRUE(b->IsDone());
+  ASSERT_EQ(engine.LoadedScenes().size(), 1u);
+  EXPECT_EQ(engine.ActiveScene()->Name(), "first") << "the later load replaced the earlier";
+  EXPECT_EQ(a->GetScene(), nullptr);
+  EXPECT_EQ(engine.FindObjectsOfType<Widget>().size(), 1u);
+}
+
+TEST_F(SceneLoadingTest, OnlyScenesOfTheBuildListCanBeLoaded) {
+  Engine engine(Options());
+  EXPECT_THROW(engine.Scenes().LoadSceneAsync("third"), ContentError);
+  EXPECT_THROW(engine.Scenes().LoadSceneAsync("../build"), ContentError);
+  EXPECT_THROW(engine.Scenes().LoadSceneAsync(5), ContentError);
+  content.Write("build.json", R"({"scenes": ["first", "../../etc/passwd"]})");
+  EXPECT_THROW(engine.Scenes().LoadBuildList(), ContentError);
+}
+
+TEST_F(SceneLoadingTest, MalformedSceneFileNamesItsFile) {
+  content.Write("scenes/second.json", R"({"objects": [ {"name": "S",, }]})");
+  Engine engine(Options());
+  engine.Startup();
+  engine.Scenes().LoadSceneAsync("second");
+  try {
+    engine.RunFrame();
+    FAIL();
+  } catch (const ContentError& e) {
+    EXPECT_EQ(e.File(), "scenes/second.json");
+    EXPECT_NE(e.Reason().find("invalid JSON"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace crumble::host
