@@ -1,0 +1,114 @@
+// Runs the built game as a player or a script would and reads what it leaves behind.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/temp_folder.h"
+
+namespace crumble {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status = -1;
+  std::string output;
+};
+
+RunResult RunGame(const std::string& arguments) {
+  std::string command = std::string(CRUMBLE_GAME_BINARY) + " " + arguments + " 2>&1";
+  RunResult result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return result;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
+  int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::vector<nlohmann::json> ReadJsonLines(const fs::path& file) {
+  std::vector<nlohmann::json> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(nlohmann::json::parse(line));
+  return lines;
+}
+
+TEST(AppFlowTest, AutoplayWalksFromStartUpToTheLevelsAndKeepsProgress) {
+  testing::TempFolder data;
+  std::string args = "--headless --frames 300 --autoplay --content " + std::string(CRUMBLE_CONTENT_DIR) +
+                     " --data-dir " + data.Path().string();
+  RunResult first = RunGame(args);
+  ASSERT_EQ(first.status, 0) << first.output;
+  auto events = ReadJsonLines(data.Path() / "analytics.jsonl");
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events[0]["event"], "main menu loaded");
+  EXPECT_EQ(events[1]["event"], "gameplay started");
+  EXPECT_EQ(events[2]["event"], "level started");
+  EXPECT_EQ(events[2]["level"], "1");
+  auto prefs = nlohmann::json::parse(data.Read("preferences.json"));
+  EXPECT_EQ(prefs["CURR_LEVEL"], 1);
+
+  RunResult second = RunGame(args);
+  ASSERT_EQ(second.status, 0) << second.output;
+  events = ReadJsonLines(data.Path() / "analytics.jsonl");
+  ASSERT_GE(events.size(), 6u);
+  EXPECT_EQ(events[5]["level"], "2");
+  EXPECT_EQ(nlohmann::json::parse(data.Read("preferences.json"))["CURR_LEVEL"], 2);
+}
+
+struct BrokenScene {
+  const char* name;
+  const char* from;
+  const char* to;
+  const char* expected;
+};
+
+class BrokenContentTest : public ::testing::TestWithParam<BrokenScene> {};
+
+TEST_P(BrokenContentTest, EndsTheRunWithOneLineNamingFileAndField) {
+  testing::TempFolder content;
+  fs::copy(CRUMBLE_CONTENT_DIR, content.Path(), fs::copy_options::recursive);
+  std::string start = content.Read("scenes/start.json");
+  size_t at = start.find(GetParam().from);
+  ASSERT_NE(at, std::string::npos);
+  start.replace(at, std::string(GetParam().from).size(), GetParam().to);
+  content.Write("scenes/start.json", start);
+  testing::TempFolder data;
+  RunResult run = RunGame("--headless --frames 10 --content " + content.Path().string() + " --data-dir " +
+                          data.Path().string());
+  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+  EXPECT_NE(run.output.find("scenes/start.json"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(GetParam().expected), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenContentTest,
+                         ::testing::Values(BrokenScene{"MisspeltField", "\"MenuIndex\"", "\"MenuIndx\"", "MenuIndx"},
+                                           BrokenScene{"WrongType", "\"MenuIndex\": 1", "\"MenuIndex\": \"one\"",
+                                                       "MenuIndex"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AppFlowTest, HelpAndVersionSayWhatTheyUsuallySay) {
+  RunResult help = RunGame("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("--headless"), std::string::npos);
+  RunResult version = RunGame("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_NE(version.output.find("crumble"), std::string::npos);
+  RunResult unknownLevel = RunGame("--headless --frames 5 --level ../../etc/passwd --content " +
+                                   std::string(CRUMBLE_CONTENT_DIR));
+  EXPECT_NE(unknownLevel.status, 0);
+  EXPECT_NE(unknownLevel.output.find("no scene named"), std::string::npos) << unknownLevel.output;
+}
+
+}  // namespace
+}  // namespace crumble
