@@ -174,6 +174,23 @@ void Renderer::Render(const CameraView& camera, std::span<const DrawItem> items)
   ThrowOnGlError("Renderer::Render");
 }
 
+void Renderer::Clear() {
+  stats_ = {};
+  shadow_ = {};
+  BindTarget();
+  const Rgba sky = settings_.skyColor;
+  glClearColor(sky.r, sky.g, sky.b, 1.0f);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  ThrowOnGlError("Renderer::Clear");
+}
+
+void Renderer::BindTarget() const {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.Name());
+  glViewport(0, 0, width_, height_);
+}
+
 void Renderer::ShadowPass(std::span<const Prepared> items) {
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_.Name());
   glViewport(0, 0, shadowMapSize_, shadowMapSize_);
@@ -196,8 +213,7 @@ void Renderer::ShadowPass(std::span<const Prepared> items) {
 }
 
 void Renderer::LitPass(const CameraView& camera, std::span<const Prepared> items) {
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.Name());
-  glViewport(0, 0, width_, height_);
+  BindTarget();
   const Rgba sky = settings_.skyColor;
   glClearColor(sky.r, sky.g, sky.b, 1.0f);
   glDepthMask(GL_TRUE);

@@ -75,6 +75,10 @@ class Renderer {
 
   /// Draws one frame into the colour target.
   void Render(const CameraView& camera, std::span<const DrawItem> items);
+  /// Fills the colour target with the sky colour alone (a frame without a camera).
+  void Clear();
+  /// Binds the colour target for drawing over the frame (the UI), with a viewport covering it.
+  void BindTarget() const;
   const FrameStats& LastFrameStats() const { return stats_; }
   /// The last shadow box (valid = false when the last frame had no shadow pass).
   const ShadowProjection& LastShadowProjection() const { return shadow_; }
