@@ -1,0 +1,299 @@
+#include "host/physics/physics_object.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "host/physics/bullet_convert.h"
+#include "host/physics/physics_world.h"
+
+namespace crumble::host {
+
+namespace {
+
+// Bullet's damping is the fraction of velocity lost per second; the game authors drag as
+// v' = -drag · v. Both lose the same velocity over one fixed step of this length.
+constexpr float DampingStep = 0.02f;
+
+float DragToDamping(float drag) {
+  if (!(drag > 0.0f)) return 0.0f;
+  float keptPerStep = 1.0f / (1.0f + drag * DampingStep);
+  return std::clamp(1.0f - std::pow(keptPerStep, 1.0f / DampingStep), 0.0f, 1.0f);
+}
+
+std::unique_ptr<btCollisionShape> MakeCore(ShapeKind kind, Vec3 halfExtents, float radius, float halfSegment, int axis) {
+  switch (kind) {
+    case ShapeKind::Box:
+      // Bullet keeps the box's margin below a tenth of its smallest half size, so a 0.1 m voxel
+      // box gets a 5 mm margin rather than the 4 cm default.
+      return std::make_unique<btBoxShape>(ToBullet(halfExtents));
+    case ShapeKind::Sphere:
+      return std::make_unique<btSphereShape>(radius);
+    case ShapeKind::Capsule:
+      if (axis == 0) return std::make_unique<btCapsuleShapeX>(radius, 2.0f * halfSegment);
+      if (axis == 2) return std::make_unique<btCapsuleShapeZ>(radius, 2.0f * halfSegment);
+      return std::make_unique<btCapsuleShape>(radius, 2.0f * halfSegment);
+  }
+  throw std::invalid_argument("PhysicsObject::SetShape: unknown shape kind");
+}
+
+}  // namespace
+
+PhysicsObject::PhysicsObject() {
+  shapeCore_ = MakeCore(ShapeKind::Box, halfExtents_, 0.0f, 0.0f, 1);
+  btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, shapeCore_.get(), btVector3(0, 0, 0));
+  body_ = std::make_unique<btRigidBody>(info);
+  body_->setUserPointer(this);
+  smallestHalfSize_ = 0.5f;
+  ApplyMotionSettings();
+}
+
+PhysicsObject::~PhysicsObject() {
+  if (world_) world_->Remove(*this);
+}
+
+void PhysicsObject::Refile() {
+  // Bullet files an object by its shape, flags and filter when it enters; re-enter to change them.
+  if (PhysicsWorld* world = world_) {
+    world->Remove(*this);
+    world->Add(*this);
+  }
+}
+
+void PhysicsObject::SetShape(const ShapeDesc& shape, Vec3 scale) {
+  PhysicsWorld* world = world_;
+  if (world) world->Remove(*this);
+
+  shape_ = shape;
+  scale_ = glm::abs(scale);
+  int axis = std::clamp(shape.axis, 0, 2);
+  shape_.axis = axis;
+  halfExtents_ = Vec3(0.0f);
+  radius_ = 0.0f;
+  halfSegment_ = 0.0f;
+  switch (shape.kind) {
+    case ShapeKind::Box:
+      halfExtents_ = glm::abs(shape.size) * scale_ * 0.5f;
+      smallestHalfSize_ = std::min({halfExtents_.x, halfExtents_.y, halfExtents_.z});
+      break;
+    case ShapeKind::Sphere:
+      radius_ = std::fabs(shape.radius) * std::max({scale_.x, scale_.y, scale_.z});
+      halfExtents_ = Vec3(radius_);
+      smallestHalfSize_ = radius_;
+      break;
+    case ShapeKind::Capsule:
+      radius_ = std::fabs(shape.radius) * std::max(scale_[(axis + 1) % 3], scale_[(axis + 2) % 3]);
+      halfSegment_ = std::max(0.0f, std::fabs(shape.height) * scale_[axis] * 0.5f - radius_);
+      halfExtents_ = Vec3(radius_);
+      halfExtents_[axis] += halfSegment_;
+      smallestHalfSize_ = radius_;
+      break;
+  }
+  offset_ = shape.center * scale_;
+
+  auto core = MakeCore(shape.kind, halfExtents_, radius_, halfSegment_, axis);
+  std::unique_ptr<btCompoundShape> wrapper;
+  if (offset_ != Vec3(0.0f)) {
+    wrapper = std::make_unique<btCompoundShape>(false, 1);
+    wrapper->addChildShape(btTransform(btQuaternion::getIdentity(), ToBullet(offset_)), core.get());
+  }
+  body_->setCollisionShape(wrapper ? static_cast<btCollisionShape*>(wrapper.get()) : core.get());
+  shapeOffset_ = std::move(wrapper);
+  shapeCore_ = std::move(core);
+  ApplyMotionSettings();
+
+  if (world) world->Add(*this);
+}
+
+void PhysicsObject::SetMotion(Motion motion) {
+  if (motion_ == motion) return;
+  PhysicsWorld* world = world_;
+  if (world) world->Remove(*this);
+  motion_ = motion;
+  ApplyMotionSettings();
+  if (world) world->Add(*this);
+}
+
+void PhysicsObject::SetLayer(int layer) {
+  if (layer < 0 || layer >= LayerCount)
+    throw std::out_of_range("PhysicsObject::SetLayer: layer " + std::to_string(layer) + " is not in 0..31");
+  if (layer_ == layer) return;
+  layer_ = layer;
+  Refile();
+}
+
+void PhysicsObject::SetTrigger(bool trigger) {
+  if (trigger_ == trigger) return;
+  PhysicsWorld* world = world_;
+  if (world) world->Remove(*this);
+  trigger_ = trigger;
+  ApplyMotionSettings();
+  if (world) world->Add(*this);
+}
+
+void PhysicsObject::SetDetectCollisions(bool detect) {
+  if (detectCollisions_ == detect) return;
+  detectCollisions_ = detect;
+  Refile();
+}
+
+void PhysicsObject::SetOwners(void* userData, const void* bodyKey) {
+  userData_ = userData;
+  if (bodyKey_ == bodyKey) return;
+  bodyKey_ = bodyKey;
+  Refile();
+}
+
+void PhysicsObject::SetMass(float mass) {
+  mass_ = std::max(mass, 1e-4f);
+  if (IsSimulated()) ApplyMotionSettings();
+}
+
+void PhysicsObject::SetUseGravity(bool use) {
+  if (useGravity_ == use) return;
+  useGravity_ = use;
+  ApplyMotionSettings();
+}
+
+void PhysicsObject::SetDamping(float linear, float angular) {
+  linearDamping_ = std::max(0.0f, linear);
+  angularDamping_ = std::max(0.0f, angular);
+  body_->setDamping(DragToDamping(linearDamping_), DragToDamping(angularDamping_));
+}
+
+void PhysicsObject::SetFreezeRotation(bool x, bool y, bool z) {
+  frozen_[0] = x;
+  frozen_[1] = y;
+  frozen_[2] = z;
+  body_->setAngularFactor(btVector3(x ? 0.0f : 1.0f, y ? 0.0f : 1.0f, z ? 0.0f : 1.0f));
+  if (IsSimulated()) {
+    // Spin about a frozen axis stops at once, as it would under the constraint.
+    btVector3 w = body_->getAngularVelocity() * body_->getAngularFactor();
+    body_->setAngularVelocity(w);
+  }
+}
+
+void PhysicsObject::ApplyMotionSettings() {
+  int flags = body_->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  if (trigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  if (IsSimulated()) {
+    btVector3 inertia(0, 0, 0);
+    body_->getCollisionShape()->calculateLocalInertia(mass_, inertia);
+    body_->setMassProps(mass_, inertia);  // clears the static flag
+    body_->updateInertiaTensor();
+    body_->setCollisionFlags(flags & ~btCollisionObject::CF_STATIC_OBJECT);
+    int bodyFlags = body_->getFlags();
+    if (useGravity_) {
+      body_->setFlags(bodyFlags & ~BT_DISABLE_WORLD_GRAVITY);
+      if (world_) body_->setGravity(ToBullet(world_->Gravity()));
+    } else {
+      body_->setFlags(bodyFlags | BT_DISABLE_WORLD_GRAVITY);
+      body_->setGravity(btVector3(0, 0, 0));
+    }
+    // Continuous collision only when one step moves the body more than half its size.
+    body_->setCcdMotionThreshold(smallestHalfSize_);
+    body_->setCcdSweptSphereRadius(0.9f * smallestHalfSize_);
+  } else {
+    body_->setMassProps(0.0f, btVector3(0, 0, 0));  // sets the static flag
+    body_->setCollisionFlags(flags | btCollisionObject::CF_STATIC_OBJECT);
+    body_->setLinearVelocity(btVector3(0, 0, 0));
+    body_->setAngularVelocity(btVector3(0, 0, 0));
+    body_->setCcdMotionThreshold(0.0f);
+  }
+  body_->setDamping(DragToDamping(linearDamping_), DragToDamping(angularDamping_));
+  body_->setAngularFactor(btVector3(frozen_[0] ? 0.0f : 1.0f, frozen_[1] ? 0.0f : 1.0f, frozen_[2] ? 0.0f : 1.0f));
+}
+
+// --- Pose and motion --------------------------------------------------------------------------
+
+Vec3 PhysicsObject::Position() const { return FromBullet(body_->getWorldTransform().getOrigin()); }
+
+Quat PhysicsObject::Rotation() const { return FromBullet(body_->getWorldTransform().getRotation()); }
+
+void PhysicsObject::SetPose(Vec3 position, Quat rotation) {
+  btTransform pose(ToBullet(glm::normalize(rotation)), ToBullet(position));
+  body_->setWorldTransform(pose);
+  body_->setInterpolationWorldTransform(pose);
+  previousPosition_ = position;
+  previousRotation_ = glm::normalize(rotation);
+  if (world_) world_->UpdateBounds(*this);
+}
+
+void PhysicsObject::InterpolatedPose(float alpha, Vec3& position, Quat& rotation) const {
+  alpha = std::clamp(alpha, 0.0f, 1.0f);
+  position = glm::mix(previousPosition_, Position(), alpha);
+  rotation = glm::slerp(previousRotation_, Rotation(), alpha);
+}
+
+Vec3 PhysicsObject::Velocity() const { return FromBullet(body_->getLinearVelocity()); }
+
+void PhysicsObject::SetVelocity(Vec3 velocity) {
+  if (!IsSimulated()) return;
+  body_->setLinearVelocity(ToBullet(velocity));
+  if (world_ && velocity != Vec3(0.0f)) body_->activate();
+}
+
+Vec3 PhysicsObject::AngularVelocity() const { return FromBullet(body_->getAngularVelocity()); }
+
+void PhysicsObject::SetAngularVelocity(Vec3 radiansPerSecond) {
+  if (!IsSimulated()) return;
+  // Frozen axes keep no spin.
+  body_->setAngularVelocity(ToBullet(radiansPerSecond) * body_->getAngularFactor());
+  if (world_ && radiansPerSecond != Vec3(0.0f)) body_->activate();
+}
+
+void PhysicsObject::AddForce(Vec3 force, ForceMode mode) {
+  if (!world_ || !IsSimulated()) return;
+  body_->activate();
+  btVector3 f = ToBullet(force);
+  switch (mode) {
+    case ForceMode::Force:
+      body_->applyCentralForce(f);
+      break;
+    case ForceMode::Acceleration:
+      body_->applyCentralForce(f * mass_);
+      break;
+    case ForceMode::Impulse:
+      body_->applyCentralImpulse(f);
+      break;
+    case ForceMode::VelocityChange:
+      body_->setLinearVelocity(body_->getLinearVelocity() + f * body_->getLinearFactor());
+      break;
+  }
+}
+
+void PhysicsObject::AddExplosionForce(float force, Vec3 center, float radius, float upwardsModifier, ForceMode mode) {
+  if (!world_ || !IsSimulated()) return;
+  Vec3 at = ShapeCenter();
+  float distance = glm::length(at - center);
+  float falloff = 1.0f;
+  if (radius > 0.0f) {
+    if (distance >= radius) return;
+    falloff = 1.0f - distance / radius;
+  }
+  Vec3 away = at - (center - Vec3(0.0f, upwardsModifier, 0.0f));
+  float length = glm::length(away);
+  if (!(length > 1e-6f)) return;  // at the centre itself there is no direction to push in
+  AddForce(away / length * (force * falloff), mode);
+}
+
+bool PhysicsObject::IsSleeping() const {
+  return world_ && IsSimulated() && body_->getActivationState() == ISLAND_SLEEPING;
+}
+
+void PhysicsObject::WakeUp() {
+  if (world_ && IsSimulated()) body_->activate(true);
+}
+
+Aabb PhysicsObject::WorldBounds() const {
+  btVector3 lo, hi;
+  body_->getCollisionShape()->getAabb(body_->getWorldTransform(), lo, hi);
+  return Aabb::FromMinMax(FromBullet(lo), FromBullet(hi));
+}
+
+Vec3 PhysicsObject::ShapeCenter() const {
+  const btTransform& pose = body_->getWorldTransform();
+  return FromBullet(pose * ToBullet(offset_));
+}
+
+}  // namespace crumble::host

@@ -1,0 +1,447 @@
+#include "host/physics/physics_world.h"
+
+#include <algorithm>
+
+#include "host/physics/bullet_convert.h"
+#include "host/physics/shape_overlap.h"
+
+namespace crumble::host {
+
+namespace {
+
+PhysicsObject* ObjectOf(const btBroadphaseProxy* proxy) {
+  auto* collisionObject = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+  return collisionObject ? static_cast<PhysicsObject*>(collisionObject->getUserPointer()) : nullptr;
+}
+
+int FilterGroup(const PhysicsObject& object) { return static_cast<int>(LayerBit(object.Layer())); }
+
+// Which pairs reach the narrowphase: layers that collide, never two fixed objects, never a
+// trigger (the trigger pass tests those itself), never two colliders of the same body.
+class PairFilter : public btOverlapFilterCallback {
+ public:
+  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+    if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+      return false;
+    const PhysicsObject* oa = ObjectOf(a);
+    const PhysicsObject* ob = ObjectOf(b);
+    if (!oa || !ob) return true;
+    if (!oa->IsSimulated() && !ob->IsSimulated()) return false;
+    if (oa->IsTrigger() || ob->IsTrigger()) return false;
+    if (oa->BodyKey() && oa->BodyKey() == ob->BodyKey()) return false;
+    return true;
+  }
+};
+
+// Bounds of simulated objects grow by a padding fitted to their size (Bullet pads every object
+// by a fixed 0.02 m, as much as a fifth of a small voxel), and by the sweep of the step when the
+// body moves fast enough for continuous collision detection.
+btScalar PaddingOf(const PhysicsObject& object) {
+  return std::min<btScalar>(gContactBreakingThreshold, btScalar(0.2) * object.SmallestHalfSize());
+}
+
+void SimulatedBounds(const btCollisionObject& body, const PhysicsObject& object, bool continuous, btVector3& lo,
+                     btVector3& hi) {
+  body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
+  if (continuous) {
+    btVector3 lo2, hi2;
+    body.getCollisionShape()->getAabb(body.getInterpolationWorldTransform(), lo2, hi2);
+    lo.setMin(lo2);
+    hi.setMax(hi2);
+  }
+  btScalar pad = PaddingOf(object);
+  btVector3 padding(pad, pad, pad);
+  lo -= padding;
+  hi += padding;
+}
+
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+  // Only simulated objects are in Bullet's object array; sleeping ones keep their bounds.
+  void updateAabbs() override {
+    bool continuous = getDispatchInfo().m_useContinuous;
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* body = m_collisionObjects[i];
+      if (!body->isActive()) continue;
+      auto* object = static_cast<PhysicsObject*>(body->getUserPointer());
+      btVector3 lo, hi;
+      SimulatedBounds(*body, *object, continuous, lo, hi);
+      m_broadphasePairCache->setAabb(body->getBroadphaseHandle(), lo, hi, m_dispatcher1);
+    }
+  }
+};
+
+}  // namespace
+
+struct PhysicsWorld::Parts {
+  static std::vector<btBroadphaseProxy*>& Partners(PhysicsObject& o) { return o.partners_; }
+
+  // Keeps each object's list of broadphase pairs, so that an object's pairs can be found without
+  // walking every pair of the world.
+  class PairTracker : public btOverlappingPairCallback {
+   public:
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override {
+      PhysicsObject* oa = ObjectOf(a);
+      PhysicsObject* ob = ObjectOf(b);
+      if (oa && ob) {
+        Partners(*oa).push_back(b);
+        Partners(*ob).push_back(a);
+      }
+      return nullptr;
+    }
+    void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher*) override {
+      if (PhysicsObject* oa = ObjectOf(a)) Erase(Partners(*oa), b);
+      if (PhysicsObject* ob = ObjectOf(b)) Erase(Partners(*ob), a);
+      return nullptr;
+    }
+    void removeOverlappingPairsContainingProxy(btBroadphaseProxy*, btDispatcher*) override {}
+
+   private:
+    static void Erase(std::vector<btBroadphaseProxy*>& list, btBroadphaseProxy* proxy) {
+      auto it = std::find(list.begin(), list.end(), proxy);
+      if (it == list.end()) return;
+      *it = list.back();
+      list.pop_back();
+    }
+  };
+
+  // Bullet's hashed pair cache removes an object's pairs by walking all pairs; with the pair lists
+  // above this walks only the object's own.
+  class TrackedPairCache : public btHashedOverlappingPairCache {
+   public:
+    void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
+      PhysicsObject* object = ObjectOf(proxy);
+      if (!object) {
+        btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(proxy, dispatcher);
+        return;
+      }
+      auto& partners = Partners(*object);
+      while (!partners.empty()) {
+        size_t before = partners.size();
+        removeOverlappingPair(proxy, partners.back(), dispatcher);
+        if (partners.size() == before) partners.pop_back();  // no such pair: forget it anyway
+      }
+    }
+    void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
+      PhysicsObject* object = ObjectOf(proxy);
+      if (!object) {
+        btHashedOverlappingPairCache::cleanProxyFromPairs(proxy, dispatcher);
+        return;
+      }
+      for (btBroadphaseProxy* other : Partners(*object))
+        if (btBroadphasePair* pair = findPair(proxy, other)) cleanOverlappingPair(*pair, dispatcher);
+    }
+  };
+
+  PairTracker tracker;
+  PairFilter filter;
+  TrackedPairCache pairCache;
+  btDefaultCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher{&configuration};
+  btDbvtBroadphase broadphase{&pairCache};
+  btSequentialImpulseConstraintSolver solver;
+  DynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+
+  Parts() {
+    static_cast<btOverlappingPairCache&>(pairCache).setInternalGhostPairCallback(&tracker);
+    pairCache.setOverlapFilterCallback(&filter);
+    world.setGravity(btVector3(0, -9.81f, 0));
+  }
+};
+
+PhysicsWorld::PhysicsWorld(LayerMatrix layers) : layers_(layers), parts_(std::make_unique<Parts>()) {}
+
+PhysicsWorld::~PhysicsWorld() {
+  while (!simulated_.empty()) Remove(*simulated_.back());
+  while (!triggers_.empty()) Remove(*triggers_.back());
+  // Fixed objects are known only to the broadphase: collect them from it.
+  std::vector<PhysicsObject*> fixed;
+  struct Collect : btBroadphaseAabbCallback {
+    std::vector<PhysicsObject*>* out;
+    bool process(const btBroadphaseProxy* proxy) override {
+      if (PhysicsObject* o = ObjectOf(proxy)) out->push_back(o);
+      return true;
+    }
+  } collect;
+  collect.out = &fixed;
+  btVector3 far(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+  parts_->broadphase.aabbTest(-far, far, collect);
+  for (PhysicsObject* o : fixed) Remove(*o);
+}
+
+btDiscreteDynamicsWorld& PhysicsWorld::Bullet() const { return parts_->world; }
+
+void PhysicsWorld::SetLayers(const LayerMatrix& layers) {
+  layers_ = layers;
+  std::vector<PhysicsObject*> all;
+  struct Collect : btBroadphaseAabbCallback {
+    std::vector<PhysicsObject*>* out;
+    bool process(const btBroadphaseProxy* proxy) override {
+      if (PhysicsObject* o = ObjectOf(proxy)) out->push_back(o);
+      return true;
+    }
+  } collect;
+  collect.out = &all;
+  btVector3 far(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+  parts_->broadphase.aabbTest(-far, far, collect);
+  for (PhysicsObject* o : all) {
+    Remove(*o);
+    Add(*o);
+  }
+}
+
+Vec3 PhysicsWorld::Gravity() const { return FromBullet(parts_->world.getGravity()); }
+
+void PhysicsWorld::SetGravity(Vec3 gravity) {
+  parts_->world.setGravity(ToBullet(gravity));
+  // Bullet re-sets gravity only on awake bodies; the others get it too, and wake up to feel it.
+  for (PhysicsObject* o : simulated_)
+    if (o->UseGravity()) {
+      o->Bullet().setGravity(ToBullet(gravity));
+      o->Bullet().activate();
+    }
+}
+
+// --- Objects -----------------------------------------------------------------------------------
+
+void PhysicsWorld::Add(PhysicsObject& object) {
+  if (object.world_ == this) return;
+  if (object.world_) object.world_->Remove(object);
+  if (object.id_ == 0) object.id_ = nextId_++;
+  object.world_ = this;
+  btRigidBody& body = object.Bullet();
+  body.clearForces();
+  int group = FilterGroup(object);
+  int mask = object.DetectCollisions() ? static_cast<int>(layers_.CollisionMask(object.Layer())) : 0;
+  if (object.IsSimulated()) {
+    object.ApplyMotionSettings();
+    body.forceActivationState(ACTIVE_TAG);
+    body.setDeactivationTime(0);
+    parts_->world.addRigidBody(&body, group, mask);
+    object.simulatedIndex_ = int(simulated_.size());
+    simulated_.push_back(&object);
+    object.previousPosition_ = object.Position();
+    object.previousRotation_ = object.Rotation();
+    UpdateBounds(object);
+  } else {
+    btVector3 lo, hi;
+    body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
+    body.forceActivationState(ISLAND_SLEEPING);
+    btBroadphaseProxy* proxy = parts_->broadphase.createProxy(lo, hi, body.getCollisionShape()->getShapeType(), &body,
+                                                              group, mask, &parts_->dispatcher);
+    body.setBroadphaseHandle(proxy);
+    ++fixedCount_;
+    WakeAround(object.WorldBounds());
+  }
+  if (object.IsTrigger()) {
+    object.triggerIndex_ = int(triggers_.size());
+    triggers_.push_back(&object);
+  }
+}
+
+void PhysicsWorld::Remove(PhysicsObject& object) {
+  if (object.world_ != this) return;
+  btRigidBody& body = object.Bullet();
+  if (object.IsSimulated()) {
+    parts_->world.removeRigidBody(&body);
+    int index = object.simulatedIndex_;
+    simulated_[size_t(index)] = simulated_.back();
+    simulated_[size_t(index)]->simulatedIndex_ = index;
+    simulated_.pop_back();
+    object.simulatedIndex_ = -1;
+  } else {
+    Aabb bounds = object.WorldBounds();
+    btBroadphaseProxy* proxy = body.getBroadphaseHandle();
+    parts_->pairCache.cleanProxyFromPairs(proxy, &parts_->dispatcher);
+    parts_->broadphase.destroyProxy(proxy, &parts_->dispatcher);
+    body.setBroadphaseHandle(nullptr);
+    --fixedCount_;
+    WakeAround(bounds);
+  }
+  if (object.triggerIndex_ >= 0) {
+    int index = object.triggerIndex_;
+    triggers_[size_t(index)] = triggers_.back();
+    triggers_[size_t(index)]->triggerIndex_ = index;
+    triggers_.pop_back();
+    object.triggerIndex_ = -1;
+  }
+  body.clearForces();
+  object.partners_.clear();
+  object.world_ = nullptr;
+  ForgetContacts(object);
+}
+
+void PhysicsWorld::UpdateBounds(PhysicsObject& object) {
+  if (object.world_ != this) return;
+  btRigidBody& body = object.Bullet();
+  btVector3 lo, hi;
+  if (object.IsSimulated()) {
+    SimulatedBounds(body, object, false, lo, hi);
+    body.activate(true);
+    parts_->broadphase.setAabb(body.getBroadphaseHandle(), lo, hi, &parts_->dispatcher);
+    return;
+  }
+  Aabb before;
+  btBroadphaseProxy* proxy = body.getBroadphaseHandle();
+  before = Aabb::FromMinMax(FromBullet(proxy->m_aabbMin), FromBullet(proxy->m_aabbMax));
+  body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
+  parts_->broadphase.setAabb(proxy, lo, hi, &parts_->dispatcher);
+  // What rested on or against the object where it was, and what it now overlaps, must move.
+  WakeAround(before);
+  WakeAround(object.WorldBounds());
+}
+
+void PhysicsWorld::WakeAround(const Aabb& bounds) {
+  if (simulated_.empty()) return;
+  struct Wake : btBroadphaseAabbCallback {
+    bool process(const btBroadphaseProxy* proxy) override {
+      PhysicsObject* o = ObjectOf(proxy);
+      if (o && o->IsSimulated() && o->Bullet().getActivationState() == ISLAND_SLEEPING) o->Bullet().activate(true);
+      return true;
+    }
+  } wake;
+  // A resting body sits just outside what it rests on: look a little further.
+  Vec3 reach(0.02f);
+  parts_->broadphase.aabbTest(ToBullet(bounds.Min() - reach), ToBullet(bounds.Max() + reach), wake);
+}
+
+int PhysicsWorld::SleepingCount() const {
+  int n = 0;
+  for (const PhysicsObject* o : simulated_) n += o->IsSleeping() ? 1 : 0;
+  return n;
+}
+
+int PhysicsWorld::PairCount() const { return parts_->pairCache.getNumOverlappingPairs(); }
+
+// --- Simulation --------------------------------------------------------------------------------
+
+void PhysicsWorld::Step(float seconds) {
+  for (PhysicsObject* o : simulated_) {
+    o->previousPosition_ = o->Position();
+    o->previousRotation_ = o->Rotation();
+  }
+  // With no sub-steps Bullet takes exactly one step of the given length.
+  parts_->world.stepSimulation(seconds, 0);
+  FindTriggerContacts();
+}
+
+namespace {
+uint64_t PairKey(uint32_t ida, uint32_t idb) {
+  uint32_t lo = std::min(ida, idb), hi = std::max(ida, idb);
+  return (uint64_t(lo) << 32) | hi;
+}
+}  // namespace
+
+void PhysicsWorld::FindTriggerContacts() {
+  struct Touch {
+    uint64_t key;
+    PhysicsObject* trigger;
+    PhysicsObject* other;
+  };
+  std::vector<Touch> now;
+  for (PhysicsObject* trigger : triggers_) {
+    if (!trigger->DetectCollisions()) continue;
+    WorldShape shape = WorldShapeOf(*trigger);
+    Aabb bounds = trigger->WorldBounds();
+    struct Find : btBroadphaseAabbCallback {
+      const PhysicsWorld* world;
+      PhysicsObject* trigger;
+      const WorldShape* shape;
+      std::vector<Touch>* out;
+      bool process(const btBroadphaseProxy* proxy) override {
+        PhysicsObject* other = ObjectOf(proxy);
+        if (!other || other == trigger || !other->DetectCollisions()) return true;
+        if (!world->layers_.Collides(trigger->Layer(), other->Layer())) return true;
+        if (!trigger->BodyKey() && !other->BodyKey()) return true;
+        if (trigger->BodyKey() && trigger->BodyKey() == other->BodyKey()) return true;
+        if (!ShapesOverlap(*shape, WorldShapeOf(*other))) return true;
+        out->push_back(Touch{PairKey(trigger->id_, other->id_), trigger, other});
+        return true;
+      }
+    } find;
+    find.world = this;
+    find.trigger = trigger;
+    find.shape = &shape;
+    find.out = &now;
+    parts_->broadphase.aabbTest(ToBullet(bounds.Min()), ToBullet(bounds.Max()), find);
+  }
+  // Two triggers find each other twice: keep one.
+  std::sort(now.begin(), now.end(), [](const Touch& a, const Touch& b) { return a.key < b.key; });
+  now.erase(std::unique(now.begin(), now.end(), [](const Touch& a, const Touch& b) { return a.key == b.key; }),
+            now.end());
+
+  begun_.clear();
+  std::vector<std::pair<PhysicsObject*, PhysicsObject*>> touching;
+  touching.reserve(now.size());
+  auto before = touching_.begin();
+  auto keyOf = [](const std::pair<PhysicsObject*, PhysicsObject*>& p) { return PairKey(p.first->id_, p.second->id_); };
+  for (const Touch& t : now) {
+    while (before != touching_.end() && keyOf(*before) < t.key) ++before;
+    bool wasTouching = before != touching_.end() && keyOf(*before) == t.key;
+    if (!wasTouching) begun_.push_back(TriggerContact{t.trigger, t.other});
+    touching.emplace_back(t.trigger, t.other);
+  }
+  touching_ = std::move(touching);
+}
+
+void PhysicsWorld::ForgetContacts(const PhysicsObject& object) {
+  std::erase_if(touching_, [&](const auto& p) { return p.first == &object || p.second == &object; });
+  std::erase_if(begun_, [&](const TriggerContact& c) { return c.trigger == &object || c.other == &object; });
+}
+
+// --- Queries -----------------------------------------------------------------------------------
+
+template <class Sink>
+void PhysicsWorld::Query(const WorldShape& volume, LayerMask mask, Sink&& sink) const {
+  Vec3 reach;
+  if (volume.kind == ShapeKind::Box) {
+    const glm::mat3& m = volume.basis;
+    for (int i = 0; i < 3; ++i)
+      reach[i] = std::fabs(m[0][i]) * volume.halfExtents.x + std::fabs(m[1][i]) * volume.halfExtents.y +
+                 std::fabs(m[2][i]) * volume.halfExtents.z;
+  } else {
+    reach = Vec3(volume.radius);
+  }
+  struct Test : btBroadphaseAabbCallback {
+    const WorldShape* volume;
+    LayerMask mask;
+    Sink* sink;
+    bool process(const btBroadphaseProxy* proxy) override {
+      PhysicsObject* o = ObjectOf(proxy);
+      if (!o || !(LayerBit(o->Layer()) & mask)) return true;
+      if (ShapesOverlap(*volume, WorldShapeOf(*o))) (*sink)(o);
+      return true;
+    }
+  } test;
+  test.volume = &volume;
+  test.mask = mask;
+  test.sink = &sink;
+  parts_->broadphase.aabbTest(ToBullet(volume.center - reach), ToBullet(volume.center + reach), test);
+}
+
+int PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerMask mask, std::vector<PhysicsObject*>& results) const {
+  results.clear();
+  Query(MakeSphere(center, radius), mask, [&](PhysicsObject* o) { results.push_back(o); });
+  return int(results.size());
+}
+
+int PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerMask mask, std::span<PhysicsObject*> results) const {
+  size_t count = 0;
+  Query(MakeSphere(center, radius), mask, [&](PhysicsObject* o) {
+    if (count < results.size()) results[count++] = o;
+  });
+  return int(count);
+}
+
+int PhysicsWorld::OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, LayerMask mask,
+                             std::span<PhysicsObject*> results) const {
+  size_t count = 0;
+  Query(MakeBox(center, halfExtents, rotation), mask, [&](PhysicsObject* o) {
+    if (count < results.size()) results[count++] = o;
+  });
+  return int(count);
+}
+
+}  // namespace crumble::host

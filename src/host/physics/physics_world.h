@@ -1,0 +1,106 @@
+// One Bullet dynamics world: objects, the fixed step, trigger contacts and overlap queries.
+//
+// How it stays cheap with thousands of voxel boxes:
+//   - fixed objects (colliders without a body, kinematic bodies) are registered in the broadphase
+//     only, not in Bullet's object arrays, so no per-step pass walks them; they are never paired
+//     with each other (static pairs need no narrowphase), and their bounds are updated only when
+//     they are placed;
+//   - the pair cache tracks each object's pairs, so removing an object costs its own pairs, not a
+//     walk over every pair of the world;
+//   - simulated objects get bounds padded to their size rather than Bullet's fixed 0.02 m, and
+//     continuous collision detection only when a step moves them more than half their size;
+//   - queries walk the broadphase tree and test the exact shapes, with no narrowphase set-up.
+// Placing, adding or removing a fixed object wakes the simulated objects around it, so that what
+// rested on a removed voxel box falls.
+//
+// Trigger contacts: after each step every trigger is tested against the objects its bounds
+// touch; a pair counts when its layers collide, both objects detect collisions, they do not move
+// with the same body, and at least one of them has a body.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "host/math.h"
+#include "host/physics/layer_matrix.h"
+#include "host/physics/physics_object.h"
+
+class btDiscreteDynamicsWorld;
+
+namespace crumble::host {
+
+struct TriggerContact {
+  PhysicsObject* trigger;
+  PhysicsObject* other;
+};
+
+class PhysicsWorld {
+ public:
+  explicit PhysicsWorld(LayerMatrix layers = LayerMatrix());
+  /// Objects still in the world leave it.
+  ~PhysicsWorld();
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  const LayerMatrix& Layers() const { return layers_; }
+  /// Replaces the matrix; objects in the world re-enter under it.
+  void SetLayers(const LayerMatrix& layers);
+  Vec3 Gravity() const;
+  void SetGravity(Vec3 gravity);
+
+  // --- Objects -------------------------------------------------------------------------------
+  /// Enters an object at its current pose. An object in another world leaves that one first.
+  void Add(PhysicsObject& object);
+  /// Takes an object out; nothing happens when it is not in this world.
+  void Remove(PhysicsObject& object);
+  /// Re-reads an object's bounds after it was placed (PhysicsObject::SetPose calls it).
+  void UpdateBounds(PhysicsObject& object);
+
+  int ObjectCount() const { return fixedCount_ + int(simulated_.size()); }
+  int SimulatedCount() const { return int(simulated_.size()); }
+  int FixedCount() const { return fixedCount_; }
+  int SleepingCount() const;
+  /// Pairs in the broadphase (for tests and benchmarks).
+  int PairCount() const;
+
+  // --- Simulation ----------------------------------------------------------------------------
+  /// Advances by one step of `seconds` and finds the trigger contacts that began in it.
+  void Step(float seconds);
+  /// The trigger contacts that began in the last step, in a stable order. Valid until the next
+  /// step; an object that leaves the world is removed from it.
+  const std::vector<TriggerContact>& BegunTriggerContacts() const { return begun_; }
+  const std::vector<PhysicsObject*>& SimulatedObjects() const { return simulated_; }
+
+  // --- Queries by layer mask -----------------------------------------------------------------
+  /// Every object whose shape touches the sphere; `results` is cleared first. Returns the count.
+  int OverlapSphere(Vec3 center, float radius, LayerMask mask, std::vector<PhysicsObject*>& results) const;
+  /// As above, into a caller's buffer; stops when it is full. Returns the count stored.
+  int OverlapSphere(Vec3 center, float radius, LayerMask mask, std::span<PhysicsObject*> results) const;
+  /// Objects touching an oriented box, into a caller's buffer. Returns the count stored.
+  int OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, LayerMask mask,
+                 std::span<PhysicsObject*> results) const;
+
+  btDiscreteDynamicsWorld& Bullet() const;
+
+ private:
+  struct Parts;
+  void AddFixed(PhysicsObject& object);
+  void WakeAround(const Aabb& bounds);
+  void FindTriggerContacts();
+  void ForgetContacts(const PhysicsObject& object);
+  template <class Sink>
+  void Query(const struct WorldShape& volume, LayerMask mask, Sink&& sink) const;
+
+  LayerMatrix layers_;
+  std::unique_ptr<Parts> parts_;
+  std::vector<PhysicsObject*> simulated_;
+  std::vector<PhysicsObject*> triggers_;
+  int fixedCount_ = 0;
+  uint32_t nextId_ = 1;
+  std::vector<std::pair<PhysicsObject*, PhysicsObject*>> touching_;  // trigger pairs, sorted
+  std::vector<TriggerContact> begun_;
+};
+
+}  // namespace crumble::host

@@ -1,0 +1,447 @@
+// The Bullet world wrapper on its own: objects, steps, triggers and queries, without scenes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "host/content_error.h"
+#include "host/physics/layer_matrix.h"
+#include "host/physics/physics_world.h"
+#include "host/physics/shape_overlap.h"
+
+namespace crumble::host {
+namespace {
+
+constexpr float Step = 0.02f;
+
+std::unique_ptr<PhysicsObject> BoxObject(Vec3 position, Vec3 size, Motion motion, int layer = 0) {
+  auto o = std::make_unique<PhysicsObject>();
+  ShapeDesc shape;
+  shape.size = size;
+  o->SetShape(shape);
+  o->SetMotion(motion);
+  o->SetLayer(layer);
+  o->SetPose(position, Quat(1, 0, 0, 0));
+  return o;
+}
+
+std::unique_ptr<PhysicsObject> SphereObject(Vec3 position, float radius, Motion motion) {
+  auto o = std::make_unique<PhysicsObject>();
+  ShapeDesc shape;
+  shape.kind = ShapeKind::Sphere;
+  shape.radius = radius;
+  o->SetShape(shape);
+  o->SetMotion(motion);
+  o->SetPose(position, Quat(1, 0, 0, 0));
+  return o;
+}
+
+void RunSteps(PhysicsWorld& world, int steps) {
+  for (int i = 0; i < steps; ++i) world.Step(Step);
+}
+
+// --- Layer matrix ----------------------------------------------------------------------------
+
+TEST(PhysicsLayerMatrix, ReadsNamesAndIgnoredPairs) {
+  auto json = nlohmann::json::parse(R"({
+    "layers": ["Default", "", "", "", "", "", "AttachedVoxels", "DetachedVoxels"],
+    "ignoreCollisions": [["AttachedVoxels", "AttachedVoxels"], [7, "Default"]] })");
+  LayerMatrix m = LayerMatrix::FromJson(json, "physics.json");
+  EXPECT_EQ(m.NameToLayer("AttachedVoxels"), 6);
+  EXPECT_EQ(m.LayerName(7), "DetachedVoxels");
+  EXPECT_EQ(m.NameToLayer(""), -1);
+  EXPECT_FALSE(m.Collides(6, 6));
+  EXPECT_FALSE(m.Collides(0, 7));
+  EXPECT_FALSE(m.Collides(7, 0));
+  EXPECT_TRUE(m.Collides(6, 7));
+  EXPECT_EQ(m.CollisionMask(6), AllLayers & ~LayerBit(6));
+  EXPECT_EQ(m.CollisionMask(31), AllLayers);
+}
+
+TEST(PhysicsLayerMatrix, BadContentNamesThePlace) {
+  struct Case {
+    const char* json;
+    const char* place;
+  };
+  const Case cases[] = {
+      {R"({"layers": ["A", "A"]})", "/layers/1"},
+      {R"({"layers": [3]})", "/layers/0"},
+      {R"({"ignoreCollisions": [["Default", "Nope"]]})", "/ignoreCollisions/0/1"},
+      {R"({"ignoreCollisions": [[0, 32]]})", "/ignoreCollisions/0/1"},
+      {R"({"ignoreCollisions": [[0]]})", "/ignoreCollisions/0"},
+      {R"({"layer": []})", "/layer"},
+  };
+  for (const Case& c : cases) {
+    try {
+      LayerMatrix::FromJson(nlohmann::json::parse(c.json), "physics.json");
+      ADD_FAILURE() << "accepted " << c.json;
+    } catch (const ContentError& e) {
+      EXPECT_EQ(e.File(), "physics.json");
+      EXPECT_EQ(e.Place(), c.place) << c.json;
+    }
+  }
+  nlohmann::json tooMany = {{"layers", std::vector<std::string>(33, "")}};
+  EXPECT_THROW(LayerMatrix::FromJson(tooMany, "physics.json"), ContentError);
+}
+
+TEST(PhysicsLayerMatrix, LayersOutsideTheMatrixThrow) {
+  LayerMatrix m;
+  EXPECT_THROW(m.Collides(32, 0), std::out_of_range);
+  EXPECT_THROW(m.SetCollides(-1, 0, false), std::out_of_range);
+}
+
+// --- Exact shape tests ------------------------------------------------------------------------
+
+TEST(PhysicsShapeOverlap, TableOfShapePairs) {
+  Quat none(1, 0, 0, 0);
+  Quat turned = glm::angleAxis(glm::radians(45.0f), Vec3(0, 1, 0));
+  WorldShape capsule;
+  capsule.kind = ShapeKind::Capsule;
+  capsule.radius = 0.25f;
+  capsule.halfSegment = 0.5f;
+  capsule.axis = 1;
+  auto capsuleAt = [&](Vec3 c) {
+    WorldShape s = capsule;
+    s.center = c;
+    return s;
+  };
+  struct Case {
+    const char* what;
+    WorldShape a, b;
+    bool overlap;
+  };
+  const Case cases[] = {
+      {"sphere touching a box face", MakeSphere({1.0f, 0, 0}, 0.5f), MakeBox({0, 0, 0}, Vec3(0.5f), none), true},
+      {"sphere off a box corner", MakeSphere({0.9f, 0.9f, 0}, 0.5f), MakeBox({0, 0, 0}, Vec3(0.5f), none), false},
+      {"sphere inside a box", MakeSphere({0.1f, 0, 0}, 0.05f), MakeBox({0, 0, 0}, Vec3(0.5f), none), true},
+      {"boxes sharing a face", MakeBox({1, 0, 0}, Vec3(0.5f), none), MakeBox({0, 0, 0}, Vec3(0.5f), none), true},
+      {"turned box in the gap of the bounds", MakeBox({1.2f, 0, 1.2f}, Vec3(0.5f), turned),
+       MakeBox({0, 0, 0}, Vec3(0.5f), none), false},
+      {"turned box reaching in with its corner", MakeBox({1.15f, 0, 0}, Vec3(0.5f), turned),
+       MakeBox({0, 0, 0}, Vec3(0.5f), none), true},
+      {"capsule end on a box", capsuleAt({0, 1.25f, 0}), MakeBox({0, 0, 0}, Vec3(0.5f), none), true},
+      {"capsule beside a box corner", capsuleAt({0.75f, 0, 0.75f}), MakeBox({0, 0, 0}, Vec3(0.5f), none), false},
+      {"capsule side on a sphere", capsuleAt({0, 0, 0}), MakeSphere({0.5f, 0.4f, 0}, 0.25f), true},
+      {"parallel capsules apart", capsuleAt({0, 0, 0}), capsuleAt({0.6f, 0.2f, 0}), false},
+      {"parallel capsules touching", capsuleAt({0, 0, 0}), capsuleAt({0.5f, 0.9f, 0}), true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShapesOverlap(c.a, c.b), c.overlap) << c.what;
+    EXPECT_EQ(ShapesOverlap(c.b, c.a), c.overlap) << c.what << " (swapped)";
+  }
+}
+
+// --- Queries -----------------------------------------------------------------------------------
+
+class PhysicsWorldGrid : public ::testing::Test {
+ protected:
+  // A 10 × 10 × 10 block of 0.1 m fixed boxes, checkerboarded over layers 6 and 7.
+  void SetUp() override {
+    for (int x = 0; x < 10; ++x)
+      for (int y = 0; y < 10; ++y)
+        for (int z = 0; z < 10; ++z) {
+          int layer = (x + y + z) % 2 == 0 ? 6 : 7;
+          boxes.push_back(BoxObject(Vec3(x, y, z) * 0.1f, Vec3(0.1f), Motion::Fixed, layer));
+          world.Add(*boxes.back());
+        }
+  }
+  std::vector<PhysicsObject*> BruteForceSphere(Vec3 c, float r, LayerMask mask) {
+    std::vector<PhysicsObject*> hits;
+    for (auto& b : boxes)
+      if ((LayerBit(b->Layer()) & mask) &&
+          PointBoxDistanceSquared(c, MakeBox(b->Position(), Vec3(0.05f), Quat(1, 0, 0, 0))) <= r * r)
+        hits.push_back(b.get());
+    std::sort(hits.begin(), hits.end());
+    return hits;
+  }
+  PhysicsWorld world;
+  std::vector<std::unique_ptr<PhysicsObject>> boxes;
+};
+
+TEST_F(PhysicsWorldGrid, OverlapSphereFindsExactlyTheTouchedBoxesOnTheMask) {
+  struct Case {
+    Vec3 center;
+    float radius;
+    LayerMask mask;
+  };
+  const Case cases[] = {
+      // Centres off the grid's planes, so that no box merely touches the sphere.
+      {{0.43f, 0.47f, 0.44f}, 0.5f, AllLayers},
+      {{0.43f, 0.47f, 0.44f}, 0.5f, LayerBit(6)},
+      {{0.01f, 0.02f, 0.03f}, 0.26f, LayerBit(7)},
+      {{-0.3f, 0.5f, 0.5f}, 0.2f, AllLayers},  // outside the block: nothing
+      {{0.5f, 0.5f, 0.5f}, 0.5f, LayerBit(3)},  // no box on layer 3
+  };
+  for (const Case& c : cases) {
+    std::vector<PhysicsObject*> hits;
+    world.OverlapSphere(c.center, c.radius, c.mask, hits);
+    std::sort(hits.begin(), hits.end());
+    EXPECT_EQ(hits, BruteForceSphere(c.center, c.radius, c.mask));
+  }
+  std::vector<PhysicsObject*> hits;
+  EXPECT_GT(world.OverlapSphere({0.45f, 0.45f, 0.45f}, 0.5f, AllLayers, hits), 100);
+}
+
+TEST_F(PhysicsWorldGrid, BufferQueriesStopWhenFull) {
+  std::vector<PhysicsObject*> all;
+  int total = world.OverlapSphere({0.45f, 0.45f, 0.45f}, 0.3f, AllLayers, all);
+  std::vector<PhysicsObject*> buffer(5, nullptr);
+  EXPECT_EQ(world.OverlapSphere({0.45f, 0.45f, 0.45f}, 0.3f, AllLayers, std::span(buffer)), 5);
+  EXPECT_GT(total, 5);
+  for (PhysicsObject* o : buffer) EXPECT_NE(std::find(all.begin(), all.end(), o), all.end());
+  std::vector<PhysicsObject*> big(2000, nullptr);
+  EXPECT_EQ(world.OverlapSphere({0.45f, 0.45f, 0.45f}, 0.3f, AllLayers, std::span(big)), total);
+}
+
+TEST_F(PhysicsWorldGrid, OverlapBoxIsOriented) {
+  std::vector<PhysicsObject*> buffer(2000, nullptr);
+  // A long thin box along the block's diagonal in the plane y = 0.5: turned 45°, it touches the
+  // boxes along the diagonal, far fewer than its axis-aligned bounds hold.
+  Quat turned = glm::angleAxis(glm::radians(-45.0f), Vec3(0, 1, 0));
+  int hits = world.OverlapBox({0.45f, 0.5f, 0.45f}, {0.7f, 0.01f, 0.01f}, turned, AllLayers, std::span(buffer));
+  EXPECT_GT(hits, 0);
+  EXPECT_LT(hits, 60);
+  for (int i = 0; i < hits; ++i) {
+    Vec3 p = buffer[size_t(i)]->Position();
+    EXPECT_NEAR(p.x, p.z, 0.11f) << "box off the diagonal";
+  }
+  int straight = world.OverlapBox({0.45f, 0.5f, 0.45f}, {0.7f, 0.01f, 0.01f}, Quat(1, 0, 0, 0), AllLayers,
+                                  std::span(buffer));
+  EXPECT_EQ(straight, 20);  // the rows z = 0.4 and z = 0.5 of the layer y = 0.5
+}
+
+TEST_F(PhysicsWorldGrid, RemovedAndRelayeredBoxesAreFoundAccordingly) {
+  std::vector<PhysicsObject*> hits;
+  PhysicsObject& corner = *boxes[0];  // at the origin, layer 6
+  world.OverlapSphere({-0.1f, 0, 0}, 0.06f, AllLayers, hits);
+  ASSERT_EQ(hits.size(), 1u);
+  corner.SetLayer(3);
+  EXPECT_EQ(world.OverlapSphere({-0.1f, 0, 0}, 0.06f, LayerBit(6), hits), 0);
+  EXPECT_EQ(world.OverlapSphere({-0.1f, 0, 0}, 0.06f, LayerBit(3), hits), 1);
+  world.Remove(corner);
+  EXPECT_EQ(world.OverlapSphere({-0.1f, 0, 0}, 0.06f, AllLayers, hits), 0);
+  EXPECT_EQ(world.FixedCount(), 999);
+  corner.SetPose({-0.1f, 0, 0}, Quat(1, 0, 0, 0));
+  world.Add(corner);
+  EXPECT_EQ(world.OverlapSphere({-0.2f, 0, 0}, 0.06f, AllLayers, hits), 1);
+}
+
+// --- Simulation --------------------------------------------------------------------------------
+
+TEST(PhysicsWorldSimulation, PieceFallsRestsSleepsAndFallsAgainWhenItsSupportGoes) {
+  PhysicsWorld world;
+  auto ground = BoxObject({0, -0.5f, 0}, {10, 1, 10}, Motion::Fixed);
+  auto support = BoxObject({0, 0.05f, 0}, Vec3(0.1f), Motion::Fixed);
+  auto piece = BoxObject({0, 1.0f, 0}, Vec3(0.1f), Motion::Simulated);
+  world.Add(*ground);
+  world.Add(*support);
+  world.Add(*piece);
+  RunSteps(world, 250);  // 5 s: falls, settles, and sleeps after Bullet's 2 s of rest
+  EXPECT_NEAR(piece->Position().y, 0.15f, 0.01f);
+  EXPECT_TRUE(piece->IsSleeping());
+  EXPECT_EQ(world.SleepingCount(), 1);
+
+  world.Remove(*support);  // its removal wakes the piece
+  EXPECT_FALSE(piece->IsSleeping());
+  RunSteps(world, 100);
+  EXPECT_NEAR(piece->Position().y, 0.05f, 0.01f);
+  EXPECT_EQ(world.PairCount(), 1);  // piece and ground only: fixed objects never pair
+}
+
+TEST(PhysicsWorldSimulation, FastSmallPieceDoesNotTunnelThroughAThinWall) {
+  PhysicsWorld world;
+  world.SetGravity({0, 0, 0});
+  auto wall = BoxObject({1, 0, 0}, {0.1f, 2, 2}, Motion::Fixed);
+  auto piece = BoxObject({0, 0, 0}, Vec3(0.1f), Motion::Simulated);
+  world.Add(*wall);
+  world.Add(*piece);
+  piece->SetVelocity({60, 0, 0});  // 1.2 m per step, twelve times its size
+  RunSteps(world, 10);
+  EXPECT_LT(piece->Position().x, 1.0f);
+}
+
+TEST(PhysicsWorldSimulation, ForceModes) {
+  struct Case {
+    ForceMode mode;
+    Vec3 push;
+    float mass;
+    float expectedVelocity;
+  };
+  const Case cases[] = {
+      {ForceMode::Force, {100, 0, 0}, 2, 100.0f / 2 * Step},
+      {ForceMode::Acceleration, {100, 0, 0}, 2, 100.0f * Step},
+      {ForceMode::Impulse, {3, 0, 0}, 2, 1.5f},
+      {ForceMode::VelocityChange, {3, 0, 0}, 2, 3.0f},
+  };
+  for (const Case& c : cases) {
+    PhysicsWorld world;
+    world.SetGravity({0, 0, 0});
+    auto body = BoxObject({0, 0, 0}, Vec3(0.1f), Motion::Simulated);
+    body->SetMass(c.mass);
+    body->SetDamping(0, 0);
+    world.Add(*body);
+    body->AddForce(c.push, c.mode);
+    world.Step(Step);
+    EXPECT_NEAR(body->Velocity().x, c.expectedVelocity, 1e-3f) << int(c.mode);
+    world.Step(Step);  // a force lasts one step
+    EXPECT_NEAR(body->Velocity().x, c.expectedVelocity, 1e-3f) << int(c.mode);
+  }
+}
+
+TEST(PhysicsWorldSimulation, ExplosionFallsOffLinearlyToNothingAtTheRadius) {
+  PhysicsWorld world;
+  world.SetGravity({0, 0, 0});
+  struct Case {
+    Vec3 position;
+    float upwards;
+    Vec3 expected;
+  };
+  const Case cases[] = {
+      {{1, 0, 0}, 0, {5, 0, 0}},      // half way to the radius: half the push
+      {{0, 0, -1.5f}, 0, {0, 0, -2.5f}},
+      {{2, 0, 0}, 0, {0, 0, 0}},      // at the radius: nothing
+      {{3, 0, 0}, 0, {0, 0, 0}},
+      {{1, 0, 0}, 1, {5 / std::sqrt(2.0f), 5 / std::sqrt(2.0f), 0}},  // lifted by the upward bias
+  };
+  for (const Case& c : cases) {
+    auto body = BoxObject(c.position, Vec3(0.1f), Motion::Simulated);
+    world.Add(*body);
+    body->AddExplosionForce(10, {0, 0, 0}, 2, c.upwards, ForceMode::VelocityChange);
+    EXPECT_NEAR(glm::length(body->Velocity() - c.expected), 0.0f, 1e-4f) << c.position.x << " " << c.position.z;
+    world.Remove(*body);
+  }
+}
+
+TEST(PhysicsWorldSimulation, FrozenAxesKeepNoSpinAndInterpolationBlendsSteps) {
+  PhysicsWorld world;
+  world.SetGravity({0, 0, 0});
+  auto body = BoxObject({0, 0, 0}, Vec3(0.1f), Motion::Simulated);
+  body->SetFreezeRotation(true, false, true);
+  world.Add(*body);
+  body->SetAngularVelocity({5, 7, 9});
+  EXPECT_EQ(body->AngularVelocity(), Vec3(0, 7, 0));
+  body->SetVelocity({1, 0, 0});
+  world.Step(Step);
+  Vec3 p;
+  Quat q;
+  body->InterpolatedPose(0.0f, p, q);
+  EXPECT_NEAR(p.x, 0.0f, 1e-5f);
+  body->InterpolatedPose(0.5f, p, q);
+  EXPECT_NEAR(p.x, 0.01f, 1e-4f);
+  body->InterpolatedPose(1.0f, p, q);
+  EXPECT_NEAR(p.x, 0.02f, 1e-4f);
+  Vec3 euler = glm::eulerAngles(body->Rotation());
+  EXPECT_NEAR(euler.x, 0.0f, 1e-5f);
+  EXPECT_NEAR(euler.z, 0.0f, 1e-5f);
+}
+
+TEST(PhysicsWorldSimulation, CollisionDetectionOffLetsABodyFallThrough) {
+  PhysicsWorld world;
+  auto ground = BoxObject({0, -0.5f, 0}, {10, 1, 10}, Motion::Fixed);
+  auto piece = BoxObject({0, 0.2f, 0}, Vec3(0.1f), Motion::Simulated);
+  piece->SetDetectCollisions(false);
+  world.Add(*ground);
+  world.Add(*piece);
+  RunSteps(world, 50);
+  EXPECT_LT(piece->Position().y, -1.0f);
+}
+
+TEST(PhysicsWorldSimulation, LayersThatDoNotCollidePassThrough) {
+  LayerMatrix layers;
+  layers.SetCollides(7, 0, false);
+  PhysicsWorld world(layers);
+  auto ground = BoxObject({0, -0.5f, 0}, {10, 1, 10}, Motion::Fixed, 0);
+  auto through = BoxObject({0, 0.2f, 0}, Vec3(0.1f), Motion::Simulated, 7);
+  auto stopped = BoxObject({1, 0.2f, 0}, Vec3(0.1f), Motion::Simulated, 6);
+  world.Add(*ground);
+  world.Add(*through);
+  world.Add(*stopped);
+  RunSteps(world, 50);
+  EXPECT_LT(through->Position().y, -1.0f);
+  EXPECT_NEAR(stopped->Position().y, 0.05f, 0.01f);
+}
+
+// --- Triggers ----------------------------------------------------------------------------------
+
+TEST(PhysicsWorldTriggers, ContactBeginsOnceAndAgainAfterLeaving) {
+  PhysicsWorld world;
+  world.SetGravity({0, 0, 0});
+  int bodyKey = 0;
+  auto trigger = SphereObject({0, 0, 0}, 0.5f, Motion::Fixed);
+  trigger->SetTrigger(true);
+  world.Add(*trigger);
+  auto mover = BoxObject({2, 0, 0}, Vec3(0.1f), Motion::Simulated);
+  mover->SetOwners(nullptr, &bodyKey);
+  world.Add(*mover);
+
+  world.Step(Step);
+  EXPECT_TRUE(world.BegunTriggerContacts().empty());
+  mover->SetPose({0.5f, 0, 0}, Quat(1, 0, 0, 0));
+  world.Step(Step);
+  ASSERT_EQ(world.BegunTriggerContacts().size(), 1u);
+  EXPECT_EQ(world.BegunTriggerContacts()[0].trigger, trigger.get());
+  EXPECT_EQ(world.BegunTriggerContacts()[0].other, mover.get());
+  world.Step(Step);
+  EXPECT_TRUE(world.BegunTriggerContacts().empty()) << "still touching: no new contact";
+  mover->SetPose({2, 0, 0}, Quat(1, 0, 0, 0));
+  world.Step(Step);
+  mover->SetPose({0, 0.3f, 0}, Quat(1, 0, 0, 0));
+  world.Step(Step);
+  EXPECT_EQ(world.BegunTriggerContacts().size(), 1u);
+}
+
+TEST(PhysicsWorldTriggers, PairsThatNeverCount) {
+  int keyA = 0, keyB = 0;
+  struct Case {
+    const char* what;
+    const void* triggerKey;
+    const void* otherKey;
+    int otherLayer;
+    bool detect;
+    bool contact;
+  };
+  const Case cases[] = {
+      {"neither has a body", nullptr, nullptr, 0, true, false},
+      {"both on the same body", &keyA, &keyA, 0, true, false},
+      {"layers that do not collide", &keyA, &keyB, 5, true, false},
+      {"collision detection off", &keyA, &keyB, 0, false, false},
+      {"the trigger's body and a static collider", &keyA, nullptr, 0, true, true},
+  };
+  LayerMatrix layers;
+  layers.SetCollides(0, 5, false);
+  for (const Case& c : cases) {
+    PhysicsWorld world(layers);
+    auto trigger = SphereObject({0, 0, 0}, 0.5f, Motion::Fixed);
+    trigger->SetTrigger(true);
+    trigger->SetOwners(nullptr, c.triggerKey);
+    auto other = BoxObject({0.3f, 0, 0}, Vec3(0.1f), Motion::Fixed, c.otherLayer);
+    other->SetOwners(nullptr, c.otherKey);
+    other->SetDetectCollisions(c.detect);
+    world.Add(*trigger);
+    world.Add(*other);
+    world.Step(Step);
+    EXPECT_EQ(world.BegunTriggerContacts().size(), c.contact ? 1u : 0u) << c.what;
+  }
+}
+
+TEST(PhysicsWorldTriggers, RemovedObjectsLeaveTheContacts) {
+  PhysicsWorld world;
+  int key = 0;
+  auto trigger = SphereObject({0, 0, 0}, 0.5f, Motion::Fixed);
+  trigger->SetTrigger(true);
+  trigger->SetOwners(nullptr, &key);
+  auto other = BoxObject({0.3f, 0, 0}, Vec3(0.1f), Motion::Fixed);
+  world.Add(*trigger);
+  world.Add(*other);
+  world.Step(Step);
+  ASSERT_EQ(world.BegunTriggerContacts().size(), 1u);
+  other.reset();  // leaves the world on destruction
+  EXPECT_TRUE(world.BegunTriggerContacts().empty());
+  world.Step(Step);
+  EXPECT_TRUE(world.BegunTriggerContacts().empty());
+}
+
+}  // namespace
+}  // namespace crumble::host
