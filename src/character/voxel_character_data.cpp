@@ -1,0 +1,47 @@
+#include "character/voxel_character_data.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "host/asset_store.h"
+#include "host/field_codec.h"
+
+namespace crumble {
+
+namespace {
+const bool voxelRegistered = host::RegisterStruct<CharacterVoxel>("CharacterVoxel", [](auto& type) {
+  type.Field("GridPosition", &CharacterVoxel::GridPosition);
+});
+const bool dataRegistered = host::RegisterDataAsset<VoxelCharacterData>("VoxelCharacterData", [](auto& type) {
+  type.Field("InitialSize", &VoxelCharacterData::InitialSize)
+      .Field("VoxelInitialSize", &VoxelCharacterData::VoxelInitialSize)
+      .Field("CharacterSizePower", &VoxelCharacterData::CharacterSizePower)
+      .Field("VoxelsSizePower", &VoxelCharacterData::VoxelsSizePower)
+      .Field("Voxels", &VoxelCharacterData::Voxels);
+});
+}  // namespace
+
+Vec3 VoxelCharacterData::GetLocalVoxelPosition(int index) const {
+  if (index < 0 || size_t(index) >= Voxels.size()) throw std::out_of_range("Index was out of range");
+  float voxelSize = VoxelSize();
+  float half = (CharacterSize() + voxelSize) / 2.0f;
+  return Voxels[size_t(index)].GridPosition.ToVec3() * voxelSize - Vec3(half);
+}
+
+void VoxelCharacterData::GenerateVoxels() {
+  int32_t n = int32_t(CharacterSize() / VoxelSize());
+  int32_t m = n + 2;
+  // Slot count as m³ − n³, each cube computed as a float power and truncated.
+  int32_t count = int32_t(std::pow(float(m), 3.0f)) - int32_t(std::pow(float(n), 3.0f));
+  std::vector<CharacterVoxel> slots;
+  slots.reserve(size_t(count > 0 ? count : 0));
+  for (int32_t y = 0; y < m; ++y)
+    for (int32_t x = 0; x < m; ++x)
+      for (int32_t z = 0; z < m; ++z) {
+        bool shell = x == 0 || y == 0 || z == 0 || x == m - 1 || y == m - 1 || z == m - 1;
+        if (shell) slots.push_back(CharacterVoxel{Vec3i(x, y, z)});
+      }
+  Voxels = std::move(slots);
+}
+
+}  // namespace crumble

@@ -1,0 +1,42 @@
+// One evolution stage of a body: the inner cube's size, the size of one shell voxel, and the shell
+// slots in storage order. Authored as a data asset ("VoxelCharacterData", content/stages/) whose
+// `Voxels` were produced by GenerateVoxels (the crumble-stages tool); never changed while playing.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "character/character_voxel.h"
+#include "host/math.h"
+
+namespace crumble {
+
+class VoxelCharacterData {
+ public:
+  /// Edge of the inner cube before its power is applied. [Units: world]
+  float InitialSize = 0.25f;
+  /// Edge of one shell voxel before its power is applied. [Units: world]
+  float VoxelInitialSize = 0.125f;
+  /// Power of two applied to InitialSize. [Limit: 0..30]
+  int32_t CharacterSizePower = 0;
+  /// Power of two applied to VoxelInitialSize. [Limit: 0..30]
+  int32_t VoxelsSizePower = 0;
+  /// The shell slots in storage order.
+  std::vector<CharacterVoxel> Voxels;
+
+  /// Edge of the inner cube: InitialSize × 2^CharacterSizePower. [Units: world]
+  float CharacterSize() const { return InitialSize * PowerOfTwo(CharacterSizePower); }
+  /// Edge of one shell voxel: VoxelInitialSize × 2^VoxelsSizePower. [Units: world]
+  float VoxelSize() const { return VoxelInitialSize * PowerOfTwo(VoxelsSizePower); }
+
+  /// Centre of slot `index` in the body's local space (origin at the body's centre). Raises
+  /// std::out_of_range for an index outside Voxels.
+  Vec3 GetLocalVoxelPosition(int index) const;
+
+  /// Authoring: replaces Voxels by the shell of this stage's sizes, bottom layer first, then the
+  /// rims of the middle layers, then the top layer (y outermost, then x, then z).
+  /// [Limit: VoxelSize() > 0]
+  void GenerateVoxels();
+};
+
+}  // namespace crumble

@@ -1,0 +1,15 @@
+// Plausible display names for computer-controlled opponents, drawn at random.
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace crumble::host {
+
+/// Every name the generator can return.
+std::span<const char* const> PlayerNames();
+
+/// A name drawn uniformly from PlayerNames() with the current engine's random numbers.
+std::string RandomPlayerName();
+
+}  // namespace crumble::host
