@@ -1,8 +1,10 @@
 #include "app/game_app.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include <CLI/CLI.hpp>
 
@@ -12,6 +14,8 @@
 #include "host/engine.h"
 #include "host/log.h"
 #include "host/preferences.h"
+#include "host/render/render_host.h"
+#include "host/render/render_options.h"
 #include "host/scene.h"
 #include "host/scene_manager.h"
 
@@ -57,6 +61,26 @@ void StartLevel(host::Engine& engine, const std::string& name) {
   engine.Scenes().LoadSceneAsync(name);
 }
 
+/// Headless runs advance by exactly 1/60 s per frame as fast as the machine allows; a window paces
+/// its frames to the target frame rate and passes their real durations.
+void RunFrames(host::Engine& engine, host::RenderHost& renderHost, const CommandLine& options) {
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  for (int frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
+    if (options.headless) {
+      engine.RunFrame(host::Clock::HeadlessFrameDuration);
+    } else {
+      auto now = Clock::now();
+      float seconds = std::chrono::duration<float>(now - last).count();
+      last = now;
+      engine.RunFrame(frame == 0 ? 0.0f : seconds);
+      int fps = engine.GetClock().TargetFrameRate();
+      if (fps > 0) std::this_thread::sleep_until(now + std::chrono::duration<double>(1.0 / fps));
+    }
+    if (renderHost.QuitRequested()) break;
+  }
+}
+
 }  // namespace
 
 int RunGame(int argc, char** argv) {
@@ -70,6 +94,8 @@ int RunGame(int argc, char** argv) {
   cli.add_option("--content", options.content, "Folder of the game's content");
   cli.add_flag("--autoplay", options.autoplay, "Let a simple pilot play");
   cli.add_option("--level", options.level, "Start this scene of the build list right after start-up");
+  host::RenderOptions renderOptions;
+  host::AddRenderOptions(cli, renderOptions);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -81,7 +107,11 @@ int RunGame(int argc, char** argv) {
     engineOptions.contentRoot = options.content.empty() ? DefaultContentFolder(argv[0]) : fs::path(options.content);
     engineOptions.dataDir = options.dataDir.empty() ? host::Preferences::DefaultFolder() : fs::path(options.dataDir);
     engineOptions.seed = options.seed;
+    engineOptions.screenWidth = renderOptions.width;
+    engineOptions.screenHeight = renderOptions.height;
+    renderOptions.headless = options.headless;
     host::Engine engine(engineOptions);
+    host::RenderHost& renderHost = host::AttachRenderer(engine, renderOptions);
     if (options.headless)
       engine.Scenes().OnSceneLoaded.Subscribe([&engine](host::Scene& scene) {
         std::printf("crumble: frame %d, %.2f s: scene \"%s\" loaded\n", engine.GetClock().FrameCount(),
@@ -90,7 +120,8 @@ int RunGame(int argc, char** argv) {
     engine.Startup();
     if (options.autoplay) AttachAutoplay(engine);
     if (!options.level.empty()) StartLevel(engine, options.level);
-    for (int frame = 0; options.frames < 0 || frame < options.frames; ++frame) engine.RunFrame();
+    RunFrames(engine, renderHost, options);
+    host::FinishRendering(engine);
     std::printf("crumble: ran %d frames, %.2f s of game time\n", engine.GetClock().FrameCount(),
                 double(engine.GetClock().Time()));
   } catch (const host::ContentError& e) {
