@@ -61,7 +61,6 @@ void RenderHost::Attach(Engine& engine, const RenderOptions& options) {
   ShaderDialect dialect =
       device_->Api() == GraphicsApi::OpenGlEs30 ? ShaderDialect::GlslEs300 : ShaderDialect::Glsl330Core;
   renderer_ = std::make_unique<Renderer>(dialect, device_->DrawableWidth(), device_->DrawableHeight());
-  gui_ = std::make_unique<ImGuiLayer>(*device_);
   engine.SetScreenSize(renderer_->Width(), renderer_->Height());
 
   std::weak_ptr<const void> lifetime = alive_;
@@ -178,6 +177,8 @@ void RenderHost::DrawFrame() {
 
 void RenderHost::DrawGui() {
   if (!OnGui.HasListeners() && !overlayVisible_) return;
+  // Made on first use: a run that draws no UI never starts ImGui.
+  if (!gui_) gui_ = std::make_unique<ImGuiLayer>(*device_);
   renderer_->BindTarget();
   gui_->BeginFrame(renderer_->Width(), renderer_->Height(), engine_->GetClock().UnscaledDeltaTime());
   OnGui.Raise();

@@ -9,7 +9,7 @@ namespace crumble::host {
 struct ShadowSettings {
   bool enabled = true;
   /// Texels along the shadow map's edge. [Limit: 16..8192]
-  int mapSize = 2048;
+  int mapSize = 1024;
   /// Shadows are drawn up to this far from the camera. [Units: world] [Limit: > 0]
   float distance = 40.0f;
   /// 1 = a shadowed surface gets no direct light, 0 = shadows off. [Limit: 0..1]

@@ -73,14 +73,14 @@ float LightVisibility() {
   // Beyond the far plane nothing is recorded: compare against the far plane itself, which only an
   // empty texel passes.
   p.z = min(p.z, 1.0);
-  float sum = 0.0;
-  for (int y = -1; y <= 1; ++y) {
-    for (int x = -1; x <= 1; ++x) {
-      // Explicit level: this runs in non-uniform control flow.
-      sum += textureLod(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexelSize, p.z), 0.0);
-    }
-  }
-  return mix(1.0, sum / 9.0, uShadowStrength);
+  // Four filtered lookups half a texel apart soften the edge over three texels. Explicit level:
+  // this runs in non-uniform control flow.
+  vec2 d = 0.5 * uShadowTexelSize;
+  float sum = textureLod(uShadowMap, vec3(p.xy + vec2(-d.x, -d.y), p.z), 0.0) +
+              textureLod(uShadowMap, vec3(p.xy + vec2(d.x, -d.y), p.z), 0.0) +
+              textureLod(uShadowMap, vec3(p.xy + vec2(-d.x, d.y), p.z), 0.0) +
+              textureLod(uShadowMap, vec3(p.xy + vec2(d.x, d.y), p.z), 0.0);
+  return mix(1.0, sum * 0.25, uShadowStrength);
 }
 
 void main() {
