@@ -89,6 +89,13 @@ void ExpectWoundClockwiseFromOutside(const Mesh& mesh, bool closed) {
       EXPECT_GT(glm::dot(Vec3(a.position + b.position + c.position), a.normal), 0.0f);
     }
     EXPECT_EQ(a.position.w, 1.0f);
+    // Texture coordinates stay on the voxel face of the texture's first cell.
+    for (const StandardVertex& v : {a, b, c}) {
+      EXPECT_GE(v.uv.x, 1.0f / 64.0f - 1e-6f);
+      EXPECT_LE(v.uv.x, 3.0f / 64.0f + 1e-6f);
+      EXPECT_GE(v.uv.y, 1.0f / 64.0f - 1e-6f);
+      EXPECT_LE(v.uv.y, 3.0f / 64.0f + 1e-6f);
+    }
   }
   EXPECT_EQ(mesh.SubMeshes().size(), 1u);
   EXPECT_EQ(mesh.UploadVersion(), 1u);

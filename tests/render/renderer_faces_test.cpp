@@ -89,5 +89,15 @@ TEST(RenderVoxelFaces, MirroredPlacementStillShowsOuterSides) {
   EXPECT_GT(Share(picture, 100, 100, 156, 156, [&](Rgba8 p) { return HuePattern(p) == expected; }), 0.95);
 }
 
+TEST(RenderVoxelFaces, AFlattenedPlacementIsStillLitFromAbove) {
+  Scene scene;
+  // Squashed flat, the placement has no inverse; the top must still be lit like a top.
+  Image flat = scene.ViewFrom(Vec3(0, 1, 0), glm::scale(Mat4(1.0f), Vec3(1.0f, 0.0f, 1.0f)));
+  Image full = scene.ViewFrom(Vec3(0, 1, 0));
+  int expected = HuePattern(SideColors[0]);
+  EXPECT_GT(Share(flat, 110, 110, 146, 146, [&](Rgba8 p) { return HuePattern(p) == expected; }), 0.95);
+  EXPECT_NEAR(MeanBrightness(flat, 110, 110, 146, 146), MeanBrightness(full, 110, 110, 146, 146), 0.05);
+}
+
 }  // namespace
 }  // namespace crumble::host::render_test

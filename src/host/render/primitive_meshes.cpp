@@ -37,7 +37,13 @@ struct MeshBuilder {
   }
 };
 
-const std::array<Vec2, 4> UnitUvs = {Vec2(0, 0), Vec2(1, 0), Vec2(1, 1), Vec2(0, 1)};
+// The face region of the voxel texture: the middle half of the cell nearest (0, 0) of 16 x 16.
+constexpr float FaceUvBegin = 0.25f / 16.0f;
+constexpr float FaceUvSize = 0.5f / 16.0f;
+
+Vec2 FaceUv(float s, float t) { return Vec2(FaceUvBegin + s * FaceUvSize, FaceUvBegin + t * FaceUvSize); }
+
+const std::array<Vec2, 4> UnitUvs = {FaceUv(0, 0), FaceUv(1, 0), FaceUv(1, 1), FaceUv(0, 1)};
 
 }  // namespace
 
@@ -73,10 +79,10 @@ std::shared_ptr<Mesh> CreatePlaneMesh(float size, int subdivisions) {
   for (int j = 0; j < subdivisions; ++j) {
     for (int i = 0; i < subdivisions; ++i) {
       float x0 = -h + step * float(i), z0 = -h + step * float(j);
-      float u0 = uvStep * float(i), v0 = uvStep * float(j);
+      float s0 = uvStep * float(i), t0 = uvStep * float(j);
       builder.AddQuad({Vec3(x0, 0, z0), Vec3(x0 + step, 0, z0), Vec3(x0 + step, 0, z0 + step), Vec3(x0, 0, z0 + step)},
                       Vec3(0, 1, 0),
-                      {Vec2(u0, v0), Vec2(u0 + uvStep, v0), Vec2(u0 + uvStep, v0 + uvStep), Vec2(u0, v0 + uvStep)});
+                      {FaceUv(s0, t0), FaceUv(s0 + uvStep, t0), FaceUv(s0 + uvStep, t0 + uvStep), FaceUv(s0, t0 + uvStep)});
     }
   }
   return builder.Build({Vec3(0.0f), Vec3(h, 0.0f, h)});

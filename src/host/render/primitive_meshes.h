@@ -1,6 +1,8 @@
 // Primitive meshes built on the CPU (no GL needed): a cube for the bodies' inner cubes, a plane for
 // the ground and a quad for effects. They use the same interleaved 52-byte vertex as voxel quads and
-// the same winding: every triangle runs clockwise seen from outside, in the left-handed world.
+// the same winding: every triangle runs clockwise seen from outside, in the left-handed world. Their
+// texture coordinates cover one voxel face of the voxel texture (the middle half of its cell at
+// (0, 0)), so that with the voxel texture each face looks like one large voxel face.
 #pragma once
 
 #include <array>

@@ -149,7 +149,7 @@ void Renderer::DropDeadMeshes() {
 void Renderer::Render(const CameraView& camera, std::span<const DrawItem> items) {
   stats_ = {};
   DropDeadMeshes();
-  if (settings_.shadows.mapSize != shadowMapSize_) CreateShadowMap(settings_.shadows.mapSize);
+  if (std::clamp(settings_.shadows.mapSize, 16, 8192) != shadowMapSize_) CreateShadowMap(settings_.shadows.mapSize);
   prepared_.clear();
   casterBounds_.clear();
   for (const DrawItem& item : items) {
@@ -274,10 +274,13 @@ void Renderer::LitPass(const CameraView& camera, std::span<const Prepared> items
 void Renderer::DrawLit(const Mat4& localToWorld, const Rgba& color, bool vertexColors, bool texture,
                        const GpuMesh& gpu) {
   glm::mat3 linear(localToWorld);
+  float determinant = glm::determinant(linear);
   // A mirroring placement turns the winding round: keep culling the faces seen from inside.
-  glFrontFace(glm::determinant(linear) < 0.0f ? GL_CCW : GL_CW);
+  glFrontFace(determinant < 0.0f ? GL_CCW : GL_CW);
   lit_.Set("uLocalToWorld", localToWorld);
-  lit_.Set("uNormalToWorld", glm::transpose(glm::inverse(linear)));
+  // A placement flattened to nothing along an axis has no inverse; its normals keep their local
+  // direction rather than becoming infinite.
+  lit_.Set("uNormalToWorld", std::abs(determinant) > 1e-12f ? glm::transpose(glm::inverse(linear)) : glm::mat3(1.0f));
   lit_.Set("uMaterialColor", color);
   lit_.Set("uUseVertexColor", vertexColors);
   lit_.Set("uUseTexture", texture);
