@@ -30,6 +30,10 @@ target_include_directories(crumble_imgui SYSTEM PUBLIC /usr/include/imgui /usr/i
 # Debian builds the core against its shared stb, which supplies the font rasteriser and packer.
 target_link_libraries(crumble_imgui PUBLIC /usr/lib/x86_64-linux-gnu/libimgui.a stb SDL2::SDL2 PkgConfig::EPOXY)
 set_target_properties(crumble_imgui PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# The OpenGL3 backend's bundled loader (1.86) writes one entry past its function table: load GL
+# through epoxy, as the rest of the game does.
+target_compile_definitions(crumble_imgui PRIVATE IMGUI_IMPL_OPENGL_LOADER_CUSTOM)
+target_compile_options(crumble_imgui PRIVATE -include epoxy/gl.h)
 
 # Header-only libraries.
 add_library(crumble_header_libs INTERFACE)
