@@ -250,6 +250,23 @@ TEST(PhysicsWorldSimulation, PieceFallsRestsSleepsAndFallsAgainWhenItsSupportGoe
   EXPECT_EQ(world.PairCount(), 1);  // piece and ground only: fixed objects never pair
 }
 
+TEST(PhysicsWorldSimulation, SlidingUprightBoxStopsWithoutSpinningAndSleeps) {
+  // Boxes frozen about x and z (as the voxel pieces are) used to pick up spin from friction and
+  // slide on for seconds, keeping every piece they touched awake.
+  PhysicsWorld world;
+  auto ground = BoxObject({0, -0.5f, 0}, {10, 1, 10}, Motion::Fixed);
+  auto piece = BoxObject({0, 0.05f, 0}, Vec3(0.1f), Motion::Simulated);
+  piece->SetFreezeRotation(true, false, true);
+  world.Add(*ground);
+  world.Add(*piece);
+  piece->SetVelocity({0.5f, 0, 0});
+  RunSteps(world, 25);
+  EXPECT_LT(glm::length(piece->Velocity()), 0.01f);
+  EXPECT_LT(std::fabs(piece->AngularVelocity().y), 0.05f);
+  RunSteps(world, 75);
+  EXPECT_TRUE(piece->IsSleeping());
+}
+
 TEST(PhysicsWorldSimulation, FastSmallPieceDoesNotTunnelThroughAThinWall) {
   PhysicsWorld world;
   world.SetGravity({0, 0, 0});

@@ -165,12 +165,21 @@ void PhysicsObject::SetFreezeRotation(bool x, bool y, bool z) {
   frozen_[0] = x;
   frozen_[1] = y;
   frozen_[2] = z;
-  body_->setAngularFactor(btVector3(x ? 0.0f : 1.0f, y ? 0.0f : 1.0f, z ? 0.0f : 1.0f));
   if (IsSimulated()) {
+    ApplyMotionSettings();
     // Spin about a frozen axis stops at once, as it would under the constraint.
-    btVector3 w = body_->getAngularVelocity() * body_->getAngularFactor();
-    body_->setAngularVelocity(w);
+    body_->setAngularVelocity(ToBullet(WithoutFrozenSpin(AngularVelocity())));
   }
+}
+
+Vec3 PhysicsObject::WithoutFrozenSpin(Vec3 w) const {
+  // The frozen axes are the body's own, which are the world's while it turns only about the
+  // others (a box frozen about x and z stays upright and turns about y).
+  Quat q = Rotation();
+  Vec3 local = glm::inverse(q) * w;
+  for (int i = 0; i < 3; ++i)
+    if (frozen_[i]) local[i] = 0.0f;
+  return q * local;
 }
 
 void PhysicsObject::ApplyMotionSettings() {
@@ -179,7 +188,12 @@ void PhysicsObject::ApplyMotionSettings() {
   if (IsSimulated()) {
     btVector3 inertia(0, 0, 0);
     body_->getCollisionShape()->calculateLocalInertia(mass_, inertia);
-    body_->setMassProps(mass_, inertia);  // clears the static flag
+    // A frozen axis gets no inverse inertia: no torque or contact turns the body about it. (Bullet's
+    // angular factor would do the same in the integrator, but its contact solver then lets
+    // friction spin a sliding box frozen about x and z, and such boxes never come to rest.)
+    for (int i = 0; i < 3; ++i)
+      if (frozen_[i]) inertia[i] = 0.0f;
+    body_->setMassProps(mass_, inertia);  // clears the static flag; zero inertia means frozen
     body_->updateInertiaTensor();
     body_->setCollisionFlags(flags & ~btCollisionObject::CF_STATIC_OBJECT);
     int bodyFlags = body_->getFlags();
@@ -190,8 +204,9 @@ void PhysicsObject::ApplyMotionSettings() {
       body_->setFlags(bodyFlags | BT_DISABLE_WORLD_GRAVITY);
       body_->setGravity(btVector3(0, 0, 0));
     }
-    // Continuous collision only when one step moves the body more than half its size.
-    body_->setCcdMotionThreshold(smallestHalfSize_);
+    // Continuous collision only when one step moves the body further than its own smallest
+    // size: slower, it cannot pass through anything as thick as itself between two steps.
+    body_->setCcdMotionThreshold(2.0f * smallestHalfSize_);
     body_->setCcdSweptSphereRadius(0.9f * smallestHalfSize_);
   } else {
     body_->setMassProps(0.0f, btVector3(0, 0, 0));  // sets the static flag
@@ -201,7 +216,6 @@ void PhysicsObject::ApplyMotionSettings() {
     body_->setCcdMotionThreshold(0.0f);
   }
   body_->setDamping(DragToDamping(linearDamping_), DragToDamping(angularDamping_));
-  body_->setAngularFactor(btVector3(frozen_[0] ? 0.0f : 1.0f, frozen_[1] ? 0.0f : 1.0f, frozen_[2] ? 0.0f : 1.0f));
 }
 
 // --- Pose and motion --------------------------------------------------------------------------
@@ -216,6 +230,7 @@ void PhysicsObject::SetPose(Vec3 position, Quat rotation) {
   body_->setInterpolationWorldTransform(pose);
   previousPosition_ = position;
   previousRotation_ = glm::normalize(rotation);
+  restingPoseSaved_ = false;
   if (world_) world_->UpdateBounds(*this);
 }
 
@@ -237,8 +252,7 @@ Vec3 PhysicsObject::AngularVelocity() const { return FromBullet(body_->getAngula
 
 void PhysicsObject::SetAngularVelocity(Vec3 radiansPerSecond) {
   if (!IsSimulated()) return;
-  // Frozen axes keep no spin.
-  body_->setAngularVelocity(ToBullet(radiansPerSecond) * body_->getAngularFactor());
+  body_->setAngularVelocity(ToBullet(WithoutFrozenSpin(radiansPerSecond)));
   if (world_ && radiansPerSecond != Vec3(0.0f)) body_->activate();
 }
 

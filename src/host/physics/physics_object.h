@@ -84,7 +84,8 @@ class PhysicsObject {
   bool UseGravity() const { return useGravity_; }
   /// Linear and angular drag, as fractions of the velocity lost per second. [Limit: >= 0]
   void SetDamping(float linear, float angular);
-  /// Stops rotation about the world axes given.
+  /// Stops rotation about the body's own axes given (the world's axes for a body that turns only
+  /// about the free ones, as a box frozen about x and z does).
   void SetFreezeRotation(bool x, bool y, bool z);
   bool FreezesRotation(int axis) const { return frozen_[axis & 3]; }
   /// On: InterpolatedPose follows the body smoothly between steps.
@@ -132,8 +133,10 @@ class PhysicsObject {
 
  private:
   friend class PhysicsWorld;
+  friend class ObjectGrid;
 
   void ApplyMotionSettings();
+  Vec3 WithoutFrozenSpin(Vec3 angularVelocity) const;
   void Refile();
 
   std::unique_ptr<btCollisionShape> shapeCore_;
@@ -169,7 +172,11 @@ class PhysicsObject {
   uint32_t id_ = 0;                // unique within the world, for ordering pairs
   Vec3 previousPosition_{0.0f};    // the pose before the last step, for interpolation
   Quat previousRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  bool restingPoseSaved_ = false;  // asleep, with the previous pose equal to the current one
   std::vector<btBroadphaseProxy*> partners_;  // broadphase pairs this object is in
+  uint64_t gridKey_ = 0;                      // the query grid's cell holding the object
+  int gridSlot_ = -1;
+  bool gridLarge_ = false;
 };
 
 }  // namespace crumble::host

@@ -55,6 +55,23 @@ void SimulatedBounds(const btCollisionObject& body, const PhysicsObject& object,
   hi += padding;
 }
 
+// Bullet's broadphase fattens the tree volume of a moving object by a global 0.05 m so that it
+// need not update its tree every step, and pairs objects whose fattened volumes touch: half a
+// voxel box on every side, which pairs each falling 0.1 m piece with its neighbours before they
+// are near. While this world works its broadphase the margin is fitted to voxel sizes.
+constexpr btScalar MovingVolumeMargin = 0.01f;
+
+class BroadphaseMarginScope {
+ public:
+  BroadphaseMarginScope() : saved_(gDbvtMargin) { gDbvtMargin = MovingVolumeMargin; }
+  ~BroadphaseMarginScope() { gDbvtMargin = saved_; }
+  BroadphaseMarginScope(const BroadphaseMarginScope&) = delete;
+  BroadphaseMarginScope& operator=(const BroadphaseMarginScope&) = delete;
+
+ private:
+  btScalar saved_;
+};
+
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -148,45 +165,32 @@ struct PhysicsWorld::Parts {
     static_cast<btOverlappingPairCache&>(pairCache).setInternalGhostPairCallback(&tracker);
     pairCache.setOverlapFilterCallback(&filter);
     world.setGravity(btVector3(0, -9.81f, 0));
+    // A box that cannot tip (the voxel boxes are frozen about x and z) rests on four contacts whose
+    // shares of its weight are not determined; solved in a fixed order, the first contacts take it
+    // all, their friction turns a sliding box about y and it never comes to rest. Solving the
+    // contacts in a shuffled order each iteration spreads the load.
+    world.getSolverInfo().m_solverMode |= SOLVER_RANDMIZE_ORDER;
   }
 };
 
 PhysicsWorld::PhysicsWorld(LayerMatrix layers) : layers_(layers), parts_(std::make_unique<Parts>()) {}
 
 PhysicsWorld::~PhysicsWorld() {
-  while (!simulated_.empty()) Remove(*simulated_.back());
-  while (!triggers_.empty()) Remove(*triggers_.back());
-  // Fixed objects are known only to the broadphase: collect them from it.
-  std::vector<PhysicsObject*> fixed;
-  struct Collect : btBroadphaseAabbCallback {
-    std::vector<PhysicsObject*>* out;
-    bool process(const btBroadphaseProxy* proxy) override {
-      if (PhysicsObject* o = ObjectOf(proxy)) out->push_back(o);
-      return true;
-    }
-  } collect;
-  collect.out = &fixed;
-  btVector3 far(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
-  parts_->broadphase.aabbTest(-far, far, collect);
-  for (PhysicsObject* o : fixed) Remove(*o);
+  for (PhysicsObject* o : AllObjects()) Remove(*o);
+}
+
+std::vector<PhysicsObject*> PhysicsWorld::AllObjects() const {
+  std::vector<PhysicsObject*> all;
+  Vec3 far(1e30f);
+  grid_.ForEachNear(-far, far, [&](const ObjectGrid::Entry& e) { all.push_back(e.object); });
+  return all;
 }
 
 btDiscreteDynamicsWorld& PhysicsWorld::Bullet() const { return parts_->world; }
 
 void PhysicsWorld::SetLayers(const LayerMatrix& layers) {
   layers_ = layers;
-  std::vector<PhysicsObject*> all;
-  struct Collect : btBroadphaseAabbCallback {
-    std::vector<PhysicsObject*>* out;
-    bool process(const btBroadphaseProxy* proxy) override {
-      if (PhysicsObject* o = ObjectOf(proxy)) out->push_back(o);
-      return true;
-    }
-  } collect;
-  collect.out = &all;
-  btVector3 far(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
-  parts_->broadphase.aabbTest(-far, far, collect);
-  for (PhysicsObject* o : all) {
+  for (PhysicsObject* o : AllObjects()) {
     Remove(*o);
     Add(*o);
   }
@@ -208,6 +212,7 @@ void PhysicsWorld::SetGravity(Vec3 gravity) {
 
 void PhysicsWorld::Add(PhysicsObject& object) {
   if (object.world_ == this) return;
+  BroadphaseMarginScope margin;
   if (object.world_) object.world_->Remove(object);
   if (object.id_ == 0) object.id_ = nextId_++;
   object.world_ = this;
@@ -224,6 +229,7 @@ void PhysicsWorld::Add(PhysicsObject& object) {
     simulated_.push_back(&object);
     object.previousPosition_ = object.Position();
     object.previousRotation_ = object.Rotation();
+    object.restingPoseSaved_ = false;
     UpdateBounds(object);
   } else {
     btVector3 lo, hi;
@@ -239,6 +245,7 @@ void PhysicsWorld::Add(PhysicsObject& object) {
     object.triggerIndex_ = int(triggers_.size());
     triggers_.push_back(&object);
   }
+  grid_.Insert(object);
 }
 
 void PhysicsWorld::Remove(PhysicsObject& object) {
@@ -267,6 +274,7 @@ void PhysicsWorld::Remove(PhysicsObject& object) {
     triggers_.pop_back();
     object.triggerIndex_ = -1;
   }
+  grid_.Remove(object);
   body.clearForces();
   object.partners_.clear();
   object.world_ = nullptr;
@@ -275,8 +283,10 @@ void PhysicsWorld::Remove(PhysicsObject& object) {
 
 void PhysicsWorld::UpdateBounds(PhysicsObject& object) {
   if (object.world_ != this) return;
+  BroadphaseMarginScope margin;
   btRigidBody& body = object.Bullet();
   btVector3 lo, hi;
+  grid_.Update(object);
   if (object.IsSimulated()) {
     SimulatedBounds(body, object, false, lo, hi);
     body.activate(true);
@@ -295,16 +305,14 @@ void PhysicsWorld::UpdateBounds(PhysicsObject& object) {
 
 void PhysicsWorld::WakeAround(const Aabb& bounds) {
   if (simulated_.empty()) return;
-  struct Wake : btBroadphaseAabbCallback {
-    bool process(const btBroadphaseProxy* proxy) override {
-      PhysicsObject* o = ObjectOf(proxy);
-      if (o && o->IsSimulated() && o->Bullet().getActivationState() == ISLAND_SLEEPING) o->Bullet().activate(true);
-      return true;
-    }
-  } wake;
   // A resting body sits just outside what it rests on: look a little further.
-  Vec3 reach(0.02f);
-  parts_->broadphase.aabbTest(ToBullet(bounds.Min() - reach), ToBullet(bounds.Max() + reach), wake);
+  Vec3 lo = bounds.Min() - Vec3(0.02f), hi = bounds.Max() + Vec3(0.02f);
+  grid_.ForEachNear(lo, hi, [&](const ObjectGrid::Entry& e) {
+    PhysicsObject& o = *e.object;
+    if (!o.IsSimulated() || o.Bullet().getActivationState() != ISLAND_SLEEPING) return;
+    Aabb b = o.WorldBounds();
+    if (glm::all(glm::lessThanEqual(b.Min(), hi)) && glm::all(glm::lessThanEqual(lo, b.Max()))) o.Bullet().activate(true);
+  });
 }
 
 int PhysicsWorld::SleepingCount() const {
@@ -319,11 +327,25 @@ int PhysicsWorld::PairCount() const { return parts_->pairCache.getNumOverlapping
 
 void PhysicsWorld::Step(float seconds) {
   for (PhysicsObject* o : simulated_) {
+    // A sleeping body does not move: its pose before the step was saved when it fell asleep.
+    bool awake = o->Bullet().isActive();
+    if (!awake && o->restingPoseSaved_) continue;
     o->previousPosition_ = o->Position();
     o->previousRotation_ = o->Rotation();
+    o->restingPoseSaved_ = !awake;
   }
-  // With no sub-steps Bullet takes exactly one step of the given length.
-  parts_->world.stepSimulation(seconds, 0);
+  // Bullet keeps the time a body must rest before it sleeps in a global; this world's steps use
+  // its own (Bullet's 2 s keeps a heap of settled pieces awake, and costly, for a second longer).
+  btScalar bulletSleepDelay = gDeactivationTime;
+  gDeactivationTime = sleepDelay_;
+  {
+    BroadphaseMarginScope margin;
+    // With no sub-steps Bullet takes exactly one step of the given length.
+    parts_->world.stepSimulation(seconds, 0);
+  }
+  gDeactivationTime = bulletSleepDelay;
+  for (PhysicsObject* o : simulated_)
+    if (o->Bullet().isActive()) grid_.Update(*o);
   FindTriggerContacts();
 }
 
@@ -345,27 +367,15 @@ void PhysicsWorld::FindTriggerContacts() {
     if (!trigger->DetectCollisions()) continue;
     WorldShape shape = WorldShapeOf(*trigger);
     Aabb bounds = trigger->WorldBounds();
-    struct Find : btBroadphaseAabbCallback {
-      const PhysicsWorld* world;
-      PhysicsObject* trigger;
-      const WorldShape* shape;
-      std::vector<Touch>* out;
-      bool process(const btBroadphaseProxy* proxy) override {
-        PhysicsObject* other = ObjectOf(proxy);
-        if (!other || other == trigger || !other->DetectCollisions()) return true;
-        if (!world->layers_.Collides(trigger->Layer(), other->Layer())) return true;
-        if (!trigger->BodyKey() && !other->BodyKey()) return true;
-        if (trigger->BodyKey() && trigger->BodyKey() == other->BodyKey()) return true;
-        if (!ShapesOverlap(*shape, WorldShapeOf(*other))) return true;
-        out->push_back(Touch{PairKey(trigger->id_, other->id_), trigger, other});
-        return true;
-      }
-    } find;
-    find.world = this;
-    find.trigger = trigger;
-    find.shape = &shape;
-    find.out = &now;
-    parts_->broadphase.aabbTest(ToBullet(bounds.Min()), ToBullet(bounds.Max()), find);
+    grid_.ForEachNear(bounds.Min(), bounds.Max(), [&](const ObjectGrid::Entry& e) {
+      PhysicsObject* other = e.object;
+      if (other == trigger || !other->DetectCollisions()) return;
+      if (!layers_.Collides(trigger->Layer(), other->Layer())) return;
+      if (!trigger->BodyKey() && !other->BodyKey()) return;
+      if (trigger->BodyKey() && trigger->BodyKey() == other->BodyKey()) return;
+      if (!ShapesOverlap(shape, WorldShapeOf(*other))) return;
+      now.push_back(Touch{PairKey(trigger->id_, other->id_), trigger, other});
+    });
   }
   // Two triggers find each other twice: keep one.
   std::sort(now.begin(), now.end(), [](const Touch& a, const Touch& b) { return a.key < b.key; });
@@ -404,21 +414,23 @@ void PhysicsWorld::Query(const WorldShape& volume, LayerMask mask, Sink&& sink) 
   } else {
     reach = Vec3(volume.radius);
   }
-  struct Test : btBroadphaseAabbCallback {
-    const WorldShape* volume;
-    LayerMask mask;
-    Sink* sink;
-    bool process(const btBroadphaseProxy* proxy) override {
-      PhysicsObject* o = ObjectOf(proxy);
-      if (!o || !(LayerBit(o->Layer()) & mask)) return true;
-      if (ShapesOverlap(*volume, WorldShapeOf(*o))) (*sink)(o);
-      return true;
+  Vec3 lo = volume.center - reach, hi = volume.center + reach;
+  bool sphere = volume.kind == ShapeKind::Sphere;
+  float radiusSquared = (volume.radius + 1e-5f) * (volume.radius + 1e-5f);  // as ShapesOverlap counts touching
+  grid_.ForEachNear(lo, hi, [&](const ObjectGrid::Entry& e) {
+    if (!(e.layerBit & mask)) return;
+    if (e.axisAlignedBox) {
+      Vec3 boxLo = e.center - e.halfExtents, boxHi = e.center + e.halfExtents;
+      if (glm::any(glm::lessThan(hi, boxLo)) || glm::any(glm::lessThan(boxHi, lo))) return;
+      if (sphere) {
+        // The fast path of every voxel box: the sphere's distance to the box, from the entry alone.
+        Vec3 d = glm::max(boxLo - volume.center, glm::max(Vec3(0.0f), volume.center - boxHi));
+        if (glm::dot(d, d) <= radiusSquared) sink(e.object);
+        return;
+      }
     }
-  } test;
-  test.volume = &volume;
-  test.mask = mask;
-  test.sink = &sink;
-  parts_->broadphase.aabbTest(ToBullet(volume.center - reach), ToBullet(volume.center + reach), test);
+    if (ShapesOverlap(volume, WorldShapeOf(*e.object))) sink(e.object);
+  });
 }
 
 int PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerMask mask, std::vector<PhysicsObject*>& results) const {

@@ -9,7 +9,8 @@
 //     walk over every pair of the world;
 //   - simulated objects get bounds padded to their size rather than Bullet's fixed 0.02 m, and
 //     continuous collision detection only when a step moves them more than half their size;
-//   - queries walk the broadphase tree and test the exact shapes, with no narrowphase set-up.
+//   - queries and triggers use a grid of compact entries (object_grid.h) and test the exact
+//     shapes, with no narrowphase set-up.
 // Placing, adding or removing a fixed object wakes the simulated objects around it, so that what
 // rested on a removed voxel box falls.
 //
@@ -25,6 +26,7 @@
 
 #include "host/math.h"
 #include "host/physics/layer_matrix.h"
+#include "host/physics/object_grid.h"
 #include "host/physics/physics_object.h"
 
 class btDiscreteDynamicsWorld;
@@ -49,6 +51,9 @@ class PhysicsWorld {
   void SetLayers(const LayerMatrix& layers);
   Vec3 Gravity() const;
   void SetGravity(Vec3 gravity);
+  /// How long a simulated body must stay nearly still before it sleeps. [Units: s] [Limit: > 0]
+  float SleepDelay() const { return sleepDelay_; }
+  void SetSleepDelay(float seconds) { sleepDelay_ = seconds; }
 
   // --- Objects -------------------------------------------------------------------------------
   /// Enters an object at its current pose. An object in another world leaves that one first.
@@ -90,14 +95,17 @@ class PhysicsWorld {
   void WakeAround(const Aabb& bounds);
   void FindTriggerContacts();
   void ForgetContacts(const PhysicsObject& object);
+  std::vector<PhysicsObject*> AllObjects() const;
   template <class Sink>
   void Query(const struct WorldShape& volume, LayerMask mask, Sink&& sink) const;
 
   LayerMatrix layers_;
   std::unique_ptr<Parts> parts_;
+  ObjectGrid grid_;
   std::vector<PhysicsObject*> simulated_;
   std::vector<PhysicsObject*> triggers_;
   int fixedCount_ = 0;
+  float sleepDelay_ = 1.0f;
   uint32_t nextId_ = 1;
   std::vector<std::pair<PhysicsObject*, PhysicsObject*>> touching_;  // trigger pairs, sorted
   std::vector<TriggerContact> begun_;

@@ -1,0 +1,254 @@
+// Physics figures: overlap queries among voxel boxes, fixed steps with falling pieces, the box
+// pool's warm-up and the detachment of voxels. Each is printed beside a straightforward Bullet
+// set-up measured in the same run where the issue names one.
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "bench.h"
+#include "host/physics/physics_world.h"
+
+namespace crumble::bench {
+namespace {
+
+using host::Motion;
+using host::PhysicsObject;
+using host::PhysicsWorld;
+using host::ShapeDesc;
+
+constexpr float Voxel = 0.1f;
+constexpr float FixedStep = 0.02f;
+// The structure: 25 × 16 × 25 = 10,000 voxel boxes of 0.1 m, standing on the ground at the origin.
+constexpr int SizeX = 25, SizeY = 16, SizeZ = 25;
+
+Vec3 VoxelCentre(int x, int y, int z) {
+  return Vec3((x - SizeX / 2) * Voxel, (y + 0.5f) * Voxel, (z - SizeZ / 2) * Voxel);
+}
+
+double Milliseconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Where the falling pieces start: a grid 2 m above the structure's top, wider than the structure so
+// that about a quarter land on it and the rest on the ground, with a little random drift.
+struct PieceStart {
+  Vec3 position;
+  Vec3 velocity;
+};
+std::vector<PieceStart> PieceStarts(int count) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> drift(-0.3f, 0.3f);
+  std::vector<PieceStart> starts;
+  for (int i = 0; int(starts.size()) < count; ++i) {
+    int layer = i / 625, cell = i % 625;
+    Vec3 p((cell % 25 - 12) * 0.2f, SizeY * Voxel + 2.0f + layer * 0.25f, (cell / 25 - 12) * 0.2f);
+    starts.push_back({p, Vec3(drift(random), 0.0f, drift(random))});
+  }
+  return starts;
+}
+
+// --- The two set-ups ---------------------------------------------------------------------------
+
+class SetUp {
+ public:
+  virtual ~SetUp() = default;
+  virtual void AddStatic(Vec3 centre) = 0;
+  virtual void AddGround() = 0;
+  virtual void AddPiece(const PieceStart& start) = 0;
+  virtual void Step() = 0;
+  virtual int Sleeping() const = 0;
+  virtual int Pairs() const = 0;
+};
+
+// Ours: the game's physics world, boxes as the voxel colliders make them.
+class OurSetUp : public SetUp {
+ public:
+  void AddStatic(Vec3 centre) override { Add(centre, Vec3(Voxel), Motion::Fixed); }
+  void AddGround() override { Add(Vec3(0, -0.5f, 0), Vec3(40, 1, 40), Motion::Fixed); }
+  void AddPiece(const PieceStart& start) override {
+    PhysicsObject& o = Add(start.position, Vec3(Voxel), Motion::Simulated);
+    o.SetFreezeRotation(true, false, true);  // as the pool's boxes are
+    o.SetVelocity(start.velocity);
+  }
+  void Step() override { world.Step(FixedStep); }
+  int Sleeping() const override { return world.SleepingCount(); }
+  int Pairs() const override { return world.PairCount(); }
+
+  PhysicsObject& Add(Vec3 centre, Vec3 size, Motion motion) {
+    auto o = std::make_unique<PhysicsObject>();
+    ShapeDesc shape;
+    shape.size = size;
+    o->SetShape(shape);
+    o->SetMotion(motion);
+    o->SetPose(centre, Quat(1, 0, 0, 0));
+    world.Add(*o);
+    objects.push_back(std::move(o));
+    return *objects.back();
+  }
+
+  PhysicsWorld world;
+  std::vector<std::unique_ptr<PhysicsObject>> objects;  // destroyed before the world: declared after
+};
+
+// Straightforward: every box a Bullet rigid body in a default world, sized by scaling a unit box
+// (so Bullet's default 0.04 m margin stays), default sleeping and the default full AABB update.
+class StraightforwardSetUp : public SetUp {
+ public:
+  StraightforwardSetUp()
+      : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration), unitBox(btVector3(0.5f, 0.5f, 0.5f)),
+        ground(btVector3(20, 0.5f, 20)) {
+    unitBox.setLocalScaling(btVector3(Voxel, Voxel, Voxel));
+    world.setGravity(btVector3(0, -9.81f, 0));
+  }
+  ~StraightforwardSetUp() override {
+    for (auto& b : bodies) world.removeRigidBody(b.get());
+  }
+  void AddStatic(Vec3 c) override { Add(unitBox, c, 0.0f); }
+  void AddGround() override { Add(ground, Vec3(0, -0.5f, 0), 0.0f); }
+  void AddPiece(const PieceStart& start) override {
+    btRigidBody& b = Add(unitBox, start.position, 1.0f);
+    b.setAngularFactor(btVector3(0, 1, 0));
+    b.setLinearVelocity(btVector3(start.velocity.x, start.velocity.y, start.velocity.z));
+  }
+  void Step() override { world.stepSimulation(FixedStep, 0); }
+  int Sleeping() const override {
+    int n = 0;
+    for (auto& b : bodies) n += (!b->isStaticObject() && b->getActivationState() == ISLAND_SLEEPING) ? 1 : 0;
+    return n;
+  }
+  int Pairs() const override { return broadphase.getOverlappingPairCache()->getNumOverlappingPairs(); }
+
+  btRigidBody& Add(btCollisionShape& shape, Vec3 c, float mass) {
+    btVector3 inertia(0, 0, 0);
+    if (mass > 0) shape.calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &shape, inertia);
+    info.m_startWorldTransform.setOrigin(btVector3(c.x, c.y, c.z));
+    bodies.push_back(std::make_unique<btRigidBody>(info));
+    world.addRigidBody(bodies.back().get());
+    return *bodies.back();
+  }
+
+  btDefaultCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher;
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world;
+  btBoxShape unitBox;
+  btBoxShape ground;
+  std::vector<std::unique_ptr<btRigidBody>> bodies;
+};
+
+void BuildStructure(SetUp& setUp) {
+  setUp.AddGround();
+  for (int x = 0; x < SizeX; ++x)
+    for (int y = 0; y < SizeY; ++y)
+      for (int z = 0; z < SizeZ; ++z) setUp.AddStatic(VoxelCentre(x, y, z));
+}
+
+struct StepFigures {
+  double airMs = 0;
+  double restMs = 0;
+  int sleeping = 0;
+  int pairs = 0;
+};
+
+// The mean step in the air (ten steps after three of set-up: the pieces fall for about fifteen
+// before they reach the structure) and at rest (fifty steps after eight seconds of settling).
+StepFigures MeasureSteps(SetUp& setUp, int pieces) {
+  BuildStructure(setUp);
+  for (const PieceStart& s : PieceStarts(pieces)) setUp.AddPiece(s);
+  // The first steps pair everything new and move the unmoved boxes to the broadphase's fixed set:
+  // not steps of play.
+  for (int i = 0; i < 3; ++i) setUp.Step();
+  StepFigures f;
+  auto begin = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) setUp.Step();
+  f.airMs = Milliseconds(std::chrono::steady_clock::now() - begin) / 10;
+  for (int i = 0; i < 400; ++i) setUp.Step();
+  begin = std::chrono::steady_clock::now();
+  for (int i = 0; i < 50; ++i) setUp.Step();
+  f.restMs = Milliseconds(std::chrono::steady_clock::now() - begin) / 50;
+  f.sleeping = setUp.Sleeping();
+  f.pairs = setUp.Pairs();
+  return f;
+}
+
+CRUMBLE_BENCHMARK("physics step") {
+  for (int pieces : {0, 500, 2000}) {
+    OurSetUp ours;
+    StepFigures o = MeasureSteps(ours, pieces);
+    StraightforwardSetUp plain;
+    StepFigures p = MeasureSteps(plain, pieces);
+    std::string name = "physics step, 10000 static boxes, " + std::to_string(pieces) + " falling boxes";
+    if (pieces == 0) {
+      PrintAgainst(name, o.restMs, p.restMs, "ms");
+      continue;
+    }
+    PrintAgainst(name + " in the air", o.airMs, p.airMs, "ms");
+    PrintAgainst(name + " at rest", o.restMs, p.restMs, "ms");
+    PrintAgainst(name + " at rest, share of a 16.7 ms frame", 100.0 * o.restMs / FrameMilliseconds,
+                 100.0 * p.restMs / FrameMilliseconds, "%");
+    PrintAgainst(name + " at rest, asleep", 100.0 * o.sleeping / pieces, 100.0 * p.sleeping / pieces, "%");
+    PrintAgainst(name + " at rest, broadphase pairs per piece", double(o.pairs) / pieces, double(p.pairs) / pieces,
+                 "pairs");
+  }
+}
+
+// --- Overlap sphere ------------------------------------------------------------------------------
+
+// Bullet's own way: a sphere object run through contactTest, keeping each object with a contact.
+struct ContactCollector : btCollisionWorld::ContactResultCallback {
+  std::set<const btCollisionObject*> hits;
+  btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
+                           const btCollisionObjectWrapper* b, int, int) override {
+    // Bullet also reports points within its contact threshold; only touching counts.
+    if (point.getDistance() <= 0) hits.insert(b->getCollisionObject());
+    return 0;
+  }
+};
+
+CRUMBLE_BENCHMARK("physics overlap sphere") {
+  OurSetUp setUp;
+  for (int x = 0; x < SizeX; ++x)
+    for (int y = 0; y < SizeY; ++y)
+      for (int z = 0; z < SizeZ; ++z) setUp.AddStatic(VoxelCentre(x, y, z));
+  setUp.Step();
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> ux(-1.0f, 1.0f), uy(0.3f, 1.3f);
+  std::vector<Vec3> centres;
+  for (int i = 0; i < 200; ++i) centres.push_back(Vec3(ux(random), uy(random), ux(random)));
+
+  std::vector<PhysicsObject*> found;
+  found.reserve(1024);
+  size_t ourHits = 0;
+  double ours = MedianSeconds(9, [&] {
+    ourHits = 0;
+    for (Vec3 c : centres) ourHits += size_t(setUp.world.OverlapSphere(c, 0.5f, host::AllLayers, found));
+  });
+
+  btSphereShape sphere(0.5f);
+  btCollisionObject probe;
+  probe.setCollisionShape(&sphere);
+  size_t theirHits = 0;
+  double theirs = MedianSeconds(9, [&] {
+    theirHits = 0;
+    for (Vec3 c : centres) {
+      probe.getWorldTransform().setOrigin(btVector3(c.x, c.y, c.z));
+      ContactCollector collector;
+      setUp.world.Bullet().contactTest(&probe, collector);
+      theirHits += collector.hits.size();
+    }
+  });
+  double n = double(centres.size());
+  PrintAgainst("physics overlap sphere r=0.5 among 10000 static boxes", ours / n * 1e6, theirs / n * 1e6, "us");
+  PrintAgainst("physics overlap sphere r=0.5, boxes found per query", double(ourHits) / n, double(theirHits) / n,
+               "boxes");
+}
+
+}  // namespace
+}  // namespace crumble::bench
