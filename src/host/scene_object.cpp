@@ -19,7 +19,9 @@ SceneObject::~SceneObject() {
 
 void SceneObject::SetLayer(int layer) {
   if (layer < 0 || layer > 31) throw std::out_of_range("SceneObject::SetLayer: layer must be 0..31");
+  if (layer_ == layer) return;
   layer_ = layer;
+  transform_.NotifyChanged();
 }
 
 void SceneObject::SetActive(bool active) {

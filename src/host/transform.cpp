@@ -77,6 +77,7 @@ void Transform::SetPositionAndRotation(Vec3 worldPosition, Quat worldRotation) {
 void Transform::MarkWorldDirty() {
   ++version_;
   worldDirty_ = true;
+  NotifyChanged();
   for (const auto& child : owner_->Children()) child->GetTransform().MarkWorldDirty();
 }
 

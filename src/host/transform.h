@@ -12,6 +12,16 @@ namespace crumble::host {
 
 class SceneObject;
 
+/// Told when an object's world placement or its layer may have changed. The physics world follows
+/// the objects it holds this way, at a cost proportional to what changed. [Limit: one per object]
+class ObjectChangeListener {
+ public:
+  virtual void OnObjectChanged(SceneObject& object) = 0;
+
+ protected:
+  ~ObjectChangeListener() = default;
+};
+
 class Transform {
  public:
   explicit Transform(SceneObject& owner) : owner_(&owner) {}
@@ -54,6 +64,13 @@ class Transform {
   /// Increases whenever the world placement of this transform may have changed.
   uint64_t Version() const { return version_; }
 
+  /// The listener told of changes of this object (null: none).
+  ObjectChangeListener* ChangeListener() const { return changeListener_; }
+  void SetChangeListener(ObjectChangeListener* listener) { changeListener_ = listener; }
+  void NotifyChanged() {
+    if (changeListener_) changeListener_->OnObjectChanged(*owner_);
+  }
+
  private:
   friend class SceneObject;
   void MarkWorldDirty();
@@ -65,6 +82,7 @@ class Transform {
   mutable Mat4 localToWorld_{1.0f};
   mutable bool worldDirty_ = true;
   uint64_t version_ = 0;
+  ObjectChangeListener* changeListener_ = nullptr;
 };
 
 }  // namespace crumble::host
