@@ -99,6 +99,8 @@ class PhysicsObject {
   void SetPose(Vec3 position, Quat rotation);
   /// The pose drawn `alpha` of the way (0..1) from the step before the last to the last.
   void InterpolatedPose(float alpha, Vec3& position, Quat& rotation) const;
+  /// True when the last step (or a placement since) moved the object.
+  bool MovedInLastStep() const { return previousPosition_ != Position() || previousRotation_ != Rotation(); }
 
   Vec3 Velocity() const;
   void SetVelocity(Vec3 velocity);

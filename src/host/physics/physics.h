@@ -1,0 +1,27 @@
+// Physics queries for game code, on the current engine's physics world. A layer mask selects the
+// layers of the colliders found (LayerBit(6) | LayerBit(7), AllLayers). Every collider whose shape
+// touches the volume is found, triggers included; the order is stable for a given world.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "host/math.h"
+#include "host/physics/layer_matrix.h"
+
+namespace crumble::host {
+
+class Collider;
+
+/// Every collider touching the sphere. [Units: world]
+std::vector<Collider*> OverlapSphere(Vec3 center, float radius, LayerMask mask = AllLayers);
+/// The same into `results` (cleared first); returns the count. No allocation once `results` has
+/// grown to the largest answer.
+int OverlapSphere(Vec3 center, float radius, LayerMask mask, std::vector<Collider*>& results);
+/// Into a caller's buffer: stops when it is full and returns the count stored.
+int OverlapSphereNonAlloc(Vec3 center, float radius, std::span<Collider*> results, LayerMask mask = AllLayers);
+/// Colliders touching a box of half sizes `halfExtents` turned by `orientation`, into a buffer.
+int OverlapBoxNonAlloc(Vec3 center, Vec3 halfExtents, std::span<Collider*> results, Quat orientation = Quat(1, 0, 0, 0),
+                       LayerMask mask = AllLayers);
+
+}  // namespace crumble::host
