@@ -1,0 +1,276 @@
+// Voxel mesh engine: building, editing, the placement and colour jobs, upload traffic and the
+// island search, each against the baseline a simple voxel engine would be.
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench.h"
+#include "host/engine.h"
+#include "host/jobs.h"
+#include "host/mesh_renderer.h"
+#include "voxels/vox_file.h"
+#include "voxels/voxel_asset_loader.h"
+#include "voxels/voxel_mesh.h"
+
+namespace crumble {
+namespace {
+
+const Rgba Stone(0.6f, 0.6f, 0.65f, 1.0f);
+
+/// 64 × 64 × 64 voxels with a regular pattern of holes and shafts through them.
+std::shared_ptr<VoxelMeshAsset> HoledBlock() {
+  auto asset = std::make_shared<VoxelMeshAsset>();
+  for (int z = 0; z < 64; ++z)
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        bool shaft = (x % 8 == 3 && z % 8 == 3) || (y % 16 == 7 && x % 12 == 5);
+        bool pit = ((x * 7 + y * 13 + z * 29) % 23) == 0;
+        if (!shaft && !pit) asset->GetVoxelData()[Vec3i(x, y, z)] = VoxelData(Stone, 1.0f);
+      }
+  return asset;
+}
+
+std::shared_ptr<VoxelMeshAsset> RealModel() {
+  return MakeVoxelMeshAsset(ReadVoxFile(std::string(CRUMBLE_SHARED_DIR) + "/vox/mmmm/obj_store01.vox"));
+}
+
+/// An engine with one voxel mesh showing `asset`, reported visible.
+struct Rig {
+  explicit Rig(std::shared_ptr<VoxelMeshAsset> asset, float voxelSize = 0.1f) {
+    object = engine.CreateObject("bench");
+    object->SetActive(false);
+    object->AddComponent<host::MeshFilter>();
+    object->AddComponent<host::MeshRenderer>();
+    mesh = object->AddComponent<VoxelMesh>();
+    mesh->meshAsset = std::move(asset);
+    mesh->voxelSize = voxelSize;
+    object->SetActive(true);
+    mesh->OnBecameVisible();
+  }
+  host::Engine engine;
+  host::SceneObject* object = nullptr;
+  VoxelMesh* mesh = nullptr;
+};
+
+/// What a simple voxel engine does: walk every voxel and its six neighbours through the asset's
+/// hash map and write a fresh quad list.
+struct NaiveRebuild {
+  std::vector<SideData> quads;
+  std::vector<uint32_t> indices;
+
+  void Run(const VoxelDataMap& voxels, const std::array<SideData, 6>& templates, float voxelSize) {
+    quads.clear();
+    indices.clear();
+    for (const auto& [v, data] : voxels)
+      for (int side = 0; side < 6; ++side) {
+        if (voxels.contains(v + VoxelMesh::sides[size_t(side)].Normal)) continue;
+        SideData q = templates[size_t(side)];
+        Vec4 offset(v.ToVec3() * voxelSize, 0.0f);
+        for (int c = 0; c < 4; ++c) {
+          q.Corner(c).Position += offset;
+          q.Corner(c).Color = data.Color;
+        }
+        uint32_t s = uint32_t(quads.size());
+        quads.push_back(q);
+        for (uint32_t i : {4 * s + 1, 4 * s, 4 * s + 2, 4 * s + 3, 4 * s + 2, 4 * s}) indices.push_back(i);
+      }
+  }
+};
+
+std::array<SideData, 6> Templates(const VoxelMesh& mesh) {
+  std::array<SideData, 6> t;
+  for (int i = 0; i < 6; ++i) t[size_t(i)] = mesh.CreateSideData(i);
+  return t;
+}
+
+double NaiveRebuildSeconds(const VoxelMesh& mesh, int repetitions) {
+  NaiveRebuild naive;
+  auto templates = Templates(mesh);
+  const VoxelDataMap& voxels = mesh.GetVoxelMeshAsset()->GetVoxelData();
+  double seconds = bench::MedianSeconds(repetitions, [&] { naive.Run(voxels, templates, mesh.VoxelSize()); });
+  bench::KeepAlive(naive.quads.size());
+  return seconds;
+}
+
+CRUMBLE_BENCHMARK("voxels/build") {
+  struct Case {
+    const char* name;
+    std::shared_ptr<VoxelMeshAsset> asset;
+  } cases[] = {{"voxels/build/block 64 with holes", HoledBlock()}, {"voxels/build/obj_store01.vox", RealModel()}};
+  for (Case& c : cases) {
+    Rig rig(c.asset);
+    double ours = bench::MedianSeconds(5, [&] { rig.mesh->InitializeWithVoxelData(MeshDisplayType::Default); });
+    double naive = NaiveRebuildSeconds(*rig.mesh, 5);
+    bench::Print(std::string(c.name) + " voxels", double(c.asset->GetVoxelData().size()), "voxels");
+    bench::Print(std::string(c.name) + " quads", double(rig.mesh->LiveQuadCount()), "quads");
+    bench::PrintAgainst(c.name, ours * 1e3, naive * 1e3, "ms");
+  }
+}
+
+CRUMBLE_BENCHMARK("voxels/edit") {
+  Rig rig(HoledBlock());
+  VoxelMesh& mesh = *rig.mesh;
+  double rebuildNs = NaiveRebuildSeconds(mesh, 5) * 1e9;
+
+  // Voxels on the top face and inside, picked once.
+  std::vector<Vec3i> picks;
+  std::mt19937 rng(1);
+  while (picks.size() < 2000) {
+    Vec3i v(int(rng() % 64), int(rng() % 64), int(rng() % 64));
+    if (mesh.HasVoxel(v) && std::find(picks.begin(), picks.end(), v) == picks.end()) picks.push_back(v);
+  }
+  auto reset = [&] { mesh.ResetOverride(); };
+  auto perCall = [&](const std::function<void()>& setUp, const std::function<void()>& work) {
+    return bench::MedianSeconds(5, work, setUp) * 1e9 / double(picks.size());
+  };
+  double deleteNs = perCall(reset, [&] {
+    for (Vec3i v : picks) mesh.DeleteVoxel(v);
+  });
+  double detachNs = perCall(reset, [&] {
+    for (Vec3i v : picks) mesh.DetachVoxel(v);
+  });
+  double attachNs = perCall(
+      [&] {
+        reset();
+        for (Vec3i v : picks) mesh.DetachVoxel(v);
+      },
+      [&] {
+        for (Vec3i v : picks) mesh.AttachVoxel(v);
+      });
+  // New voxels go into the block's holes and shafts, inside its grid.
+  std::vector<Vec3i> holes;
+  for (int i = 0; holes.size() < picks.size(); ++i) {
+    Vec3i v(i % 64, (i / 64) % 64, (i / 4096) % 64);
+    if (!mesh.HasVoxel(v)) holes.push_back(v);
+  }
+  double createNs = perCall(reset, [&] {
+    for (Vec3i v : holes) mesh.CreateVoxel(v, Stone);
+  });
+  bench::PrintAgainst("voxels/edit/DeleteVoxel", deleteNs, rebuildNs, "ns per call");
+  bench::PrintAgainst("voxels/edit/DetachVoxel", detachNs, rebuildNs, "ns per call");
+  bench::PrintAgainst("voxels/edit/CreateVoxel", createNs, rebuildNs, "ns per call");
+  bench::PrintAgainst("voxels/edit/AttachVoxel", attachNs, rebuildNs, "ns per call");
+}
+
+CRUMBLE_BENCHMARK("voxels/jobs") {
+  for (int count : {2000, 20000}) {
+    // A cloud of detached voxels that move and change colour every frame.
+    auto asset = std::make_shared<VoxelMeshAsset>();
+    for (int i = 0; i < count; ++i) asset->GetVoxelData()[Vec3i(i % 50, (i / 50) % 50, i / 2500)] = VoxelData(Stone, 1);
+    Rig rig(asset);
+    VoxelMesh& mesh = *rig.mesh;
+    std::vector<Vec3i> voxels;
+    mesh.GetStaticVoxels(voxels);
+    for (Vec3i v : voxels) mesh.DetachVoxel(v);
+    int frame = 0;
+    auto record = [&] {
+      ++frame;
+      for (Vec3i v : voxels) {
+        mesh.SetVoxelPosition(v, Trs(v.ToVec3() * 0.1f + Vec3(0, 0.01f * float(frame), 0),
+                                     EulerDegrees(Vec3(0, float(frame), 0)), Vec3(1)));
+        mesh.SetVoxelColor(v, Rgba(0.5f, float(frame % 10) / 10.0f, 0.2f, 1));
+      }
+      mesh.OnBecameInvisible();  // time the jobs alone, not the upload
+    };
+    auto jobs = [&] {
+      mesh.StartGeometryUpdate();
+      mesh.FinishGeometryUpdate();
+    };
+    host::SetJobWorkerCount(1);
+    double one = bench::MedianSeconds(9, jobs, record);
+    host::SetJobWorkerCount(0);
+    double all = bench::MedianSeconds(9, jobs, record);
+    std::string name = "voxels/jobs/" + std::to_string(count) + " moving voxels on " +
+                       std::to_string(host::JobWorkerCount()) + " workers";
+    bench::PrintAgainst(name + " (baseline: 1 worker)", all * 1e3, one * 1e3, "ms");
+  }
+}
+
+CRUMBLE_BENCHMARK("voxels/upload") {
+  Rig rig(HoledBlock());
+  VoxelMesh& mesh = *rig.mesh;
+  host::Mesh* renderable = mesh.GetMesh().get();
+  mesh.StartGeometryUpdate();
+  mesh.FinishGeometryUpdate();
+  std::mt19937 rng(2);
+  auto edits = [&](int frame) {
+    // An attack's worth of edits: voxels knocked out, a few loose ones moved and recoloured.
+    for (int i = 0; i < 100; ++i) {
+      Vec3i v(int(rng() % 64), 40 + int(rng() % 24), int(rng() % 64));
+      switch (i % 4) {
+        case 0:
+        case 1: mesh.DeleteVoxel(v); break;
+        case 2: mesh.SetVoxelColor(v, Rgba(1, 0, 0, 1)); break;
+        default:
+          if (mesh.HasVoxel(v)) mesh.DetachVoxel(v);
+          mesh.SetVoxelPosition(v, Trs(v.ToVec3() * 0.1f + Vec3(0, 0.1f * float(frame), 0), Quat(1, 0, 0, 0), Vec3(1)));
+      }
+    }
+  };
+  // A few frames first, so that freed slots are there to be reused as in a running level.
+  for (int frame = 0; frame < 10; ++frame) {
+    edits(frame);
+    mesh.StartGeometryUpdate();
+    mesh.FinishGeometryUpdate();
+  }
+  double changed = 0, whole = 0, resized = 0;
+  const int frames = 20;
+  for (int frame = 0; frame < frames; ++frame) {
+    renderable->MarkDeviceSynchronised();
+    edits(10 + frame);
+    mesh.StartGeometryUpdate();
+    mesh.FinishGeometryUpdate();
+    for (const host::ByteRange& r : renderable->ChangedVertexRanges()) changed += double(r.Size());
+    for (const host::ByteRange& r : renderable->ChangedIndexRanges()) changed += double(r.Size());
+    whole += double(renderable->VertexBytes().size() + renderable->IndexBytes().size());
+    resized += renderable->DeviceBuffersResized() ? 1 : 0;
+  }
+  bench::PrintAgainst("voxels/upload/changed bytes per frame with 100 edits (baseline: whole quad and index lists)",
+                      changed / frames / 1024.0, whole / frames / 1024.0, "KiB");
+  bench::Print("voxels/upload/frames whose buffers grew", resized, "of 20");
+}
+
+CRUMBLE_BENCHMARK("voxels/islands") {
+  // A 30,000-voxel structure: a slab on two walls, running on past one of them as a cantilever
+  // whose far end has to break off.
+  auto asset = std::make_shared<VoxelMeshAsset>();
+  asset->Durability = 35;
+  for (int z = 0; z < 50; ++z)
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 98; ++x)
+        if ((y < 26 && (x < 4 || (x >= 46 && x < 50))) || y >= 26)
+          asset->GetVoxelData()[Vec3i(x, y, z)] = VoxelData(Stone, 1);
+  Rig rig(asset);
+  struct Host : host::Component {};
+  Host* searcher = rig.engine.CreateObject("searcher")->AddComponent<Host>();
+  size_t reported = 0;
+  bool done = false;
+  host::RoutineHandle handle = searcher->StartRoutine(rig.mesh->GetVoxelIslands([&](std::vector<Vec3i>& items) {
+    reported = items.size();
+    done = true;
+  }));
+  int frames = 0;
+  double total = 0, worst = 0;
+  while (!done && frames < 10000) {
+    auto begin = std::chrono::steady_clock::now();
+    rig.engine.RunFrame();
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    total += ms;
+    worst = std::max(worst, ms);
+    ++frames;
+  }
+  bench::Print("voxels/islands/30000 voxels: one pass", total, "ms");
+  bench::Print("voxels/islands/30000 voxels: frames per pass", frames, "frames");
+  bench::Print("voxels/islands/30000 voxels: voxels reported", double(reported), "voxels");
+  bench::PrintAgainst("voxels/islands/30000 voxels: longest frame (baseline: a 60 Hz frame)", worst,
+                      bench::FrameMilliseconds, "ms");
+  bench::Print("voxels/islands/30000 voxels: mean frame", total / frames, "ms");
+  handle = {};
+}
+
+}  // namespace
+}  // namespace crumble

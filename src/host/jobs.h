@@ -1,0 +1,63 @@
+// Parallel-for jobs on the engine's worker threads (oneTBB).
+//
+//   struct Scale { float* values; float factor; void Execute(int i) const { values[i] *= factor; } };
+//   host::JobHandle first = host::ScheduleParallelFor(Scale{data, 2.0f}, count, 8);
+//   host::JobHandle second = host::ScheduleParallelFor(Other{...}, count, 8, first);  // after `first`
+//   second.Complete();  // waits for both
+//
+// A job is copied when it is scheduled and runs its iterations in batches of `batchSize` (the grain
+// size: a batch is never split, so a batch's iterations run in order on one thread). A job that
+// depends on another starts only once that one has finished. The caller owns everything a job
+// points at and must keep it alive, unchanged by others, until the job's handle completed.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace crumble::host {
+
+namespace detail {
+struct JobState;
+}
+
+class JobHandle {
+ public:
+  JobHandle() = default;
+
+  /// Waits until the job and everything it depends on have run. Safe on an empty handle and safe to
+  /// repeat. An error raised by an iteration is rethrown here, once.
+  void Complete();
+  /// True once the job ran (an empty handle counts as completed).
+  bool IsCompleted() const;
+  explicit operator bool() const { return bool(state_); }
+
+ private:
+  friend JobHandle ScheduleParallelForBatches(int, int, std::function<void(int, int)>, JobHandle);
+  explicit JobHandle(std::shared_ptr<detail::JobState> state) : state_(std::move(state)) {}
+  std::shared_ptr<detail::JobState> state_;
+};
+
+/// Schedules `body(begin, end)` over [0, iterationCount) in batches of `batchSize` iterations, to
+/// start once `dependency` has run. [Limit: batchSize >= 1; iterationCount >= 0]
+JobHandle ScheduleParallelForBatches(int iterationCount, int batchSize, std::function<void(int, int)> body,
+                                     JobHandle dependency = {});
+
+/// Schedules `job.Execute(i)` for every i in [0, iterationCount); `job` is copied.
+template <class Job>
+JobHandle ScheduleParallelFor(const Job& job, int iterationCount, int batchSize, JobHandle dependency = {}) {
+  return ScheduleParallelForBatches(
+      iterationCount, batchSize,
+      [job](int begin, int end) {
+        for (int i = begin; i < end; ++i) job.Execute(i);
+      },
+      std::move(dependency));
+}
+
+/// Worker threads that run job iterations.
+int JobWorkerCount();
+/// Sets the number of worker threads (0, or more than there are: one per hardware thread but the
+/// main thread's). For benchmarks and tests.
+/// [Limit: no job may be outstanding]
+void SetJobWorkerCount(int workers);
+
+}  // namespace crumble::host

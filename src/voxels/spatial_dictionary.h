@@ -1,0 +1,222 @@
+// SpatialDictionary<T>: the map from voxel coordinate to value used for every per-voxel lookup of
+// a voxel mesh. Not a hash map: a dense 3D array over an integer box of coordinates, one cell per
+// coordinate, so a lookup is an index computation and one read. The box grows exactly to a new key
+// (reallocate and copy) when TryAdd is given a key outside it.
+//
+// Ownership: the dictionary that built a buffer owns it. A copy aliases the same cells and may be
+// read (for example by a parallel job) until the owner's next Dispose, Clear or growing TryAdd, all
+// of which free the buffer. A copy never frees the buffer it aliases: if it is cleared, disposed or
+// grown itself, it lets go of the alias (and owns whatever it allocates from then on).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#include "host/math.h"
+#include "host/native_containers.h"
+
+namespace crumble {
+
+template <class T>
+class SpatialDictionary {
+  static_assert(std::is_trivially_copyable_v<T>, "cells are copied as plain bytes");
+
+ public:
+  /// One cell. A zero-filled cell reads as not present.
+  struct Node {
+    bool IsSet;
+    T Value;
+
+    Node() = default;
+    Node(bool isSet, T value) : IsSet(isSet), Value(value) {}
+  };
+
+  /// An unusable dictionary (no buffer) until constructed from a box or cleared.
+  SpatialDictionary() = default;
+
+  /// Covers the box's minimum corner to its maximum corner (minimum + size), both inclusive: one
+  /// cell more than the box on every axis.
+  explicit SpatialDictionary(BoxInt bounds) {
+    Install(bounds.min, bounds.min + bounds.size);
+  }
+
+  SpatialDictionary(const SpatialDictionary& o)
+      : data_(o.data_), length_(o.length_), min_(o.min_), max_(o.max_), size_(o.size_), owns_(false) {}
+  SpatialDictionary& operator=(const SpatialDictionary& o) {
+    if (this != &o) {
+      Dispose();
+      data_ = o.data_;
+      length_ = o.length_;
+      min_ = o.min_;
+      max_ = o.max_;
+      size_ = o.size_;
+      owns_ = false;
+    }
+    return *this;
+  }
+  SpatialDictionary(SpatialDictionary&& o) noexcept { MoveFrom(o); }
+  SpatialDictionary& operator=(SpatialDictionary&& o) noexcept {
+    if (this != &o) {
+      Dispose();
+      MoveFrom(o);
+    }
+    return *this;
+  }
+  ~SpatialDictionary() { Dispose(); }
+
+  /// Empty, covering only the origin.
+  void Clear() {
+    Dispose();
+    Install(Vec3i::Zero(), Vec3i::Zero());
+  }
+
+  /// Frees the buffer; harmless to repeat. Unusable afterwards until cleared or rebuilt.
+  void Dispose() {
+    if (owns_) host::native_detail::Free(data_);
+    data_ = nullptr;
+    length_ = 0;
+    owns_ = false;
+  }
+
+  bool IsCreated() const { return data_ != nullptr; }
+  Vec3i Min() const { return min_; }
+  Vec3i Max() const { return max_; }
+  Vec3i Size() const { return size_; }
+  /// Number of cells in the buffer.
+  int64_t Length() const { return length_; }
+
+  bool IsInsideCurrentBounds(Vec3i key) const {
+    return key.x >= min_.x && key.y >= min_.y && key.z >= min_.z && key.x <= max_.x && key.y <= max_.y &&
+           key.z <= max_.z;
+  }
+
+  /// Index of a key already made relative to the minimum corner.
+  static int32_t GetLinearIndex(Vec3i key, Vec3i size) {
+    return key.x + key.y * size.x + key.z * size.x * size.y;
+  }
+
+  bool ContainsKey(Vec3i key) const {
+    if (!data_ || length_ == 0 || !IsInsideCurrentBounds(key)) return false;
+    return CellAt(key).IsSet;
+  }
+
+  bool TryGetValue(Vec3i key, T& value) const {
+    value = T{};
+    if (!data_ || length_ == 0 || !IsInsideCurrentBounds(key)) return false;
+    const Node& node = CellAt(key);
+    if (node.IsSet) value = node.Value;
+    return node.IsSet;
+  }
+
+  /// The stored value, present or not. [Limit: key inside the current bounds; an outside key
+  /// reads a default value and touches no memory]
+  T operator[](Vec3i key) const {
+    if (!data_ || !IsInsideCurrentBounds(key)) return T{};
+    return CellAt(key).Value;
+  }
+
+  /// Writable access for `dictionary[key] = value`, which stores the value as present.
+  class CellWriter {
+   public:
+    CellWriter(SpatialDictionary& owner, Vec3i key) : owner_(owner), key_(key) {}
+    CellWriter& operator=(const T& value) {
+      owner_.Set(key_, value);
+      return *this;
+    }
+    operator T() const { return std::as_const(owner_)[key_]; }
+
+   private:
+    SpatialDictionary& owner_;
+    Vec3i key_;
+  };
+  CellWriter operator[](Vec3i key) { return CellWriter(*this, key); }
+
+  /// Writes the value as present. [Limit: key inside the current bounds; an outside key is ignored]
+  void Set(Vec3i key, const T& value) {
+    if (!data_ || !IsInsideCurrentBounds(key)) return;
+    CellAt(key) = Node(true, value);
+  }
+
+  /// Stores the value, growing the box when the key is outside; returns whether the key was new.
+  bool TryAdd(Vec3i key, const T& value) {
+    if (!data_) Install(key, key);  // only after Dispose or default construction
+    else if (!IsInsideCurrentBounds(key)) Grow(key);
+    Node& node = CellAt(key);
+    bool wasSet = length_ != 0 && node.IsSet;
+    node = Node(true, value);
+    return !wasSet;
+  }
+
+  /// Removes the key; returns whether it was present. Outside keys change nothing.
+  bool Delete(Vec3i key) {
+    if (!data_ || length_ == 0 || !IsInsideCurrentBounds(key)) return false;
+    Node& node = CellAt(key);
+    bool wasSet = node.IsSet;
+    node = Node(false, T{});
+    return wasSet;
+  }
+
+ private:
+  Node& CellAt(Vec3i key) { return data_[GetLinearIndex(key - min_, size_)]; }
+  const Node& CellAt(Vec3i key) const { return data_[GetLinearIndex(key - min_, size_)]; }
+
+  static int64_t CellCount(Vec3i size) { return int64_t(size.x) * int64_t(size.y) * int64_t(size.z); }
+
+  void Install(Vec3i min, Vec3i max) {
+    Vec3i size = max - min + Vec3i::One();
+    int64_t cells = CellCount(size);
+    if (size.x <= 0 || size.y <= 0 || size.z <= 0 || cells > INT32_MAX)
+      throw std::length_error("SpatialDictionary: the box is empty or too large to index");
+    data_ = static_cast<Node*>(host::native_detail::AllocateZeroed(size_t(cells), sizeof(Node)));
+    length_ = cells;
+    min_ = min;
+    max_ = max;
+    size_ = size;
+    owns_ = true;
+  }
+
+  void Grow(Vec3i key) {
+    Vec3i newMin = crumble::Min(key, min_);
+    Vec3i newMax = crumble::Max(key, max_);
+    Vec3i newSize = newMax - newMin + Vec3i::One();
+    int64_t cells = CellCount(newSize);
+    if (cells > INT32_MAX) throw std::length_error("SpatialDictionary: the box is too large to index");
+    Node* grown = static_cast<Node*>(host::native_detail::AllocateZeroed(size_t(cells), sizeof(Node)));
+    if (data_ && length_ != 0) {
+      // Copy row by row: x runs fastest in both layouts, so each old row is one block.
+      for (int32_t z = min_.z; z <= max_.z; ++z)
+        for (int32_t y = min_.y; y <= max_.y; ++y) {
+          const Node* from = &data_[GetLinearIndex(Vec3i(0, y, z) - Vec3i(0, min_.y, min_.z), size_)];
+          Node* to = &grown[GetLinearIndex(Vec3i(min_.x, y, z) - newMin, newSize)];
+          std::memcpy(static_cast<void*>(to), from, size_t(size_.x) * sizeof(Node));
+        }
+    }
+    if (owns_) host::native_detail::Free(data_);
+    data_ = grown;
+    length_ = cells;
+    min_ = newMin;
+    max_ = newMax;
+    size_ = newSize;
+    owns_ = true;
+  }
+
+  void MoveFrom(SpatialDictionary& o) {
+    data_ = std::exchange(o.data_, nullptr);
+    length_ = std::exchange(o.length_, 0);
+    min_ = o.min_;
+    max_ = o.max_;
+    size_ = o.size_;
+    owns_ = std::exchange(o.owns_, false);
+  }
+
+  Node* data_ = nullptr;
+  int64_t length_ = 0;
+  Vec3i min_{};
+  Vec3i max_{};
+  Vec3i size_{};
+  bool owns_ = false;
+};
+
+}  // namespace crumble

@@ -1,0 +1,275 @@
+#include "voxels/voxel_asset_loader.h"
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "host/asset_store.h"
+#include "host/engine.h"
+
+namespace crumble {
+
+namespace {
+
+const std::set<std::string> DescriptorKeys = {"type",    "Target",       "Durability", "SideDurability",
+                                              "Source",  "MergeModels",  "PaletteSideDurability",
+                                              "Voxels",  "Swatches"};
+
+float ReadNumberAtLeast(const host::Json& value, float minimum, bool inclusive, host::ReadContext& ctx) {
+  float v = host::ReadFloat(value, ctx);
+  if (!std::isfinite(v) || (inclusive ? v < minimum : v <= minimum))
+    ctx.Fail("expected a number " + std::string(inclusive ? ">= " : "> ") + std::to_string(minimum) + ", found " +
+             value.dump());
+  return v;
+}
+
+Vec3i ReadCoordinate(const host::Json& value, host::ReadContext& ctx) {
+  Vec3i v;
+  host::FieldCodec<Vec3i>::Read(v, value, ctx);
+  return v;
+}
+
+/// Fails when the voxels span more cells than a mesh's dense grid may hold.
+void CheckExtent(const VoxelDataMap& voxels, host::ReadContext& ctx) {
+  if (voxels.empty()) return;
+  Vec3i lo = voxels.begin()->first, hi = lo;
+  for (const auto& [v, data] : voxels) {
+    lo = Min(lo, v);
+    hi = Max(hi, v);
+  }
+  int64_t cells = 1;
+  for (int64_t extent : {int64_t(hi.x) - lo.x + 1, int64_t(hi.y) - lo.y + 1, int64_t(hi.z) - lo.z + 1}) {
+    if (extent > VoxLimits::MaxSceneExtent)
+      ctx.Fail("the voxels span " + std::to_string(extent) + " cells on one axis (limit " +
+               std::to_string(VoxLimits::MaxSceneExtent) + ")");
+    cells *= extent;
+  }
+  if (cells > VoxLimits::MaxSceneCells)
+    ctx.Fail("the voxels span " + std::to_string(cells) + " cells (limit " + std::to_string(VoxLimits::MaxSceneCells) + ")");
+}
+
+void ReadInlineVoxel(const host::Json& item, float defaultSideDurability, VoxelDataMap& voxels, host::ReadContext& ctx) {
+  Vec3i position;
+  VoxelData data(Rgba(1.0f), defaultSideDurability);
+  if (item.is_array()) {
+    if (item.size() != 4 && item.size() != 5)
+      ctx.Fail("expected [x, y, z, colour] or [x, y, z, colour, side durability], found " + std::to_string(item.size()) +
+               " values");
+    host::Json xyz = host::Json::array({item[0], item[1], item[2]});
+    position = ReadCoordinate(xyz, ctx);
+    {
+      host::ReadContext::Scope scope(ctx, size_t(3));
+      data.Color = host::ReadColor(item[3], ctx);
+    }
+    if (item.size() == 5) {
+      host::ReadContext::Scope scope(ctx, size_t(4));
+      data.SideDurability = ReadNumberAtLeast(item[4], 0.0f, false, ctx);
+    }
+  } else if (item.is_object()) {
+    for (const auto& [key, value] : item.items())
+      if (key != "Position" && key != "Color" && key != "SideDurability") {
+        host::ReadContext::Scope scope(ctx, key);
+        ctx.Fail("unknown field \"" + key + "\" (expected Position, Color, SideDurability)");
+      }
+    if (!item.contains("Position") || !item.contains("Color")) ctx.Fail("a voxel needs a Position and a Color");
+    {
+      host::ReadContext::Scope scope(ctx, "Position");
+      position = ReadCoordinate(item["Position"], ctx);
+    }
+    {
+      host::ReadContext::Scope scope(ctx, "Color");
+      data.Color = host::ReadColor(item["Color"], ctx);
+    }
+    if (item.contains("SideDurability")) {
+      host::ReadContext::Scope scope(ctx, "SideDurability");
+      data.SideDurability = ReadNumberAtLeast(item["SideDurability"], 0.0f, false, ctx);
+    }
+  } else {
+    host::FailType(item, "a voxel ([x, y, z, colour] or an object)", ctx);
+  }
+  if (!voxels.emplace(position, data).second)
+    ctx.Fail("a second voxel at (" + std::to_string(position.x) + ", " + std::to_string(position.y) + ", " +
+             std::to_string(position.z) + ")");
+}
+
+std::map<int, float> ReadPaletteSideDurability(const host::Json& value, host::ReadContext& ctx) {
+  if (!value.is_object()) host::FailType(value, "an object of palette index → side durability", ctx);
+  std::map<int, float> result;
+  for (const auto& [key, durability] : value.items()) {
+    host::ReadContext::Scope scope(ctx, key);
+    int index = 0;
+    size_t used = 0;
+    try {
+      index = std::stoi(key, &used);
+    } catch (...) {
+      used = 0;
+    }
+    if (used != key.size() || index < 1 || index > 255)
+      ctx.Fail("\"" + key + "\" is not a palette index (1..255)");
+    result[index] = ReadNumberAtLeast(durability, 0.0f, false, ctx);
+  }
+  return result;
+}
+
+const bool loaderRegistered = host::RegisterAssetLoader<VoxelMeshAsset>([](const host::AssetLoadRequest& request) {
+  if (request.file.extension() == ".vox") {
+    auto asset = MakeVoxelMeshAsset(ReadVoxFile(request.file, request.contentPath));
+    asset->Name = request.file.stem().string();
+    asset->Target = request.contentPath;
+    return asset;
+  }
+  host::Json json = host::AssetStore::ReadJsonFile(request.file, request.contentPath);
+  host::ReadContext ctx(request.engine, request.contentPath);
+  auto asset = ReadVoxelMeshAsset(json, ctx, [&](const std::string& source, bool merge) {
+    std::filesystem::path file = request.engine.Assets().Resolve(source, &ctx);
+    return ReadVoxFile(file, source, VoxReadOptions{merge});
+  });
+  asset->Name = request.file.stem().string();
+  return asset;
+});
+
+}  // namespace
+
+std::shared_ptr<VoxelMeshAsset> MakeVoxelMeshAsset(const VoxScene& scene, const VoxImportSettings& settings) {
+  auto asset = std::make_shared<VoxelMeshAsset>();
+  asset->Durability = settings.Durability;
+  VoxelDataMap& voxels = asset->GetVoxelData();
+  voxels.reserve(scene.Voxels.size());
+  for (const auto& [v, index] : scene.Voxels) {
+    auto durability = settings.PaletteSideDurability.find(index);
+    float side = durability != settings.PaletteSideDurability.end() ? durability->second : settings.SideDurability;
+    voxels.emplace(v, VoxelData(scene.Palette[index], side));
+  }
+  return asset;
+}
+
+std::shared_ptr<VoxelMeshAsset> ReadVoxelMeshAsset(
+    const host::Json& json, host::ReadContext& ctx,
+    const std::function<VoxScene(const std::string& contentPath, bool mergeModels)>& loadSource) {
+  if (!json.is_object()) ctx.Fail("expected a JSON object");
+  for (const auto& [key, value] : json.items())
+    if (!DescriptorKeys.count(key)) {
+      host::ReadContext::Scope scope(ctx, key);
+      ctx.Fail("unknown field \"" + key + "\"");
+    }
+  if (!json.contains("type") || json["type"] != "VoxelMeshAsset") {
+    host::ReadContext::Scope scope(ctx, "type");
+    ctx.Fail("expected \"type\": \"VoxelMeshAsset\"");
+  }
+  bool hasSource = json.contains("Source"), hasVoxels = json.contains("Voxels");
+  if (hasSource && hasVoxels) ctx.Fail("give either \"Voxels\" or \"Source\", not both");
+  if (!hasSource)
+    for (const char* key : {"MergeModels", "PaletteSideDurability"})
+      if (json.contains(key)) {
+        host::ReadContext::Scope scope(ctx, key);
+        ctx.Fail("only a \"Source\" model has palette entries and models");
+      }
+
+  VoxImportSettings settings;
+  if (json.contains("Durability")) {
+    host::ReadContext::Scope scope(ctx, "Durability");
+    settings.Durability = ReadNumberAtLeast(json["Durability"], 0.0f, true, ctx);
+  }
+  if (json.contains("SideDurability")) {
+    host::ReadContext::Scope scope(ctx, "SideDurability");
+    settings.SideDurability = ReadNumberAtLeast(json["SideDurability"], 0.0f, false, ctx);
+  }
+
+  std::shared_ptr<VoxelMeshAsset> asset;
+  if (hasSource) {
+    std::string source;
+    bool merge = true;
+    {
+      host::ReadContext::Scope scope(ctx, "Source");
+      host::FieldCodec<std::string>::Read(source, json["Source"], ctx);
+    }
+    if (json.contains("MergeModels")) {
+      host::ReadContext::Scope scope(ctx, "MergeModels");
+      host::FieldCodec<bool>::Read(merge, json["MergeModels"], ctx);
+    }
+    if (json.contains("PaletteSideDurability")) {
+      host::ReadContext::Scope scope(ctx, "PaletteSideDurability");
+      settings.PaletteSideDurability = ReadPaletteSideDurability(json["PaletteSideDurability"], ctx);
+    }
+    VoxScene scene;
+    {
+      host::ReadContext::Scope scope(ctx, "Source");
+      scene = loadSource(source, merge);
+    }
+    asset = MakeVoxelMeshAsset(scene, settings);
+    asset->Target = source;
+  } else {
+    asset = std::make_shared<VoxelMeshAsset>();
+    asset->Durability = settings.Durability;
+    if (hasVoxels) {
+      host::ReadContext::Scope scope(ctx, "Voxels");
+      const host::Json& list = json["Voxels"];
+      if (!list.is_array()) host::FailType(list, "an array of voxels", ctx);
+      if (int64_t(list.size()) > VoxLimits::MaxVoxels)
+        ctx.Fail(std::to_string(list.size()) + " voxels (limit " + std::to_string(VoxLimits::MaxVoxels) + ")");
+      asset->GetVoxelData().reserve(list.size());
+      for (size_t i = 0; i < list.size(); ++i) {
+        host::ReadContext::Scope item(ctx, i);
+        ReadInlineVoxel(list[i], settings.SideDurability, asset->GetVoxelData(), ctx);
+      }
+      CheckExtent(asset->GetVoxelData(), ctx);
+    }
+  }
+  if (json.contains("Target")) {
+    host::ReadContext::Scope scope(ctx, "Target");
+    host::FieldCodec<std::string>::Read(asset->Target, json["Target"], ctx);
+  }
+  if (json.contains("Swatches")) {
+    host::ReadContext::Scope scope(ctx, "Swatches");
+    const host::Json& list = json["Swatches"];
+    if (!list.is_array()) host::FailType(list, "an array of swatches", ctx);
+    for (size_t i = 0; i < list.size(); ++i) {
+      host::ReadContext::Scope item(ctx, i);
+      const host::Json& s = list[i];
+      if (!s.is_object()) host::FailType(s, "a swatch object", ctx);
+      VoxelMeshAsset::ColorSwatch swatch;
+      for (const auto& [key, value] : s.items()) {
+        host::ReadContext::Scope field(ctx, key);
+        if (key == "Color") swatch.Color = host::ReadColor(value, ctx);
+        else if (key == "Voxels") host::FieldCodec<std::vector<Vec3i>>::Read(swatch.Voxels, value, ctx);
+        else ctx.Fail("unknown field \"" + key + "\" (expected Color, Voxels)");
+      }
+      asset->Swatches().push_back(std::move(swatch));
+    }
+  }
+  return asset;
+}
+
+std::string ColorToHex(Rgba color) {
+  auto byte = [](float c) { return int(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); };
+  char text[10];
+  if (byte(color.a) == 255) std::snprintf(text, sizeof text, "#%02x%02x%02x", byte(color.r), byte(color.g), byte(color.b));
+  else std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", byte(color.r), byte(color.g), byte(color.b), byte(color.a));
+  return text;
+}
+
+host::Json WriteVoxelMeshAsset(const VoxelMeshAsset& asset) {
+  host::Json json = host::Json::object();
+  json["type"] = "VoxelMeshAsset";
+  if (!asset.Target.empty()) json["Target"] = asset.Target;
+  json["Durability"] = asset.Durability;
+  host::Json voxels = host::Json::array();
+  for (const auto& [v, data] : asset.GetVoxelData()) {
+    host::Json item = host::Json::array({v.x, v.y, v.z, ColorToHex(data.Color)});
+    if (data.SideDurability != 1.0f) item.push_back(data.SideDurability);
+    voxels.push_back(std::move(item));
+  }
+  json["Voxels"] = std::move(voxels);
+  if (!asset.Swatches().empty()) {
+    host::Json swatches = host::Json::array();
+    for (const auto& s : asset.Swatches()) {
+      host::Json list = host::Json::array();
+      for (Vec3i v : s.Voxels) list.push_back({v.x, v.y, v.z});
+      swatches.push_back({{"Color", ColorToHex(s.Color)}, {"Voxels", list}});
+    }
+    json["Swatches"] = std::move(swatches);
+  }
+  return json;
+}
+
+}  // namespace crumble

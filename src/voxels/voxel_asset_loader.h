@@ -1,0 +1,55 @@
+// Voxel assets as content. A content path ending in ".vox" loads the model itself (durability 35,
+// side durability 1); any other path is a JSON descriptor:
+//
+//   {
+//     "type": "VoxelMeshAsset",
+//     "Target": "house",                    optional: what the asset was authored from
+//     "Durability": 35,                     optional, >= 0
+//     "SideDurability": 1,                  optional, > 0: every voxel's unless said otherwise
+//     "Source": "voxels/house.vox",         a model in the content folder, or...
+//     "MergeModels": true,                  ...(optional) merge its placed models, or take the first
+//     "PaletteSideDurability": {"12": 3},   ...(optional) side durability by palette index 1..255
+//     "Voxels": [[0, 0, 0, "#ff8800"],      ...or the voxels inline: x, y, z, colour and optionally
+//                [1, 0, 0, "#ff8800", 2],      the side durability, or as objects
+//                {"Position": [2, 0, 0], "Color": "#ff8800", "SideDurability": 2}],
+//     "Swatches": [{"Color": "#ff8800", "Voxels": [[0, 0, 0]]}]   optional authoring groups
+//   }
+//
+// Voxels keep their order (the source model's, or the list's). Every mistake is a
+// host::ContentError naming the file and the JSON path (or, inside a model, the byte offset).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "host/field_codec.h"
+#include "host/read_context.h"
+#include "voxels/vox_file.h"
+#include "voxels/voxel_mesh_asset.h"
+
+namespace crumble {
+
+struct VoxImportSettings {
+  float Durability = 35.0f;
+  /// Side durability of voxels whose palette index has no entry below.
+  float SideDurability = 1.0f;
+  std::map<int, float> PaletteSideDurability;
+};
+
+/// The asset of an imported model: its voxels in file order, coloured from its palette.
+std::shared_ptr<VoxelMeshAsset> MakeVoxelMeshAsset(const VoxScene& scene, const VoxImportSettings& settings = {});
+
+/// Reads a JSON descriptor. `loadSource(contentPath)` reads the model a "Source" names.
+std::shared_ptr<VoxelMeshAsset> ReadVoxelMeshAsset(
+    const host::Json& json, host::ReadContext& ctx,
+    const std::function<VoxScene(const std::string& contentPath, bool mergeModels)>& loadSource);
+
+/// A descriptor with the voxels inline, which ReadVoxelMeshAsset reads back to the same asset.
+host::Json WriteVoxelMeshAsset(const VoxelMeshAsset& asset);
+
+/// "#rrggbb", or "#rrggbbaa" when the colour is not opaque.
+std::string ColorToHex(Rgba color);
+
+}  // namespace crumble

@@ -1,0 +1,779 @@
+#include "voxels/voxel_mesh.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "host/component_registry.h"
+#include "host/scene_object.h"
+#include "host/startup.h"
+#include "host/transform.h"
+
+namespace crumble {
+
+// --- Static tables (set up in this order: corners, sides, vertex layout) ------------------------
+
+const std::array<Vec2, 4> VoxelMesh::defaultUVs = {Vec2(AORelation, AORelation), Vec2(InvertedAORelation, AORelation),
+                                                   Vec2(InvertedAORelation, InvertedAORelation),
+                                                   Vec2(AORelation, InvertedAORelation)};
+
+const std::array<VoxelSideInfo, 6> VoxelMesh::sides = {
+    VoxelSideInfo(Vec3i(0, 1, 0), 1, 0.05f, false, defaultUVs, -90.0f),
+    VoxelSideInfo(Vec3i(0, -1, 0), 0, 0.05f, false, defaultUVs, 90.0f),
+    VoxelSideInfo(Vec3i(1, 0, 0), 3, 10.0f, true, defaultUVs, -90.0f),
+    VoxelSideInfo(Vec3i(-1, 0, 0), 2, 10.0f, true, defaultUVs, 90.0f),
+    VoxelSideInfo(Vec3i(0, 0, 1), 5, 10.0f, true, defaultUVs, 90.0f),
+    VoxelSideInfo(Vec3i(0, 0, -1), 4, 10.0f, true, defaultUVs, -90.0f),
+};
+
+const std::array<host::VertexAttribute, 4> VoxelMesh::VertexAttributes = {
+    host::VertexAttribute{host::VertexAttributeKind::Position, 4},
+    host::VertexAttribute{host::VertexAttributeKind::Normal, 3},
+    host::VertexAttribute{host::VertexAttributeKind::Color, 4},
+    host::VertexAttribute{host::VertexAttributeKind::TexCoord0, 2},
+};
+
+namespace {
+
+const bool componentRegistered = host::RegisterComponent<VoxelMesh>("VoxelMesh", [](auto& type) {
+  type.Field("updatePositionsConstantly", &VoxelMesh::updatePositionsConstantly)
+      .Field("meshRenderer", &VoxelMesh::meshRenderer)
+      .Field("meshFilter", &VoxelMesh::meshFilter)
+      .Field("meshAsset", &VoxelMesh::meshAsset)
+      .Field("voxelSize", &VoxelMesh::voxelSize);
+});
+
+const bool startupRegistered = host::RegisterStartupHook(host::StartupPhase::SubsystemRegistration,
+                                                         "VoxelMesh.OnSubsystemRegistration",
+                                                         &VoxelMesh::OnSubsystemRegistration);
+
+constexpr int CommandMapCapacity = 2048;
+constexpr int JobBatchSize = 8;
+
+std::string Describe(Vec3i v) {
+  return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+}
+
+// --- The two jobs -------------------------------------------------------------------------------
+
+/// For each side and vertex, which of the cube's eight corners the template vertex is (bit 0: +x,
+/// bit 1: +y, bit 2: +z). The 24 vertices of a voxel's quads are its 8 corners, so a placement
+/// transforms 8 points and 6 normals rather than 24 of each.
+using CornerTable = std::array<std::array<uint8_t, 4>, 6>;
+
+CornerTable CornersOf(const host::NativeArray<SideData>& prototype) {
+  CornerTable table{};
+  for (int side = 0; side < 6; ++side)
+    for (int corner = 0; corner < 4; ++corner) {
+      const Vec4& p = prototype[side].Corner(corner).Position;
+      table[size_t(side)][size_t(corner)] = uint8_t((p.x > 0 ? 1 : 0) | (p.y > 0 ? 2 : 0) | (p.z > 0 ? 4 : 0));
+    }
+  return table;
+}
+
+struct PositionUpdateJob {
+  Mat4 Transform;
+  const PositionUpdateCommand* PositionUpdateCommands;
+  const SideData* Prototype;
+  SpatialDictionary<VoxelInfo> Infos;
+  SideData* VertexData;
+  int SlotCount;
+  CornerTable Corners;
+  float HalfSize;
+
+  void Execute(int index) const {
+    const PositionUpdateCommand& command = PositionUpdateCommands[index];
+    VoxelInfo info;
+    if (!Infos.TryGetValue(command.UpdatePosition, info)) return;
+    Mat4 m = Transform * command.Transform;
+    Vec4 placed[8];
+    for (int c = 0; c < 8; ++c)
+      placed[c] = m * Vec4(c & 1 ? HalfSize : -HalfSize, c & 2 ? HalfSize : -HalfSize, c & 4 ? HalfSize : -HalfSize, 1.0f);
+    for (int side = 0; side < 6; ++side) {
+      int32_t slot = info[side];
+      if (slot < 0 || slot >= SlotCount) continue;
+      SideData& quad = VertexData[slot];
+      // The four vertices of a side share its normal, transformed as a direction (not renormalised).
+      Vec3 normal(m * Vec4(Prototype[side].First.Normal, 0.0f));
+      for (int corner = 0; corner < 4; ++corner) {
+        crumble::VertexData& v = quad.Corner(corner);
+        v.Position = placed[Corners[size_t(side)][size_t(corner)]];
+        v.Normal = normal;
+      }
+    }
+  }
+};
+
+struct ColorUpdateJob {
+  const ColorUpdateCommand* ColorUpdateCommands;
+  SpatialDictionary<VoxelInfo> Infos;
+  SideData* VertexData;
+  int SlotCount;
+
+  void Execute(int index) const {
+    const ColorUpdateCommand& command = ColorUpdateCommands[index];
+    VoxelInfo info;
+    if (!Infos.TryGetValue(command.UpdatePosition, info)) return;
+    for (int side = 0; side < 6; ++side) {
+      int32_t slot = info[side];
+      if (slot < 0 || slot >= SlotCount) continue;
+      for (int corner = 0; corner < 4; ++corner) VertexData[slot].Corner(corner).Color = command.Color;
+    }
+  }
+};
+
+/// The box covering the asset's voxels and the origin: the box a grid filled after Clear() would
+/// grow to, so sizing the grids to it up front gives the same grid without the regrowths.
+BoxInt GridBoxFor(const VoxelDataMap& voxels) {
+  Vec3i lo = Vec3i::Zero(), hi = Vec3i::Zero();
+  for (const auto& [v, data] : voxels) {
+    lo = Min(lo, v);
+    hi = Max(hi, v);
+  }
+  return BoxInt{lo, hi - lo};
+}
+
+}  // namespace
+
+// --- Lifecycle -------------------------------------------------------------------------------------
+
+VoxelMesh::~VoxelMesh() {
+  if (registrationSubscription) OnSubsystemRegistrationEvent.Unsubscribe(registrationSubscription);
+  UnsubscribeFromAsset();
+  DisposeAll();
+}
+
+void VoxelMesh::FindHostComponents() {
+  if (!meshFilter) meshFilter.Reset(GetComponent<host::MeshFilter>());
+  if (!meshRenderer) meshRenderer.Reset(GetComponent<host::MeshRenderer>());
+}
+
+void VoxelMesh::Awake() {
+  overrideMeshAsset.reset();
+  FindHostComponents();
+  DisposeAll();
+  CreateVoxelPrototype();
+  InitializeWithVoxelData(MeshDisplayType::Default);
+  if (!registrationSubscription)
+    registrationSubscription = OnSubsystemRegistrationEvent.Subscribe(GetLifetime(), [this] { DisposeAll(); });
+}
+
+void VoxelMesh::OnEnable() {
+  // A holder added after this component is found here.
+  FindHostComponents();
+  DisposeAll();
+  CreateVoxelPrototype();
+  InitializeWithVoxelData(MeshDisplayType::Default);
+  // One subscription per enabled mesh: taken here, given back in OnDisable.
+  SubscribeToAsset();
+  if (updateRoutine.IsRunning()) StopRoutine(updateRoutine);
+  updateRoutine = StartRoutine(UpdateRoutine());
+}
+
+void VoxelMesh::FixedUpdate() { FinishGeometryUpdate(); }
+
+void VoxelMesh::Update() { FinishGeometryUpdate(); }
+
+void VoxelMesh::OnBecameVisible() { isVisible = true; }
+
+void VoxelMesh::OnBecameInvisible() { isVisible = false; }
+
+void VoxelMesh::OnDisable() {
+  UnsubscribeFromAsset();
+  if (updateRoutine.IsRunning()) StopRoutine(updateRoutine);
+  updateRoutine = {};
+  DisposeAll();
+}
+
+void VoxelMesh::OnDestroy() {
+  UnsubscribeFromAsset();
+  DisposeAll();
+  if (registrationSubscription) OnSubsystemRegistrationEvent.Unsubscribe(registrationSubscription);
+  registrationSubscription = 0;
+}
+
+void VoxelMesh::SubscribeToAsset() {
+  UnsubscribeFromAsset();
+  if (!meshAsset) return;
+  subscribedAsset = meshAsset;
+  assetSubscription = meshAsset->OnUpdated.Subscribe(GetLifetime(), [this] { RegerateMesh(); });
+}
+
+void VoxelMesh::UnsubscribeFromAsset() {
+  if (subscribedAsset) subscribedAsset->OnUpdated.Unsubscribe(assetSubscription);
+  subscribedAsset.reset();
+  assetSubscription = 0;
+}
+
+host::Routine VoxelMesh::UpdateRoutine() {
+  while (true) {
+    co_await host::EndOfFrame{};
+    if (isVisible) StartGeometryUpdate();
+    co_await host::NextFrame{};
+  }
+}
+
+void VoxelMesh::OnSubsystemRegistration() {
+  if (OnSubsystemRegistrationEvent.HasListeners()) OnSubsystemRegistrationEvent.Raise();
+}
+
+// --- The model ----------------------------------------------------------------------------------
+
+SideData VoxelMesh::CreateSideData(int sideIndex) const {
+  if (sideIndex < 0 || sideIndex > 5) throw std::out_of_range("Out of range");
+  const VoxelSideInfo& side = sides[size_t(sideIndex)];
+  float h = voxelSize / 2.0f;
+  // The four corners of the up face, turned onto the side. The rotations are quarter and half
+  // turns, so each rotated unit corner is rounded back to whole numbers before scaling: the
+  // template corners are exactly ±h.
+  const Vec3 corners[4] = {Vec3(1, 1, 1), Vec3(-1, 1, 1), Vec3(-1, 1, -1), Vec3(1, 1, -1)};
+  Vec3 normal = side.Normal.ToVec3();
+  SideData quad;
+  for (int corner = 0; corner < 4; ++corner) {
+    Vec3 turned = glm::round(side.Rotation * corners[corner]);
+    quad.Corner(corner) = VertexData(Vec4(turned * h, 1.0f), Rgba(0.0f), normal, side.UVs[size_t(corner)]);
+  }
+  return quad;
+}
+
+void VoxelMesh::CreateVoxelPrototype() {
+  prototype.Dispose();
+  prototype = host::NativeArray<SideData>(6, host::Allocator::Persistent);
+  for (int i = 0; i < 6; ++i) prototype[i] = CreateSideData(i);
+}
+
+Vec3 VoxelMesh::GetDefaultVoxelLocalPosition(Vec3i voxel) const {
+  return Vec3(float(voxel.x) * voxelSize, float(voxel.y) * voxelSize, float(voxel.z) * voxelSize);
+}
+
+Vec3 VoxelMesh::GetDefaultVoxelWorldPosition(Vec3i voxel) const {
+  return Vec3(GetTransform().LocalToWorldMatrix() * Vec4(GetDefaultVoxelLocalPosition(voxel), 1.0f));
+}
+
+// --- Queries -------------------------------------------------------------------------------------
+
+const std::shared_ptr<VoxelMeshAsset>& VoxelMesh::GetVoxelMeshAsset() const {
+  return overrideMeshAsset ? overrideMeshAsset : meshAsset;
+}
+
+void VoxelMesh::SetVoxelMeshAsset(std::shared_ptr<VoxelMeshAsset> asset) {
+  meshAsset = std::move(asset);
+  overrideMeshAsset.reset();
+  // An enabled mesh follows the new asset's updates instead of the old one's.
+  if (subscribedAsset) SubscribeToAsset();
+  CreateVoxelPrototype();
+  InitializeWithVoxelData(MeshDisplayType::Default);
+}
+
+bool VoxelMesh::InAsset(Vec3i voxel) const {
+  const auto& asset = GetVoxelMeshAsset();
+  return asset && asset->GetVoxelData().contains(voxel);
+}
+
+bool VoxelMesh::HasVoxel(Vec3i position) const {
+  if (!GetVoxelMeshAsset() || deletedVoxels.ContainsKey(position)) return false;
+  return InAsset(position);
+}
+
+void VoxelMesh::GetStaticVoxels(std::vector<Vec3i>& voxels) const {
+  voxels.clear();
+  const auto& asset = GetVoxelMeshAsset();
+  if (!asset) return;
+  for (const auto& [v, data] : asset->GetVoxelData())
+    if (!deletedVoxels.ContainsKey(v) && !detachedVoxels.ContainsKey(v)) voxels.push_back(v);
+}
+
+std::optional<Rgba> VoxelMesh::GetVoxelColor(Vec3i voxel) {
+  CompleteJobs();
+  VoxelInfo info;
+  if (!voxelInfos.TryGetValue(voxel, info) || info.first < 0 || info.first >= vertexData.Length()) return std::nullopt;
+  return vertexData[info.first].First.Color;
+}
+
+void VoxelMesh::SetVoxelSize(float value) {
+  voxelSize = value;
+  InitializeWithVoxelData(MeshDisplayType::Default);
+}
+
+Rgba VoxelMesh::AssetColor(Vec3i voxel) const {
+  const auto& asset = GetVoxelMeshAsset();
+  if (asset) {
+    auto it = asset->GetVoxelData().find(voxel);
+    if (it != asset->GetVoxelData().end()) return it->second.Color;
+  }
+  throw std::out_of_range("Voxel " + Describe(voxel) + " is not in the mesh's asset");
+}
+
+// --- Quad primitives -------------------------------------------------------------------------------
+
+void VoxelMesh::RequireInitialized(const char* operation) const {
+  if (!vertexData.IsCreated())
+    throw std::logic_error(std::string("VoxelMesh::") + operation +
+                           ": the mesh is not initialised (no mesh holder, or disposed)");
+}
+
+void VoxelMesh::CompleteJobs() {
+  for (auto& handle : handles) handle.Complete();
+}
+
+uint32_t VoxelMesh::PlaceQuad(const SideData& quad) {
+  if (!deletedIndecies.empty()) {
+    uint32_t slot = deletedIndecies.front();
+    deletedIndecies.pop_front();
+    vertexData[int(slot)] = quad;  // a reused slot keeps its six indices
+    return slot;
+  }
+  if (vertexData.Length() == std::numeric_limits<int32_t>::max() / 4)
+    throw std::length_error("VoxelMesh: no more quad slots can be addressed");
+  uint32_t slot = uint32_t(vertexData.Length());
+  vertexData.Add(quad);
+  AppendIndices(slot);
+  return slot;
+}
+
+void VoxelMesh::AppendIndices(uint32_t slot) {
+  if (!wideIndecies.IsCreated() && slot >= uint32_t(MaxSlotsWithShortIndices)) SwitchToWideIndices();
+  uint32_t base = 4 * slot;
+  const uint32_t six[6] = {base + 1, base, base + 2, base + 3, base + 2, base};
+  if (wideIndecies.IsCreated()) {
+    for (uint32_t i : six) wideIndecies.Add(i);
+  } else {
+    for (uint32_t i : six) indecies.Add(uint16_t(i));
+  }
+}
+
+void VoxelMesh::SwitchToWideIndices() {
+  // Past 65,536 vertices 16-bit indices would wrap and draw over existing quads.
+  wideIndecies = host::NativeList<uint32_t>(indecies.Length() * 2, host::Allocator::Persistent);
+  for (int i = 0; i < indecies.Length(); ++i) wideIndecies.Add(indecies[i]);
+  indecies.Dispose();
+}
+
+int VoxelMesh::IndexCount() const {
+  return wideIndecies.IsCreated() ? wideIndecies.Length() : indecies.Length();
+}
+
+uint32_t VoxelMesh::Index(int position) const {
+  if (position < 0 || position >= IndexCount()) throw std::out_of_range("Out of range");
+  return wideIndecies.IsCreated() ? wideIndecies[position] : indecies[position];
+}
+
+std::span<const SideData> VoxelMesh::Quads() {
+  CompleteJobs();
+  return vertexData.AsSpan();
+}
+
+void VoxelMesh::AddVoxelSide(Vec3i voxelPosition, Rgba voxelColor, int sideIndex) {
+  RequireInitialized("AddVoxelSide");
+  CompleteJobs();
+  VoxelInfo info;
+  if (!voxelInfos.TryGetValue(voxelPosition, info)) {
+    info = VoxelInfo(voxelPosition);
+    if (voxelInfos.TryAdd(voxelPosition, info)) ++voxelInfoCount;
+  }
+  if (info[sideIndex] >= 0) return;
+  SideData quad = prototype[sideIndex];
+  Vec4 offset(LocalCentre(voxelPosition), 0.0f);
+  for (int corner = 0; corner < 4; ++corner) {
+    quad.Corner(corner).Position += offset;
+    quad.Corner(corner).Color = voxelColor;
+  }
+  info[sideIndex] = int32_t(PlaceQuad(quad));
+  voxelInfos.Set(voxelPosition, info);
+  geometryIsDirty = true;
+  Vec3 centre = LocalCentre(voxelPosition);
+  Vec3 half(voxelSize / 2.0f);
+  GrowDrawBounds(centre - half, centre + half);
+}
+
+void VoxelMesh::DeleteVoxelSide(Vec3i voxelPosition, int sideIndex) {
+  RequireInitialized("DeleteVoxelSide");
+  CompleteJobs();
+  VoxelInfo info;
+  if (!voxelInfos.TryGetValue(voxelPosition, info)) return;
+  int32_t slot = info[sideIndex];
+  if (slot < 0) return;
+  info[sideIndex] = -1;
+  voxelInfos.Set(voxelPosition, info);
+  vertexData[slot] = SideData::DeletedSide;
+  deletedIndecies.push_back(uint32_t(slot));
+  geometryIsDirty = true;
+}
+
+void VoxelMesh::CreateVoxelOuterShell(Vec3i voxel) {
+  const auto& asset = GetVoxelMeshAsset();
+  if (!asset) return;
+  for (int i = 0; i < 6; ++i) {
+    Vec3i n = voxel + sides[size_t(i)].Normal;
+    auto it = asset->GetVoxelData().find(n);
+    if (it != asset->GetVoxelData().end() && !deletedVoxels.ContainsKey(n))
+      AddVoxelSide(n, it->second.Color, sides[size_t(i)].OpositeIndex);
+  }
+}
+
+void VoxelMesh::DeleteVoxelInnerShell(Vec3i voxel) {
+  for (int i = 0; i < 6; ++i) {
+    Vec3i n = voxel + sides[size_t(i)].Normal;
+    if (InAsset(n) && !deletedVoxels.ContainsKey(n) && !detachedVoxels.ContainsKey(n)) {
+      DeleteVoxelSide(voxel, i);
+      DeleteVoxelSide(n, sides[size_t(i)].OpositeIndex);
+    }
+  }
+}
+
+// --- Voxel edits -----------------------------------------------------------------------------------
+
+void VoxelMesh::CreateVoxel(Vec3i voxel, Rgba color) {
+  RequireInitialized("CreateVoxel");
+  CompleteJobs();
+  if (!overrideMeshAsset) {
+    if (!meshAsset) throw std::logic_error("VoxelMesh::CreateVoxel: the mesh has no asset to copy");
+    overrideMeshAsset = meshAsset->Duplicate();
+  }
+  // A deleted coordinate stays deleted, also one that was never in the asset: creating it would
+  // draw a voxel that HasVoxel denies and DeleteVoxel can no longer remove.
+  if (overrideMeshAsset->GetVoxelData().contains(voxel) || deletedVoxels.ContainsKey(voxel))
+    throw std::invalid_argument("Voxel already exists");
+  overrideMeshAsset->GetVoxelData()[voxel] = VoxelData(color, 1.0f);
+  if (voxelInfos.TryAdd(voxel, VoxelInfo(voxel))) ++voxelInfoCount;
+  for (int i = 0; i < 6; ++i) {
+    Vec3i n = voxel + sides[size_t(i)].Normal;
+    if (!HasVoxel(n) || detachedVoxels.ContainsKey(n)) AddVoxelSide(voxel, color, i);
+  }
+  DeleteVoxelInnerShell(voxel);
+  ++geometryVersion;
+}
+
+void VoxelMesh::DeleteVoxel(Vec3i voxelPosition) {
+  RequireInitialized("DeleteVoxel");
+  CompleteJobs();
+  positionUpdateCommands.Remove(voxelPosition);
+  if (!deletedVoxels.TryAdd(voxelPosition, true)) return;
+  CreateVoxelOuterShell(voxelPosition);
+  VoxelInfo info;
+  if (!voxelInfos.TryGetValue(voxelPosition, info)) return;
+  bool freed = false;
+  for (int side = 0; side < 6; ++side) {
+    int32_t slot = info[side];
+    if (slot < 0) continue;
+    vertexData[slot] = SideData::DeletedSide;
+    deletedIndecies.push_back(uint32_t(slot));
+    freed = true;
+  }
+  if (voxelInfos.Delete(voxelPosition)) --voxelInfoCount;
+  if (freed) geometryIsDirty = true;
+  ++geometryVersion;
+}
+
+void VoxelMesh::DetachVoxel(Vec3i voxel) {
+  RequireInitialized("DetachVoxel");
+  CompleteJobs();
+  // Checked before anything is marked, so a failed call leaves the mesh as it was.
+  Rgba color = AssetColor(voxel);
+  if (!detachedVoxels.TryAdd(voxel, true)) return;
+  if (deletedVoxels.ContainsKey(voxel)) return;
+  const auto& asset = GetVoxelMeshAsset();
+  for (int i = 0; i < 6; ++i) {
+    AddVoxelSide(voxel, color, i);
+    Vec3i n = voxel + sides[size_t(i)].Normal;
+    auto it = asset->GetVoxelData().find(n);
+    if (it != asset->GetVoxelData().end() && !deletedVoxels.ContainsKey(n))
+      AddVoxelSide(n, it->second.Color, sides[size_t(i)].OpositeIndex);
+  }
+  ++geometryVersion;
+}
+
+void VoxelMesh::AttachVoxel(Vec3i voxel) {
+  RequireInitialized("AttachVoxel");
+  CompleteJobs();
+  if (!detachedVoxels.Delete(voxel)) return;
+  positionUpdateCommands.Remove(voxel);
+  // A voxel deleted while detached has no quads; its neighbours must keep the sides facing the
+  // hole, so only the mark goes.
+  if (deletedVoxels.ContainsKey(voxel)) return;
+  DeleteVoxelInnerShell(voxel);
+}
+
+void VoxelMesh::SetVoxelPosition(Vec3i voxel, const Mat4& transformation) {
+  RequireInitialized("SetVoxelPosition");
+  if (deletedVoxels.ContainsKey(voxel)) return;
+  positionUpdateCommands.Set(voxel, PositionUpdateCommand{voxel, transformation});
+  // Visibility must see where the placement will draw the voxel before it is drawn there.
+  Mat4 local = WorldToLocal() * transformation;
+  Aabb placed = TransformAabb(local, Aabb{Vec3(0.0f), Vec3(voxelSize / 2.0f)});
+  GrowDrawBounds(placed.Min(), placed.Max());
+}
+
+const Mat4& VoxelMesh::WorldToLocal() {
+  // Inverted once per change of placement, not once per placed voxel.
+  const host::Transform& transform = GetTransform();
+  if (!hasWorldToLocal || worldToLocalVersion != transform.Version()) {
+    worldToLocal = transform.WorldToLocalMatrix();
+    worldToLocalVersion = transform.Version();
+    hasWorldToLocal = true;
+  }
+  return worldToLocal;
+}
+
+void VoxelMesh::SetVoxelColor(Vec3i voxel, Rgba color) {
+  RequireInitialized("SetVoxelColor");
+  colorUpdateCommands.Set(voxel, ColorUpdateCommand{voxel, color});
+}
+
+// --- (Re)initialising --------------------------------------------------------------------------------
+
+void VoxelMesh::InitializeWithVoxelData(MeshDisplayType type) {
+  if (!meshFilter) return;
+  DisposeAll();
+  if (!mesh) {
+    mesh = std::make_shared<host::Mesh>();
+    meshFilter->SharedMesh = mesh;
+  }
+  CreateVoxelPrototype();
+  vertexData = host::NativeList<SideData>(0, host::Allocator::Persistent);
+  indecies = host::NativeList<uint16_t>(0, host::Allocator::Persistent);
+  positionUpdateCommands = host::NativeHashMap<Vec3i, PositionUpdateCommand>(CommandMapCapacity);
+  colorUpdateCommands = host::NativeHashMap<Vec3i, ColorUpdateCommand>(CommandMapCapacity);
+  const std::shared_ptr<VoxelMeshAsset>& asset = GetVoxelMeshAsset();
+  // The grids start out over the box that filling them from a cleared state reaches.
+  BoxInt grid = asset ? GridBoxFor(asset->GetVoxelData()) : BoxInt{Vec3i::Zero(), Vec3i::Zero()};
+  voxelInfos = SpatialDictionary<VoxelInfo>(grid);
+  deletedVoxels = SpatialDictionary<bool>(grid);
+  detachedVoxels = SpatialDictionary<bool>(grid);
+  voxelInfoCount = 0;
+  deletedIndecies.clear();
+  mesh->Clear();
+  hasDrawBounds = false;
+  if (!asset) return;
+
+  BuildQuads(asset->GetVoxelData(), type);
+  UpdateBounds();
+}
+
+void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, MeshDisplayType type) {
+  if (voxels.empty()) return;
+  // Every voxel of the asset is present now and the slot queue is empty, so this gives exactly
+  // the quads, slots and indices that adding each exposed side in asset order would, with the grid
+  // answering the neighbour tests and every list allocated once.
+  Vec3i lowest = voxels.begin()->first, highest = lowest;
+  for (const auto& [v, data] : voxels) {
+    if (voxelInfos.TryAdd(v, VoxelInfo(v))) ++voxelInfoCount;
+    lowest = Min(lowest, v);
+    highest = Max(highest, v);
+  }
+  std::vector<uint8_t> exposed(voxels.size());
+  int faces = 0;
+  size_t n = 0;
+  for (const auto& [v, data] : voxels) {
+    uint8_t mask = 0;
+    for (int i = 0; i < 6; ++i)
+      if (!voxelInfos.ContainsKey(v + sides[size_t(i)].Normal)) mask |= uint8_t(1 << i);
+    exposed[n++] = mask;
+    faces += std::popcount(mask);
+  }
+  // Room for the quads that the first edits expose, so that they do not copy the whole list.
+  int capacity = faces + faces / 4 + 64;
+  vertexData.Reserve(capacity);
+  if (faces > MaxSlotsWithShortIndices) SwitchToWideIndices();
+  if (wideIndecies.IsCreated()) wideIndecies.Reserve(6 * capacity);
+  else indecies.Reserve(6 * capacity);
+
+  n = 0;
+  for (const auto& [v, data] : voxels) {
+    uint8_t mask = exposed[n++];
+    if (!mask) continue;
+    Rgba color = type == MeshDisplayType::Durability ? Rgba(data.SideDurability, 0.0f, 0.0f, 1.0f) : data.Color;
+    Vec4 offset(LocalCentre(v), 0.0f);
+    VoxelInfo info(v);
+    for (int i = 0; i < 6; ++i) {
+      if (!(mask & (1 << i))) continue;
+      SideData quad = prototype[i];
+      for (int corner = 0; corner < 4; ++corner) {
+        quad.Corner(corner).Position += offset;
+        quad.Corner(corner).Color = color;
+      }
+      uint32_t slot = uint32_t(vertexData.Length());
+      vertexData.Add(quad);
+      AppendIndices(slot);
+      info[i] = int32_t(slot);
+    }
+    voxelInfos.Set(v, info);
+  }
+  if (faces > 0) {
+    geometryIsDirty = true;
+    Vec3 half(voxelSize / 2.0f);
+    GrowDrawBounds(LocalCentre(lowest) - half, LocalCentre(highest) + half);
+  }
+}
+
+void VoxelMesh::ResetOverride() {
+  overrideMeshAsset.reset();
+  DisposeAll();
+  CreateVoxelPrototype();
+  InitializeWithVoxelData(MeshDisplayType::Default);
+}
+
+void VoxelMesh::RegerateMesh() {
+  DisposeAll();
+  CreateVoxelPrototype();
+  InitializeWithVoxelData(MeshDisplayType::Default);
+}
+
+void VoxelMesh::GenerateDurabilityMesh() {
+  DisposeAll();
+  CreateVoxelPrototype();
+  InitializeWithVoxelData(MeshDisplayType::Durability);
+}
+
+void VoxelMesh::Rename() {
+  if (!meshAsset) return;
+  std::string name = meshAsset->Name;
+  const std::string remove = "Voxels Asset";
+  for (size_t at = name.find(remove); at != std::string::npos; at = name.find(remove)) name.erase(at, remove.size());
+  GameObject().SetName(name);
+}
+
+void VoxelMesh::UpdateBounds() {
+  const auto& asset = GetVoxelMeshAsset();
+  if (!asset) return;
+  BoxInt b = asset->Bounds();
+  Vec3 centre = voxelSize * (b.min.ToVec3() + b.size.ToVec3() / 2.0f);
+  Vec3 size = voxelSize * (b.size.ToVec3() + Vec3(1.0f));
+  bounds = Aabb{centre, size / 2.0f};
+  bounds.extents *= 2.0f;
+  if (mesh) mesh->SetBounds(VisibilityBounds());
+}
+
+void VoxelMesh::DisposeJobContainers() {
+  for (auto& container : jobContainersToDispose) {
+    try {
+      container->Dispose();
+    } catch (...) {
+      // One container failing to free must not keep the others.
+    }
+  }
+  jobContainersToDispose.clear();
+}
+
+void VoxelMesh::DisposeAll() {
+  CompleteJobs();
+  handles.clear();
+  DisposeJobContainers();
+  detachedVoxels.Dispose();
+  deletedVoxels.Dispose();
+  voxelInfos.Dispose();
+  voxelInfoCount = 0;
+  vertexData.Dispose();
+  indecies.Dispose();
+  wideIndecies.Dispose();
+  positionUpdateCommands.Dispose();
+  colorUpdateCommands.Dispose();
+  prototype.Dispose();
+  deletedIndecies.clear();
+  if (mesh) {
+    if (host::MeshFilter* filter = meshFilter.Get(); filter && filter->SharedMesh == mesh) filter->SharedMesh.reset();
+    mesh.reset();
+  }
+}
+
+// --- Visibility bounds -------------------------------------------------------------------------------
+
+void VoxelMesh::GrowDrawBounds(Vec3 min, Vec3 max) {
+  if (hasDrawBounds && glm::all(glm::greaterThanEqual(min, drawMin)) && glm::all(glm::lessThanEqual(max, drawMax)))
+    return;
+  drawMin = hasDrawBounds ? glm::min(drawMin, min) : min;
+  drawMax = hasDrawBounds ? glm::max(drawMax, max) : max;
+  hasDrawBounds = true;
+  // The renderer culls by the mesh's bounds: they must cover a quad before it is first drawn.
+  if (mesh) mesh->SetBounds(VisibilityBounds());
+}
+
+void VoxelMesh::RecomputeDrawBounds() {
+  Vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+  bool any = false;
+  for (const SideData& quad : vertexData.AsSpan())
+    for (int corner = 0; corner < 4; ++corner) {
+      const Vec4& p = quad.Corner(corner).Position;
+      if (p.w == 0.0f) continue;  // a deleted quad
+      lo = glm::min(lo, Vec3(p));
+      hi = glm::max(hi, Vec3(p));
+      any = true;
+    }
+  hasDrawBounds = any;
+  drawMin = lo;
+  drawMax = hi;
+}
+
+Aabb VoxelMesh::VisibilityBounds() const {
+  if (!hasDrawBounds) return bounds;
+  Vec3 boundsMin = bounds.Min(), boundsMax = bounds.Max();
+  if (glm::all(glm::greaterThanEqual(drawMin, boundsMin)) && glm::all(glm::lessThanEqual(drawMax, boundsMax)))
+    return bounds;
+  Vec3 lo = glm::min(bounds.Min(), drawMin), hi = glm::max(bounds.Max(), drawMax);
+  return Aabb::FromMinMax(lo, hi);
+}
+
+// --- The pipeline ------------------------------------------------------------------------------------
+
+void VoxelMesh::StartGeometryUpdate() {
+  if (!vertexData.IsCreated()) return;
+  if (positionUpdateCommands.IsEmpty() && colorUpdateCommands.IsEmpty() && !geometryIsDirty) return;
+  // The renderable mesh is not cleared here: the upload replaces all of its data, and keeping it
+  // lets the mesh tell the renderer which ranges actually changed.
+  if (!positionUpdateCommands.IsEmpty()) {
+    auto commands = std::make_unique<host::NativeArray<PositionUpdateCommand>>(
+        positionUpdateCommands.GetValueArray(host::Allocator::TempJob));
+    PositionUpdateJob job{WorldToLocal(), commands->Data(), prototype.Data(), voxelInfos,
+                          vertexData.Data(), vertexData.Length(), CornersOf(prototype), voxelSize / 2.0f};
+    host::JobHandle dependency = handles.empty() ? host::JobHandle() : handles.back();
+    handles.push_back(host::ScheduleParallelFor(job, commands->Length(), JobBatchSize, dependency));
+    jobContainersToDispose.push_back(std::move(commands));
+  }
+  if (!colorUpdateCommands.IsEmpty()) {
+    auto commands = std::make_unique<host::NativeArray<ColorUpdateCommand>>(
+        colorUpdateCommands.GetValueArray(host::Allocator::TempJob));
+    ColorUpdateJob job{commands->Data(), voxelInfos, vertexData.Data(), vertexData.Length()};
+    host::JobHandle dependency = handles.empty() ? host::JobHandle() : handles.back();
+    handles.push_back(host::ScheduleParallelFor(job, commands->Length(), JobBatchSize, dependency));
+    jobContainersToDispose.push_back(std::move(commands));
+  }
+  // The snapshots now carry these commands to the upload. Clearing here rather than after the
+  // upload keeps commands recorded in between (before the mesh's first hook) for the next update
+  // instead of dropping them unapplied.
+  if (!updatePositionsConstantly) positionUpdateCommands.Clear();
+  colorUpdateCommands.Clear();
+}
+
+void VoxelMesh::FinishGeometryUpdate() {
+  if (handles.empty() && !geometryIsDirty) return;
+  CompleteJobs();
+  DisposeJobContainers();
+  handles.clear();
+  if (!isVisible || !mesh || !vertexData.IsCreated()) return;
+  Upload();
+  geometryIsDirty = false;
+}
+
+void VoxelMesh::Upload() {
+  int slots = vertexData.Length();
+  mesh->SetVertexBufferParams(4 * slots, VertexAttributes);
+  mesh->SetVertexBufferData(std::as_bytes(vertexData.AsSpan()), 0);
+  int indexCount = IndexCount();
+  if (wideIndecies.IsCreated()) {
+    mesh->SetIndexBufferParams(indexCount, host::IndexFormat::UInt32);
+    mesh->SetIndexBufferData(std::span<const uint32_t>(wideIndecies.AsSpan()), 0);
+  } else {
+    mesh->SetIndexBufferParams(indexCount, host::IndexFormat::UInt16);
+    mesh->SetIndexBufferData(std::span<const uint16_t>(indecies.AsSpan()), 0);
+  }
+  mesh->SetSubMeshCount(1);
+  mesh->SetSubMesh(0, host::SubMeshDescriptor{0, indexCount});
+  mesh->UploadMeshData();
+  RecomputeDrawBounds();
+  mesh->SetBounds(VisibilityBounds());
+}
+
+}  // namespace crumble

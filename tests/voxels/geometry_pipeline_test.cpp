@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "host/camera.h"
+#include "voxels/voxel_mesh.h"
+#include "voxels/voxel_test_support.h"
+
+namespace crumble {
+namespace {
+
+using voxel_test::Block;
+using voxel_test::ExpectConsistent;
+using voxel_test::MakeAsset;
+using voxel_test::MeshRig;
+using voxel_test::SlotOf;
+
+const Rgba Green(0, 1, 0, 1);
+
+void RunFrames(MeshRig& rig, int frames) {
+  for (int i = 0; i < frames; ++i) rig.engine.RunFrame();
+}
+
+/// Vertex `corner` of quad `slot` as the renderable mesh holds it.
+VertexData UploadedVertex(const host::Mesh& mesh, int slot, int corner) {
+  VertexData v;
+  std::memcpy(&v, mesh.VertexBytes().data() + (size_t(slot) * 4 + size_t(corner)) * sizeof(VertexData), sizeof v);
+  return v;
+}
+
+TEST(GeometryPipelineTest, UploadsTheWholeQuadListOnceSeen) {
+  MeshRig rig(MakeAsset({{0, 0, 0}, {1, 0, 0}}));
+  RunFrames(rig, 3);
+  EXPECT_EQ(rig.mesh->GetMesh()->UploadVersion(), 0u) << "nothing before the host reports the mesh visible";
+  EXPECT_FALSE(rig.mesh->IsVisible());
+
+  rig.AddCamera();
+  RunFrames(rig, 2);
+  EXPECT_TRUE(rig.mesh->IsVisible());
+  const host::Mesh& mesh = *rig.mesh->GetMesh();
+  EXPECT_EQ(mesh.UploadVersion(), 1u);
+  EXPECT_EQ(mesh.VertexCount(), 40);
+  EXPECT_EQ(mesh.VertexStride(), 52);
+  EXPECT_EQ(mesh.VertexLayout(), std::vector<host::VertexAttribute>(VoxelMesh::VertexAttributes.begin(),
+                                                                     VoxelMesh::VertexAttributes.end()));
+  ASSERT_EQ(mesh.VertexBytes().size(), rig.mesh->Quads().size_bytes());
+  EXPECT_EQ(std::memcmp(mesh.VertexBytes().data(), rig.mesh->Quads().data(), mesh.VertexBytes().size()), 0);
+  EXPECT_EQ(mesh.GetIndexFormat(), host::IndexFormat::UInt16);
+  ASSERT_EQ(mesh.IndexCount(), 60);
+  for (int i = 0; i < 60; ++i) EXPECT_EQ(mesh.Index(i), rig.mesh->Index(i));
+  ASSERT_EQ(mesh.SubMeshes().size(), 1u);
+  EXPECT_EQ(mesh.SubMeshes()[0], (host::SubMeshDescriptor{0, 60}));
+  EXPECT_FALSE(rig.mesh->GeometryIsDirty());
+
+  RunFrames(rig, 3);
+  EXPECT_EQ(mesh.UploadVersion(), 1u) << "no pending work: nothing scheduled, nothing uploaded";
+}
+
+TEST(GeometryPipelineTest, EditsAreDrawnInTheNextFrame) {
+  MeshRig rig(MakeAsset({{0, 0, 0}, {1, 0, 0}}));
+  rig.AddCamera();
+  RunFrames(rig, 2);
+  const host::Mesh& mesh = *rig.mesh->GetMesh();
+  uint64_t uploads = mesh.UploadVersion();
+  rig.mesh->DeleteVoxel({1, 0, 0});
+  EXPECT_EQ(mesh.UploadVersion(), uploads);
+  RunFrames(rig, 1);
+  EXPECT_EQ(mesh.UploadVersion(), uploads + 1);
+  EXPECT_EQ(mesh.VertexCount(), 44);
+  VertexData exposed = UploadedVertex(mesh, SlotOf(*rig.mesh, {0, 0, 0}, 2), 0);
+  EXPECT_EQ(exposed.Position.w, 1.0f);
+  EXPECT_EQ(exposed.Normal, Vec3(1, 0, 0));
+}
+
+TEST(GeometryPipelineTest, PlacementThenColourOfOneVoxelInOneFrame) {
+  MeshRig rig(MakeAsset({{0, 0, 0}, {1, 0, 0}}), 0.5f);
+  rig.AddCamera();
+  RunFrames(rig, 2);
+  rig.mesh->DetachVoxel({1, 0, 0});
+  Mat4 placement = Trs(Vec3(0, 2, 0), EulerDegrees(Vec3(0, 90, 0)), Vec3(1));
+  rig.mesh->SetVoxelPosition({1, 0, 0}, placement);
+  rig.mesh->SetVoxelColor({1, 0, 0}, Green);
+  rig.mesh->SetVoxelColor({0, 0, 0}, Green);
+  rig.mesh->DeleteVoxel({0, 0, 0});  // its recolouring finds no voxel and is skipped
+  RunFrames(rig, 2);
+  const host::Mesh& mesh = *rig.mesh->GetMesh();
+  for (int side = 0; side < 6; ++side) {
+    int slot = SlotOf(*rig.mesh, {1, 0, 0}, side);
+    ASSERT_GE(slot, 0);
+    for (int corner = 0; corner < 4; ++corner) {
+      VertexData v = UploadedVertex(mesh, slot, corner);
+      Vec4 expected = placement * rig.mesh->Prototype()[size_t(side)].Corner(corner).Position;
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(v.Position[k], expected[k], 1e-5f);
+      EXPECT_EQ(v.Color, Green);
+      EXPECT_EQ(v.UV, rig.mesh->Prototype()[size_t(side)].Corner(corner).UV);
+    }
+  }
+  EXPECT_EQ(rig.mesh->PendingColorCommands(), 0);
+  EXPECT_EQ(rig.mesh->PendingPositionCommands(), 0);
+  ExpectConsistent(*rig.mesh);
+}
+
+TEST(GeometryPipelineTest, PlacementsFollowTheObjectUnlessReappliedEveryFrame) {
+  for (bool constantly : {false, true}) {
+    SCOPED_TRACE(constantly);
+    MeshRig rig(MakeAsset({{0, 0, 0}, {3, 0, 0}}), 1.0f, constantly);
+    rig.AddCamera(Vec3(0, 0, -30));
+    RunFrames(rig, 2);
+    rig.mesh->DetachVoxel({3, 0, 0});
+    rig.mesh->SetVoxelPosition({3, 0, 0}, Trs(Vec3(5, 0, 0), Quat(1, 0, 0, 0), Vec3(1)));
+    RunFrames(rig, 2);
+    int slot = SlotOf(*rig.mesh, {3, 0, 0}, 0);
+    EXPECT_NEAR(UploadedVertex(*rig.mesh->GetMesh(), slot, 0).Position.x, 5.5f, 1e-5f);
+
+    rig.object->GetTransform().SetPosition(Vec3(2, 0, 0));
+    RunFrames(rig, 2);
+    float local = UploadedVertex(*rig.mesh->GetMesh(), slot, 0).Position.x;
+    // Once applied, the quad stays put in the object's space and moves with it; re-applied every
+    // frame, it keeps its world placement.
+    EXPECT_NEAR(local, constantly ? 3.5f : 5.5f, 1e-5f);
+  }
+}
+
+TEST(GeometryPipelineTest, AnInvisibleMeshKeepsItsWorkUntilSeen) {
+  MeshRig rig(MakeAsset(Block({0, 0, 0}, {3, 1, 1})));
+  host::Camera* camera = rig.AddCamera();
+  RunFrames(rig, 2);
+  const host::Mesh& mesh = *rig.mesh->GetMesh();
+  uint64_t uploads = mesh.UploadVersion();
+  camera->SetEnabled(false);
+  RunFrames(rig, 1);
+  EXPECT_FALSE(rig.mesh->IsVisible());
+  rig.mesh->SetVoxelColor({0, 0, 0}, Green);
+  RunFrames(rig, 2);
+  rig.mesh->DeleteVoxel({2, 0, 0});
+  RunFrames(rig, 2);
+  EXPECT_EQ(mesh.UploadVersion(), uploads);
+  EXPECT_EQ(rig.mesh->ScheduledJobs(), 0) << "no jobs for an invisible mesh";
+  EXPECT_TRUE(rig.mesh->GeometryIsDirty());
+
+  camera->SetEnabled(true);
+  RunFrames(rig, 2);
+  EXPECT_GT(mesh.UploadVersion(), uploads);
+  EXPECT_EQ(UploadedVertex(mesh, SlotOf(*rig.mesh, {0, 0, 0}, 0), 0).Color, Green);
+  EXPECT_EQ(mesh.VertexCount(), 4 * rig.mesh->QuadSlotCount());
+  EXPECT_FALSE(rig.mesh->GeometryIsDirty());
+}
+
+TEST(GeometryPipelineTest, JobsRunBetweenTheEndOfAFrameAndTheMeshsFirstHook) {
+  MeshRig rig(MakeAsset(Block({0, 0, 0}, {4, 4, 4})));
+  rig.AddCamera();
+  RunFrames(rig, 2);
+  for (Vec3i v : Block({0, 0, 0}, {4, 4, 4})) rig.mesh->SetVoxelColor(v, Green);
+  rig.mesh->SetVoxelPosition({0, 0, 0}, Mat4(1.0f));
+  RunFrames(rig, 1);
+  EXPECT_EQ(rig.mesh->ScheduledJobs(), 2) << "scheduled after drawing, still outstanding";
+  // An edit now completes them first rather than racing them.
+  rig.mesh->DeleteVoxel({3, 3, 3});
+  EXPECT_EQ(rig.mesh->GetVoxelColor({0, 3, 0}), Green);
+  RunFrames(rig, 1);
+  EXPECT_EQ(rig.mesh->ScheduledJobs(), 0);
+  ExpectConsistent(*rig.mesh);
+}
+
+TEST(GeometryPipelineTest, AnUploadSendsOnlyTheChangedPartsToTheDevice) {
+  MeshRig rig(MakeAsset(Block({0, 0, 0}, {16, 16, 16})));
+  rig.AddCamera(Vec3(0.8f, 0.8f, -10));
+  RunFrames(rig, 2);
+  host::Mesh& mesh = *rig.mesh->GetMesh();
+  mesh.MarkDeviceSynchronised();
+  rig.mesh->SetVoxelColor({5, 15, 5}, Green);
+  RunFrames(rig, 2);
+  EXPECT_FALSE(mesh.DeviceBuffersResized());
+  size_t changed = 0;
+  for (const host::ByteRange& r : mesh.ChangedVertexRanges()) changed += r.Size();
+  EXPECT_GT(changed, 0u);
+  EXPECT_LE(changed, 2 * host::Mesh::ChangeBlockBytes);
+  EXPECT_TRUE(mesh.ChangedIndexRanges().empty());
+}
+
+TEST(GeometryPipelineTest, VisibilityBoundsContainEveryDrawnQuad) {
+  // A body's mesh starts empty; its voxels appear far from the asset's bounds.
+  MeshRig rig(MakeAsset({}), 0.1f);
+  rig.AddCamera(Vec3(5, 0, -10));
+  rig.object->GetTransform().SetPosition(Vec3(-30, 0, 0));  // the asset's bounds are off screen
+  rig.mesh->CreateVoxel({350, 0, 0}, Green);                   // but this voxel is at x = 5
+  rig.mesh->CreateVoxel({351, 0, 0}, Green);
+  rig.mesh->DetachVoxel({351, 0, 0});
+  rig.mesh->SetVoxelPosition({351, 0, 0}, Trs(Vec3(5, 1, 0), Quat(1, 0, 0, 0), Vec3(1)));
+  RunFrames(rig, 3);
+  ASSERT_TRUE(rig.mesh->IsVisible()) << "the drawn quads are on screen";
+  const host::Mesh& mesh = *rig.mesh->GetMesh();
+  ASSERT_GT(mesh.UploadVersion(), 0u);
+  Aabb b = mesh.Bounds();
+  for (int slot = 0; slot < rig.mesh->QuadSlotCount(); ++slot)
+    for (int corner = 0; corner < 4; ++corner) {
+      Vec4 p = UploadedVertex(mesh, slot, corner).Position;
+      if (p.w == 0.0f) continue;
+      Vec3 q(p);
+      EXPECT_TRUE(glm::all(glm::greaterThanEqual(q, b.Min() - Vec3(1e-4f))) &&
+                  glm::all(glm::lessThanEqual(q, b.Max() + Vec3(1e-4f))))
+          << "vertex of slot " << slot << " at " << q.x << "," << q.y << "," << q.z;
+    }
+  // The bounds the Part describes are kept as they were.
+  EXPECT_NEAR(rig.mesh->Bounds().Size().x, 0.2f, 1e-6f);
+}
+
+TEST(GeometryPipelineTest, OneSubscriptionToTheAssetWhileEnabled) {
+  auto asset = MakeAsset({{0, 0, 0}});
+  {
+    MeshRig rig(asset);
+    EXPECT_EQ(asset->OnUpdated.ListenerCount(), 1);
+    rig.mesh->CreateVoxel({1, 0, 0}, Green);
+    rig.mesh->DeleteVoxel({0, 0, 0});
+    asset->OnUpdated.Raise();  // a tool changed the asset: the mesh rebuilds from its current one
+    EXPECT_TRUE(rig.mesh->HasVoxel({0, 0, 0}));
+    rig.mesh->SetEnabled(false);
+    EXPECT_EQ(asset->OnUpdated.ListenerCount(), 0);
+    rig.mesh->SetEnabled(true);
+    EXPECT_EQ(asset->OnUpdated.ListenerCount(), 1);
+    auto other = MakeAsset({{5, 5, 5}});
+    rig.mesh->SetVoxelMeshAsset(other);
+    EXPECT_EQ(asset->OnUpdated.ListenerCount(), 0);
+    EXPECT_EQ(other->OnUpdated.ListenerCount(), 1);
+    rig.mesh->SetVoxelMeshAsset(asset);
+    rig.engine.Destroy(rig.object);
+    RunFrames(rig, 1);
+  }
+  EXPECT_EQ(asset->OnUpdated.ListenerCount(), 0);
+  asset->OnUpdated.Raise();  // reaches no destroyed mesh
+}
+
+TEST(GeometryPipelineTest, StartUpHookReleasesLiveMeshes) {
+  MeshRig rig(MakeAsset({{0, 0, 0}}));
+  ASSERT_TRUE(rig.mesh->IsInitialized());
+  VoxelMesh::OnSubsystemRegistration();
+  EXPECT_FALSE(rig.mesh->IsInitialized());
+  EXPECT_FALSE(rig.mesh->GetMesh());
+  RunFrames(rig, 2);  // a released mesh sits still
+  rig.mesh->RegerateMesh();
+  EXPECT_TRUE(rig.mesh->IsInitialized());
+}
+
+TEST(GeometryPipelineTest, WideMeshesUploadThirtyTwoBitIndices) {
+  std::vector<Vec3i> voxels;
+  for (int i = 0; i < 3500; ++i) voxels.push_back({2 * (i % 20), 2 * ((i / 20) % 20), 2 * (i / 400)});
+  MeshRig rig(MakeAsset(voxels), 0.05f);
+  rig.AddCamera(Vec3(1, 1, -10));
+  RunFrames(rig, 2);
+  const host::Mesh& mesh = *rig.mesh->GetMesh();
+  ASSERT_EQ(mesh.GetIndexFormat(), host::IndexFormat::UInt32);
+  ASSERT_EQ(mesh.IndexCount(), 21000 * 6);
+  for (int i : {0, 5, 98300, 125999}) EXPECT_EQ(mesh.Index(i), rig.mesh->Index(i));
+  EXPECT_EQ(mesh.Index(125999), 4u * 20999);
+}
+
+}  // namespace
+}  // namespace crumble

@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "voxels/voxel_mesh.h"
+#include "voxels/voxel_test_support.h"
+
+namespace crumble {
+namespace {
+
+using voxel_test::Block;
+using voxel_test::ExpectConsistent;
+using voxel_test::IsDeletedSide;
+using voxel_test::MakeAsset;
+using voxel_test::MeshRig;
+using voxel_test::SlotOf;
+
+const Rgba Red(1, 0, 0, 1);
+const Rgba Blue(0, 0, 1, 1);
+
+TEST(VoxelEditingTest, TwoVoxelsShowTenQuads) {
+  MeshRig rig(MakeAsset({{0, 0, 0}, {1, 0, 0}}));
+  VoxelMesh& m = *rig.mesh;
+  EXPECT_EQ(m.QuadSlotCount(), 10);
+  EXPECT_EQ(SlotOf(m, {0, 0, 0}, 2), -1);
+  EXPECT_EQ(SlotOf(m, {1, 0, 0}, 3), -1);
+  EXPECT_EQ(m.VoxelsCount(), 2);
+  ExpectConsistent(m);
+  // A placed quad is the template moved to the voxel's centre, in the voxel's colour.
+  const SideData& quad = m.Quads()[size_t(SlotOf(m, {1, 0, 0}, 0))];
+  EXPECT_EQ(quad.First.Position, m.CreateSideData(0).First.Position + Vec4(0.1f, 0, 0, 0));
+  EXPECT_EQ(quad.Fourth.Color, Red);
+  EXPECT_EQ(quad.Second.UV, VoxelMesh::sides[0].UVs[1]);
+}
+
+TEST(VoxelEditingTest, DeleteVoxelExposesTheNeighbourAndQueuesSlotsInSideOrder) {
+  MeshRig rig(MakeAsset({{0, 0, 0}, {1, 0, 0}}));
+  VoxelMesh& m = *rig.mesh;
+  std::vector<int> freed;
+  for (int side : {0, 1, 2, 4, 5}) freed.push_back(SlotOf(m, {1, 0, 0}, side));
+  int version = m.GeometryVersion();
+
+  m.DeleteVoxel({1, 0, 0});
+  EXPECT_EQ(SlotOf(m, {0, 0, 0}, 2), 10) << "the queue was empty: appended";
+  EXPECT_EQ(m.QuadSlotCount(), 11);
+  std::vector<int> queued(m.DeletedIndecies().begin(), m.DeletedIndecies().end());
+  EXPECT_EQ(queued, freed);
+  for (int s : freed) EXPECT_TRUE(IsDeletedSide(m.Quads()[size_t(s)]));
+  EXPECT_EQ(m.VoxelsCount(), 1);
+  EXPECT_FALSE(m.HasVoxel({1, 0, 0}));
+  EXPECT_TRUE(m.GetVoxelMeshAsset()->GetVoxelData().contains(Vec3i(1, 0, 0))) << "the entry stays";
+  EXPECT_EQ(m.GeometryVersion(), version + 1);
+  ExpectConsistent(m);
+
+  m.DeleteVoxel({1, 0, 0});
+  EXPECT_EQ(m.GeometryVersion(), version + 1) << "a second delete does nothing";
+  m.DeleteVoxel({0, 5, 0});  // never existed: marked, nothing drawn changes
+  EXPECT_EQ(m.QuadSlotCount(), 11);
+  EXPECT_EQ(m.GeometryVersion(), version + 1);
+  EXPECT_TRUE(m.IsDeleted({0, 5, 0}));
+  ExpectConsistent(m);
+}
+
+TEST(VoxelEditingTest, CreatedVoxelsCoverTheirNeighboursAndFreedSlotsAreReusedOldestFirst) {
+  auto authored = MakeAsset({{0, 0, 0}});
+  MeshRig rig(authored);
+  VoxelMesh& m = *rig.mesh;
+  int upSlot = SlotOf(m, {0, 0, 0}, 0);
+  int version = m.GeometryVersion();
+
+  m.CreateVoxel({0, 1, 0}, Blue);
+  EXPECT_EQ(SlotOf(m, {0, 0, 0}, 0), -1);
+  EXPECT_EQ(SlotOf(m, {0, 1, 0}, 1), -1) << "no down quad on top of a voxel";
+  EXPECT_EQ(m.QuadSlotCount(), 11) << "five new quads appended";
+  EXPECT_EQ(std::vector<uint32_t>(m.DeletedIndecies().begin(), m.DeletedIndecies().end()),
+            std::vector<uint32_t>{uint32_t(upSlot)});
+  EXPECT_EQ(m.GeometryVersion(), version + 1);
+  EXPECT_EQ(m.GetVoxelMeshAsset()->GetVoxelData().at(Vec3i(0, 1, 0)), VoxelData(Blue, 1.0f));
+  EXPECT_EQ(authored->GetVoxelData().size(), 1u) << "the authored asset is never changed";
+  ExpectConsistent(m);
+
+  m.CreateVoxel({5, 0, 0}, Red);  // its first quad takes the freed slot
+  EXPECT_EQ(SlotOf(m, {5, 0, 0}, 0), upSlot);
+  EXPECT_TRUE(m.DeletedIndecies().empty());
+  ExpectConsistent(m);
+}
+
+TEST(VoxelEditingTest, CreateVoxelRefusesExistingAndDeletedCoordinates) {
+  auto authored = MakeAsset({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}});
+  MeshRig rig(authored);
+  VoxelMesh& m = *rig.mesh;
+  m.DetachVoxel({2, 0, 0});
+  m.DeleteVoxel({1, 0, 0});
+  m.DeleteVoxel({9, 9, 9});  // absent, marked deleted
+  for (Vec3i v : {Vec3i(0, 0, 0), Vec3i(1, 0, 0), Vec3i(2, 0, 0), Vec3i(9, 9, 9)}) {
+    int slots = m.QuadSlotCount(), version = m.GeometryVersion();
+    try {
+      m.CreateVoxel(v, Blue);
+      ADD_FAILURE() << "created " << v.x << "," << v.y << "," << v.z;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_STREQ(e.what(), "Voxel already exists");
+    }
+    EXPECT_EQ(m.QuadSlotCount(), slots);
+    EXPECT_EQ(m.GeometryVersion(), version);
+  }
+  EXPECT_FALSE(m.HasVoxel({9, 9, 9}));
+  ExpectConsistent(m);
+
+  MeshRig empty(nullptr);
+  EXPECT_THROW(empty.mesh->CreateVoxel({0, 0, 0}, Red), std::logic_error) << "nothing to copy";
+}
+
+TEST(VoxelEditingTest, DetachAndAttachInsideASolidBlock) {
+  MeshRig rig(MakeAsset(Block({-1, -1, -1}, {3, 3, 3})));
+  VoxelMesh& m = *rig.mesh;
+  int before = m.LiveQuadCount();
+  int version = m.GeometryVersion();
+  EXPECT_EQ(before, 54);
+
+  m.DetachVoxel({0, 0, 0});
+  EXPECT_EQ(m.LiveQuadCount(), before + 12);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_GE(SlotOf(m, {0, 0, 0}, i), 0);
+    Vec3i n = VoxelMesh::sides[size_t(i)].Normal;
+    EXPECT_GE(SlotOf(m, n, VoxelMesh::sides[size_t(i)].OpositeIndex), 0) << "the neighbour shows the side facing it";
+  }
+  EXPECT_EQ(m.GeometryVersion(), version + 1);
+  ExpectConsistent(m);
+  m.DetachVoxel({0, 0, 0});
+  EXPECT_EQ(m.LiveQuadCount(), before + 12);
+  EXPECT_EQ(m.GeometryVersion(), version + 1);
+
+  m.SetVoxelPosition({0, 0, 0}, Trs(Vec3(3, 0, 0), Quat(1, 0, 0, 0), Vec3(1)));
+  EXPECT_EQ(m.PendingPositionCommands(), 1);
+  size_t queued = m.DeletedIndecies().size();
+  m.AttachVoxel({0, 0, 0});
+  EXPECT_EQ(m.LiveQuadCount(), before);
+  EXPECT_EQ(m.DeletedIndecies().size(), queued + 12);
+  EXPECT_EQ(m.PendingPositionCommands(), 0) << "its placement commands go";
+  EXPECT_EQ(m.GeometryVersion(), version + 1);
+  ExpectConsistent(m);
+  m.AttachVoxel({0, 0, 0});  // not detached: nothing
+  EXPECT_EQ(m.LiveQuadCount(), before);
+}
+
+TEST(VoxelEditingTest, DetachOfAnAbsentVoxelFailsBeforeMarkingAnything) {
+  MeshRig rig(MakeAsset({{0, 0, 0}}));
+  VoxelMesh& m = *rig.mesh;
+  EXPECT_THROW(m.DetachVoxel({4, 0, 0}), std::out_of_range);
+  EXPECT_FALSE(m.IsDetached({4, 0, 0}));
+  EXPECT_NO_THROW(m.AttachVoxel({4, 0, 0}));
+  ExpectConsistent(m);
+}
+
+TEST(VoxelEditingTest, AttachingAVoxelDeletedWhileDetachedKeepsTheHoleVisible) {
+  MeshRig rig(MakeAsset(Block({-1, -1, -1}, {3, 3, 3})));
+  VoxelMesh& m = *rig.mesh;
+  m.DetachVoxel({0, 0, 0});
+  m.DeleteVoxel({0, 0, 0});
+  m.AttachVoxel({0, 0, 0});
+  for (int i = 0; i < 6; ++i)
+    EXPECT_GE(SlotOf(m, VoxelMesh::sides[size_t(i)].Normal, VoxelMesh::sides[size_t(i)].OpositeIndex), 0);
+  ExpectConsistent(m);
+}
+
+TEST(VoxelEditingTest, CreatingNextToADetachedVoxelShowsBothFacingSides) {
+  MeshRig rig(MakeAsset({{0, 0, 0}}));
+  VoxelMesh& m = *rig.mesh;
+  m.DetachVoxel({0, 0, 0});
+  m.CreateVoxel({1, 0, 0}, Blue);
+  EXPECT_GE(SlotOf(m, {1, 0, 0}, 3), 0);
+  EXPECT_GE(SlotOf(m, {0, 0, 0}, 2), 0);
+  ExpectConsistent(m);
+  m.AttachVoxel({0, 0, 0});
+  EXPECT_EQ(SlotOf(m, {1, 0, 0}, 3), -1);
+  EXPECT_EQ(SlotOf(m, {0, 0, 0}, 2), -1);
+  ExpectConsistent(m);
+}
+
+TEST(VoxelEditingTest, QueriesSeeStatesColoursAndOrder) {
+  MeshRig rig(MakeAsset({{0, 0, 0}, {0, 1, 0}, {3, 0, 0}, {5, 0, 0}, {7, 0, 0}}));
+  VoxelMesh& m = *rig.mesh;
+  EXPECT_FALSE(m.GetVoxelColor({0, 0, 0}).has_value()) << "covered up side";
+  EXPECT_EQ(m.GetVoxelColor({0, 1, 0}), Red);
+  EXPECT_FALSE(m.GetVoxelColor({8, 0, 0}).has_value());
+  m.DetachVoxel({3, 0, 0});
+  m.DeleteVoxel({5, 0, 0});
+  EXPECT_EQ(m.GetVoxelColor({3, 0, 0}), Red);
+  EXPECT_FALSE(m.GetVoxelColor({5, 0, 0}).has_value());
+  EXPECT_TRUE(m.HasVoxel({3, 0, 0})) << "detached counts as present";
+  std::vector<Vec3i> statics = {Vec3i(9, 9, 9)};
+  m.GetStaticVoxels(statics);
+  EXPECT_EQ(statics, (std::vector<Vec3i>{{0, 0, 0}, {0, 1, 0}, {7, 0, 0}}));
+  EXPECT_EQ(m.VoxelsCount(), 4);
+
+  m.SetVoxelPosition({5, 0, 0}, Mat4(1.0f));
+  EXPECT_EQ(m.PendingPositionCommands(), 0) << "a deleted voxel is not placed";
+  m.SetVoxelColor({7, 0, 0}, Blue);
+  m.SetVoxelColor({7, 0, 0}, Red);
+  EXPECT_EQ(m.PendingColorCommands(), 1);
+}
+
+TEST(VoxelEditingTest, DurabilityDisplayColoursByRedChannel) {
+  auto asset = MakeAsset({{0, 0, 0}});
+  asset->GetVoxelData()[Vec3i(0, 0, 0)].SideDurability = 0.5f;
+  MeshRig rig(asset);
+  rig.mesh->GenerateDurabilityMesh();
+  EXPECT_EQ(rig.mesh->GetVoxelColor({0, 0, 0}), Rgba(0.5f, 0, 0, 1));
+  rig.mesh->RegerateMesh();
+  EXPECT_EQ(rig.mesh->GetVoxelColor({0, 0, 0}), Red);
+}
+
+TEST(VoxelEditingTest, RenderBoundsComeFromTheAssetBoundsDoubled) {
+  MeshRig rig(MakeAsset({{0, 0, 0}, {9, 4, 9}}), 0.1f);
+  const Aabb& b = rig.mesh->Bounds();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(b.center[i], Vec3(0.45f, 0.2f, 0.45f)[i], 1e-6f);
+    EXPECT_NEAR(b.Size()[i], Vec3(2, 1, 2)[i], 1e-6f);
+  }
+  EXPECT_EQ(rig.mesh->GetMesh()->Bounds(), b) << "the drawn voxels lie inside it";
+}
+
+TEST(VoxelEditingTest, ReinitialisingForgetsMarksAndResetDropsTheCopy) {
+  auto authored = MakeAsset({{0, 0, 0}, {1, 0, 0}});
+  MeshRig rig(authored);
+  VoxelMesh& m = *rig.mesh;
+  m.CreateVoxel({2, 0, 0}, Blue);
+  m.DeleteVoxel({0, 0, 0});
+  m.DetachVoxel({1, 0, 0});
+  m.RegerateMesh();
+  EXPECT_TRUE(m.HasVoxel({0, 0, 0})) << "deleted marks are forgotten";
+  EXPECT_FALSE(m.IsDetached({1, 0, 0}));
+  EXPECT_TRUE(m.HasVoxel({2, 0, 0})) << "created voxels live in the private copy";
+  ExpectConsistent(m);
+  m.ResetOverride();
+  EXPECT_FALSE(m.HasVoxel({2, 0, 0}));
+  EXPECT_EQ(m.GetVoxelMeshAsset(), authored);
+  EXPECT_EQ(m.QuadSlotCount(), 10);
+}
+
+TEST(VoxelEditingTest, DisposeAllFreesEverythingAndIsSafeToRepeat) {
+  int64_t before = host::NativeAllocationCount();
+  {
+    MeshRig rig(MakeAsset(Block({0, 0, 0}, {4, 4, 4})));
+    VoxelMesh& m = *rig.mesh;
+    auto* filter = rig.object->GetComponent<host::MeshFilter>();
+    std::weak_ptr<host::Mesh> oldMesh = m.GetMesh();
+    EXPECT_EQ(filter->SharedMesh, m.GetMesh());
+    m.DisposeAll();
+    m.DisposeAll();
+    EXPECT_EQ(host::NativeAllocationCount(), before);
+    EXPECT_TRUE(oldMesh.expired());
+    EXPECT_FALSE(filter->SharedMesh);
+    EXPECT_THROW(m.DeleteVoxel({0, 0, 0}), std::logic_error) << "a disposed mesh refuses edits";
+    m.InitializeWithVoxelData(MeshDisplayType::Default);
+    EXPECT_TRUE(m.GetMesh());
+    EXPECT_EQ(filter->SharedMesh, m.GetMesh());
+    m.DeleteVoxel({0, 0, 0});
+    ExpectConsistent(m);
+  }
+  EXPECT_EQ(host::NativeAllocationCount(), before);
+}
+
+TEST(VoxelEditingTest, MeshesPastSixteenThousandQuadsSwitchToWideIndicesIntact) {
+  // Isolated voxels show all six sides: 2,700 of them fill 16,200 slots, 16-bit indices.
+  std::vector<Vec3i> voxels;
+  for (int i = 0; i < 2700; ++i) voxels.push_back({2 * (i % 30), 2 * ((i / 30) % 30), 2 * (i / 900)});
+  MeshRig rig(MakeAsset(voxels));
+  VoxelMesh& m = *rig.mesh;
+  ASSERT_EQ(m.QuadSlotCount(), 16200);
+  EXPECT_FALSE(m.UsesWideIndices());
+  std::vector<SideData> before(m.Quads().begin(), m.Quads().end());
+
+  // 800 more voxels: 21,000 visible quads in all.
+  for (int i = 0; i < 800; ++i) m.CreateVoxel({2 * (i % 30), 2 * ((i / 30) % 30), 6 + 2 * (i / 900)}, Blue);
+  EXPECT_TRUE(m.UsesWideIndices());
+  EXPECT_EQ(m.LiveQuadCount(), 21000);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), m.Quads().begin(), [](const SideData& a, const SideData& b) {
+    return std::memcmp(&a, &b, sizeof(SideData)) == 0;
+  })) << "existing quads are untouched";
+  VoxelInfo last;
+  ASSERT_TRUE(m.TryGetVoxelInfo({2 * (799 % 30), 2 * ((799 / 30) % 30), 6}, last));
+  EXPECT_GT(last.sixth, 20000);
+  ExpectConsistent(m);
+}
+
+TEST(VoxelEditingTest, RandomEditsKeepEveryInvariant) {
+  std::mt19937 rng(3);
+  MeshRig rig(MakeAsset(Block({0, 0, 0}, {5, 4, 5})));
+  VoxelMesh& m = *rig.mesh;
+  std::uniform_int_distribution<int> coord(-1, 5);
+  for (int step = 0; step < 600; ++step) {
+    Vec3i v(coord(rng), coord(rng), coord(rng));
+    switch (rng() % 5) {
+      case 0:
+        if (!m.GetVoxelMeshAsset()->GetVoxelData().contains(v) && !m.IsDeleted(v)) m.CreateVoxel(v, Blue);
+        break;
+      case 1: m.DeleteVoxel(v); break;
+      case 2:
+        if (m.GetVoxelMeshAsset()->GetVoxelData().contains(v)) m.DetachVoxel(v);
+        break;
+      case 3: m.AttachVoxel(v); break;
+      default: m.SetVoxelColor(v, Red); break;
+    }
+    if (step % 50 == 0) ExpectConsistent(m);
+    if (HasFatalFailure()) return;
+  }
+  ExpectConsistent(m);
+}
+
+}  // namespace
+}  // namespace crumble
