@@ -11,9 +11,9 @@ namespace crumble {
 
 namespace {
 
-const std::set<std::string> DescriptorKeys = {"type",    "Target",       "Durability", "SideDurability",
-                                              "Source",  "MergeModels",  "PaletteSideDurability",
-                                              "Voxels",  "Swatches"};
+const std::set<std::string> DescriptorKeys = {
+    "type",   "Target", "Durability", "SideDurability", "Source", "MergeModels", "PaletteSideDurability",
+    "Voxels", "RegionSideDurability", "VoxelSideDurability", "Swatches"};
 
 float ReadNumberAtLeast(const host::Json& value, float minimum, bool inclusive, host::ReadContext& ctx) {
   float v = host::ReadFloat(value, ctx);
@@ -90,6 +90,63 @@ void ReadInlineVoxel(const host::Json& item, float defaultSideDurability, VoxelD
   if (!voxels.emplace(position, data).second)
     ctx.Fail("a second voxel at (" + std::to_string(position.x) + ", " + std::to_string(position.y) + ", " +
              std::to_string(position.z) + ")");
+}
+
+/// Side durability for the voxels inside boxes, later boxes over earlier ones.
+void ApplyRegionSideDurability(const host::Json& list, VoxelDataMap& voxels, host::ReadContext& ctx) {
+  if (!list.is_array()) host::FailType(list, "an array of regions", ctx);
+  for (size_t i = 0; i < list.size(); ++i) {
+    host::ReadContext::Scope item(ctx, i);
+    const host::Json& region = list[i];
+    if (!region.is_object()) host::FailType(region, "a region {\"Min\", \"Max\", \"SideDurability\"}", ctx);
+    for (const auto& [key, value] : region.items())
+      if (key != "Min" && key != "Max" && key != "SideDurability") {
+        host::ReadContext::Scope scope(ctx, key);
+        ctx.Fail("unknown field \"" + key + "\" (expected Min, Max, SideDurability)");
+      }
+    if (!region.contains("Min") || !region.contains("Max") || !region.contains("SideDurability"))
+      ctx.Fail("a region needs Min, Max and SideDurability");
+    Vec3i lo, hi;
+    float durability = 1.0f;
+    {
+      host::ReadContext::Scope scope(ctx, "Min");
+      lo = ReadCoordinate(region["Min"], ctx);
+    }
+    {
+      host::ReadContext::Scope scope(ctx, "Max");
+      hi = ReadCoordinate(region["Max"], ctx);
+      if (hi.x < lo.x || hi.y < lo.y || hi.z < lo.z) ctx.Fail("Max lies below Min on some axis");
+    }
+    {
+      host::ReadContext::Scope scope(ctx, "SideDurability");
+      durability = ReadNumberAtLeast(region["SideDurability"], 0.0f, false, ctx);
+    }
+    for (auto it = voxels.begin(); it != voxels.end(); ++it) {
+      Vec3i v = it->first;
+      if (v.x >= lo.x && v.y >= lo.y && v.z >= lo.z && v.x <= hi.x && v.y <= hi.y && v.z <= hi.z)
+        it.value().SideDurability = durability;
+    }
+  }
+}
+
+/// Side durability of single voxels: [[x, y, z, durability], ...]; each voxel must exist.
+void ApplyVoxelSideDurability(const host::Json& list, VoxelDataMap& voxels, host::ReadContext& ctx) {
+  if (!list.is_array()) host::FailType(list, "an array of [x, y, z, side durability]", ctx);
+  for (size_t i = 0; i < list.size(); ++i) {
+    host::ReadContext::Scope item(ctx, i);
+    const host::Json& entry = list[i];
+    if (!entry.is_array() || entry.size() != 4) host::FailType(entry, "[x, y, z, side durability]", ctx);
+    Vec3i v = ReadCoordinate(host::Json::array({entry[0], entry[1], entry[2]}), ctx);
+    float durability = 1.0f;
+    {
+      host::ReadContext::Scope scope(ctx, size_t(3));
+      durability = ReadNumberAtLeast(entry[3], 0.0f, false, ctx);
+    }
+    auto it = voxels.find(v);
+    if (it == voxels.end())
+      ctx.Fail("there is no voxel at (" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")");
+    it.value().SideDurability = durability;
+  }
 }
 
 std::map<int, float> ReadPaletteSideDurability(const host::Json& value, host::ReadContext& ctx) {
@@ -214,6 +271,14 @@ std::shared_ptr<VoxelMeshAsset> ReadVoxelMeshAsset(
       }
       CheckExtent(asset->GetVoxelData(), ctx);
     }
+  }
+  if (json.contains("RegionSideDurability")) {
+    host::ReadContext::Scope scope(ctx, "RegionSideDurability");
+    ApplyRegionSideDurability(json["RegionSideDurability"], asset->GetVoxelData(), ctx);
+  }
+  if (json.contains("VoxelSideDurability")) {
+    host::ReadContext::Scope scope(ctx, "VoxelSideDurability");
+    ApplyVoxelSideDurability(json["VoxelSideDurability"], asset->GetVoxelData(), ctx);
   }
   if (json.contains("Target")) {
     host::ReadContext::Scope scope(ctx, "Target");

@@ -12,10 +12,14 @@
 //     "Voxels": [[0, 0, 0, "#ff8800"],      ...or the voxels inline: x, y, z, colour and optionally
 //                [1, 0, 0, "#ff8800", 2],      the side durability, or as objects
 //                {"Position": [2, 0, 0], "Color": "#ff8800", "SideDurability": 2}],
+//     "RegionSideDurability": [{"Min": [0, 0, 0], "Max": [3, 9, 3], "SideDurability": 4}],
+//                                           optional: side durability inside boxes (inclusive)
+//     "VoxelSideDurability": [[1, 0, 0, 2.5]],   optional: of single voxels, which must exist
 //     "Swatches": [{"Color": "#ff8800", "Voxels": [[0, 0, 0]]}]   optional authoring groups
 //   }
 //
-// Voxels keep their order (the source model's, or the list's). Every mistake is a
+// Side durability is the default, then the palette entry's, then the regions' in list order, then
+// the single voxels'. Voxels keep their order (the source model's, or the list's). Every mistake is a
 // host::ContentError naming the file and the JSON path (or, inside a model, the byte offset).
 #pragma once
 

@@ -168,6 +168,7 @@ void VoxelMesh::OnEnable() {
   CreateVoxelPrototype();
   InitializeWithVoxelData(MeshDisplayType::Default);
   // One subscription per enabled mesh: taken here, given back in OnDisable.
+  listensToAsset = true;
   SubscribeToAsset();
   if (updateRoutine.IsRunning()) StopRoutine(updateRoutine);
   updateRoutine = StartRoutine(UpdateRoutine());
@@ -182,6 +183,7 @@ void VoxelMesh::OnBecameVisible() { isVisible = true; }
 void VoxelMesh::OnBecameInvisible() { isVisible = false; }
 
 void VoxelMesh::OnDisable() {
+  listensToAsset = false;
   UnsubscribeFromAsset();
   if (updateRoutine.IsRunning()) StopRoutine(updateRoutine);
   updateRoutine = {};
@@ -189,6 +191,7 @@ void VoxelMesh::OnDisable() {
 }
 
 void VoxelMesh::OnDestroy() {
+  listensToAsset = false;
   UnsubscribeFromAsset();
   DisposeAll();
   if (registrationSubscription) OnSubsystemRegistrationEvent.Unsubscribe(registrationSubscription);
@@ -240,6 +243,7 @@ SideData VoxelMesh::CreateSideData(int sideIndex) const {
 }
 
 void VoxelMesh::CreateVoxelPrototype() {
+  CompleteJobs();  // the placement job reads the templates
   prototype.Dispose();
   prototype = host::NativeArray<SideData>(6, host::Allocator::Persistent);
   for (int i = 0; i < 6; ++i) prototype[i] = CreateSideData(i);
@@ -263,7 +267,7 @@ void VoxelMesh::SetVoxelMeshAsset(std::shared_ptr<VoxelMeshAsset> asset) {
   meshAsset = std::move(asset);
   overrideMeshAsset.reset();
   // An enabled mesh follows the new asset's updates instead of the old one's.
-  if (subscribedAsset) SubscribeToAsset();
+  if (listensToAsset) SubscribeToAsset();
   CreateVoxelPrototype();
   InitializeWithVoxelData(MeshDisplayType::Default);
 }

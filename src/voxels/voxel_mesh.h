@@ -282,6 +282,7 @@ class VoxelMesh : public host::Component {
   Mat4 worldToLocal{1.0f};
 
   host::RoutineHandle updateRoutine;
+  bool listensToAsset = false;  // between OnEnable and OnDisable
   std::shared_ptr<VoxelMeshAsset> subscribedAsset;
   host::SubscriptionId assetSubscription = 0;
   host::SubscriptionId registrationSubscription = 0;

@@ -230,6 +230,26 @@ TEST(GeometryPipelineTest, OneSubscriptionToTheAssetWhileEnabled) {
   asset->OnUpdated.Raise();  // reaches no destroyed mesh
 }
 
+TEST(GeometryPipelineTest, AMeshWithoutAnAssetFollowsTheOneItIsGiven) {
+  MeshRig rig(nullptr);
+  auto asset = MakeAsset({{0, 0, 0}});
+  rig.mesh->SetVoxelMeshAsset(asset);
+  EXPECT_EQ(asset->OnUpdated.ListenerCount(), 1);
+  EXPECT_EQ(rig.mesh->QuadSlotCount(), 6);
+}
+
+TEST(GeometryPipelineTest, RebuildingWhileJobsAreOutstandingWaitsForThem) {
+  MeshRig rig(MakeAsset(Block({0, 0, 0}, {20, 20, 20})));
+  rig.AddCamera(Vec3(1, 1, -10));
+  RunFrames(rig, 2);
+  for (Vec3i v : Block({0, 0, 0}, {20, 20, 20})) rig.mesh->SetVoxelPosition(v, Trs(Vec3(0.1f), Quat(1, 0, 0, 0), Vec3(1)));
+  RunFrames(rig, 1);
+  ASSERT_GT(rig.mesh->ScheduledJobs(), 0);
+  rig.mesh->SetVoxelMeshAsset(MakeAsset({{0, 0, 0}}));  // frees the templates the jobs read
+  EXPECT_EQ(rig.mesh->QuadSlotCount(), 6);
+  RunFrames(rig, 2);
+}
+
 TEST(GeometryPipelineTest, StartUpHookReleasesLiveMeshes) {
   MeshRig rig(MakeAsset({{0, 0, 0}}));
   ASSERT_TRUE(rig.mesh->IsInitialized());

@@ -139,6 +139,25 @@ TEST_F(VoxelAssetContentTest, SourceModelsTakeSideDurabilityByPaletteIndex) {
   EXPECT_EQ(direct->Durability, 35);
 }
 
+TEST_F(VoxelAssetContentTest, RegionsAndSingleVoxelsOverrideSideDurabilityInOrder) {
+  Write("voxels/tower.json", R"({"type": "VoxelMeshAsset", "SideDurability": 1,
+    "Voxels": [[0,0,0,"#ffffff"], [0,1,0,"#ffffff"], [0,2,0,"#ffffff"], [0,3,0,"#ffffff"]],
+    "RegionSideDurability": [{"Min": [0,0,0], "Max": [0,2,0], "SideDurability": 3},
+                             {"Min": [-5,2,-5], "Max": [5,9,5], "SideDurability": 5}],
+    "VoxelSideDurability": [[0,0,0,8]]})");
+  auto asset = Load("voxels/tower.json");
+  std::vector<float> durability;
+  for (const auto& [v, data] : asset->GetVoxelData()) durability.push_back(data.SideDurability);
+  EXPECT_EQ(durability, (std::vector<float>{8, 3, 5, 5}));
+
+  VoxScene scene = ReadVoxFile(root / "voxels/mike.vox");
+  Vec3i first = scene.Voxels.begin()->first;
+  Write("voxels/mike2.json", R"({"type": "VoxelMeshAsset", "Source": "voxels/mike.vox", "VoxelSideDurability": [[)" +
+                                 std::to_string(first.x) + "," + std::to_string(first.y) + "," + std::to_string(first.z) +
+                                 ", 6]]}");
+  EXPECT_EQ(Load("voxels/mike2.json")->GetVoxelData().begin()->second.SideDurability, 6.0f);
+}
+
 TEST_F(VoxelAssetContentTest, BadDescriptorsNameTheFileAndThePlace) {
   struct Case {
     const char* name;
@@ -158,6 +177,8 @@ TEST_F(VoxelAssetContentTest, BadDescriptorsNameTheFileAndThePlace) {
       {"palette without a source", R"({"type": "VoxelMeshAsset", "PaletteSideDurability": {}})", "/PaletteSideDurability", "Source"},
       {"missing source", R"({"type": "VoxelMeshAsset", "Source": "voxels/none.vox"})", "/Source", "missing file"},
       {"source outside the content", R"({"type": "VoxelMeshAsset", "Source": "../mike.vox"})", "/Source", "leaves the content folder"},
+      {"durability of a missing voxel", R"({"type": "VoxelMeshAsset", "Voxels": [[0,0,0,"#ffffff"]], "VoxelSideDurability": [[1,0,0,2]]})", "/VoxelSideDurability/0", "no voxel"},
+      {"empty region", R"({"type": "VoxelMeshAsset", "RegionSideDurability": [{"Min": [0,0,0], "Max": [0,-1,0], "SideDurability": 2}]})", "/RegionSideDurability/0/Max", "below Min"},
       {"too wide", R"({"type": "VoxelMeshAsset", "Voxels": [[0,0,0,"#ffffff"], [5000,0,0,"#ffffff"]]})", "/Voxels", "limit"},
   };
   for (const Case& c : cases) {
@@ -212,8 +233,10 @@ TEST_F(VoxelAssetContentTest, ModelsAndDescriptorsLoadIntoMeshesWithOneQuadPerEx
 
 TEST(VoxelAssetRepositoryContentTest, AuthoredAssetsLoad) {
   host::Engine engine(host::EngineOptions{CRUMBLE_CONTENT_DIR, {}});
-  for (const auto& entry : fs::directory_iterator(fs::path(CRUMBLE_CONTENT_DIR) / "voxels")) {
-    std::string path = "voxels/" + entry.path().filename().string();
+  fs::path folder = fs::path(CRUMBLE_CONTENT_DIR) / "voxels";
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::string path = "voxels/" + fs::relative(entry.path(), folder).generic_string();
     SCOPED_TRACE(path);
     auto asset = engine.Assets().Load<VoxelMeshAsset>(path);
     EXPECT_FALSE(asset->GetVoxelData().empty());
