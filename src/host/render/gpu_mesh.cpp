@@ -104,7 +104,9 @@ void GpuMesh::Validate(const Mesh& mesh) {
                                  [](const VertexAttribute& a) { return a.kind == VertexAttributeKind::Position; });
   bool dimensionsValid = std::all_of(layout.begin(), layout.end(),
                                      [](const VertexAttribute& a) { return a.dimension >= 1 && a.dimension <= 4; });
-  if (!hasPosition) {
+  if (vertexCount_ == 0 && indexCount_ == 0) {
+    // Nothing uploaded yet (or cleared): nothing to draw, nothing wrong.
+  } else if (!hasPosition) {
     problem_ = "the vertex layout has no position";
   } else if (!dimensionsValid) {
     problem_ = "a vertex attribute has a dimension outside 1..4";
