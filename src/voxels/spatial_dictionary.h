@@ -33,6 +33,12 @@ class SpatialDictionary {
     Node(bool isSet, T value) : IsSet(isSet), Value(value) {}
   };
 
+  // The covered box, both corners inclusive; size = max - min + (1, 1, 1). Read them; only the
+  // dictionary changes them.
+  Vec3i min{};
+  Vec3i max{};
+  Vec3i size{};
+
   /// An unusable dictionary (no buffer) until constructed from a box or cleared.
   SpatialDictionary() = default;
 
@@ -43,15 +49,15 @@ class SpatialDictionary {
   }
 
   SpatialDictionary(const SpatialDictionary& o)
-      : data_(o.data_), length_(o.length_), min_(o.min_), max_(o.max_), size_(o.size_), owns_(false) {}
+      : data_(o.data_), length_(o.length_), min(o.min), max(o.max), size(o.size), owns_(false) {}
   SpatialDictionary& operator=(const SpatialDictionary& o) {
     if (this != &o) {
       Dispose();
       data_ = o.data_;
       length_ = o.length_;
-      min_ = o.min_;
-      max_ = o.max_;
-      size_ = o.size_;
+      min = o.min;
+      max = o.max;
+      size = o.size;
       owns_ = false;
     }
     return *this;
@@ -81,15 +87,15 @@ class SpatialDictionary {
   }
 
   bool IsCreated() const { return data_ != nullptr; }
-  Vec3i Min() const { return min_; }
-  Vec3i Max() const { return max_; }
-  Vec3i Size() const { return size_; }
+  Vec3i Min() const { return min; }
+  Vec3i Max() const { return max; }
+  Vec3i Size() const { return size; }
   /// Number of cells in the buffer.
   int64_t Length() const { return length_; }
 
   bool IsInsideCurrentBounds(Vec3i key) const {
-    return key.x >= min_.x && key.y >= min_.y && key.z >= min_.z && key.x <= max_.x && key.y <= max_.y &&
-           key.z <= max_.z;
+    return key.x >= min.x && key.y >= min.y && key.z >= min.z && key.x <= max.x && key.y <= max.y &&
+           key.z <= max.z;
   }
 
   /// Index of a key already made relative to the minimum corner.
@@ -159,63 +165,60 @@ class SpatialDictionary {
   }
 
  private:
-  Node& CellAt(Vec3i key) { return data_[GetLinearIndex(key - min_, size_)]; }
-  const Node& CellAt(Vec3i key) const { return data_[GetLinearIndex(key - min_, size_)]; }
+  Node& CellAt(Vec3i key) { return data_[GetLinearIndex(key - min, size)]; }
+  const Node& CellAt(Vec3i key) const { return data_[GetLinearIndex(key - min, size)]; }
 
-  static int64_t CellCount(Vec3i size) { return int64_t(size.x) * int64_t(size.y) * int64_t(size.z); }
+  static int64_t CellCount(Vec3i cells) { return int64_t(cells.x) * int64_t(cells.y) * int64_t(cells.z); }
 
-  void Install(Vec3i min, Vec3i max) {
-    Vec3i size = max - min + Vec3i::One();
-    int64_t cells = CellCount(size);
-    if (size.x <= 0 || size.y <= 0 || size.z <= 0 || cells > INT32_MAX)
+  void Install(Vec3i lowest, Vec3i highest) {
+    Vec3i cellsPerAxis = highest - lowest + Vec3i::One();
+    int64_t cells = CellCount(cellsPerAxis);
+    if (cellsPerAxis.x <= 0 || cellsPerAxis.y <= 0 || cellsPerAxis.z <= 0 || cells > INT32_MAX)
       throw std::length_error("SpatialDictionary: the box is empty or too large to index");
     data_ = static_cast<Node*>(host::native_detail::AllocateZeroed(size_t(cells), sizeof(Node)));
     length_ = cells;
-    min_ = min;
-    max_ = max;
-    size_ = size;
+    min = lowest;
+    max = highest;
+    size = cellsPerAxis;
     owns_ = true;
   }
 
   void Grow(Vec3i key) {
-    Vec3i newMin = crumble::Min(key, min_);
-    Vec3i newMax = crumble::Max(key, max_);
+    Vec3i newMin = crumble::Min(key, min);
+    Vec3i newMax = crumble::Max(key, max);
     Vec3i newSize = newMax - newMin + Vec3i::One();
     int64_t cells = CellCount(newSize);
     if (cells > INT32_MAX) throw std::length_error("SpatialDictionary: the box is too large to index");
     Node* grown = static_cast<Node*>(host::native_detail::AllocateZeroed(size_t(cells), sizeof(Node)));
     if (data_ && length_ != 0) {
       // Copy row by row: x runs fastest in both layouts, so each old row is one block.
-      for (int32_t z = min_.z; z <= max_.z; ++z)
-        for (int32_t y = min_.y; y <= max_.y; ++y) {
-          const Node* from = &data_[GetLinearIndex(Vec3i(0, y, z) - Vec3i(0, min_.y, min_.z), size_)];
-          Node* to = &grown[GetLinearIndex(Vec3i(min_.x, y, z) - newMin, newSize)];
-          std::memcpy(static_cast<void*>(to), from, size_t(size_.x) * sizeof(Node));
+      for (int32_t z = min.z; z <= max.z; ++z)
+        for (int32_t y = min.y; y <= max.y; ++y) {
+          const Node* from = &data_[GetLinearIndex(Vec3i(0, y, z) - Vec3i(0, min.y, min.z), size)];
+          Node* to = &grown[GetLinearIndex(Vec3i(min.x, y, z) - newMin, newSize)];
+          std::memcpy(static_cast<void*>(to), from, size_t(size.x) * sizeof(Node));
         }
     }
     if (owns_) host::native_detail::Free(data_);
     data_ = grown;
     length_ = cells;
-    min_ = newMin;
-    max_ = newMax;
-    size_ = newSize;
+    min = newMin;
+    max = newMax;
+    size = newSize;
     owns_ = true;
   }
 
   void MoveFrom(SpatialDictionary& o) {
     data_ = std::exchange(o.data_, nullptr);
     length_ = std::exchange(o.length_, 0);
-    min_ = o.min_;
-    max_ = o.max_;
-    size_ = o.size_;
+    min = o.min;
+    max = o.max;
+    size = o.size;
     owns_ = std::exchange(o.owns_, false);
   }
 
   Node* data_ = nullptr;
   int64_t length_ = 0;
-  Vec3i min_{};
-  Vec3i max_{};
-  Vec3i size_{};
   bool owns_ = false;
 };
 

@@ -169,6 +169,12 @@ std::map<int, float> ReadPaletteSideDurability(const host::Json& value, host::Re
 }
 
 const bool loaderRegistered = host::RegisterAssetLoader<VoxelMeshAsset>([](const host::AssetLoadRequest& request) {
+  if (request.contentPath == EmptyVoxelMeshAssetPath) {
+    auto asset = std::make_shared<VoxelMeshAsset>();
+    asset->Name = "Empty";
+    return asset;
+  }
+  if (request.file.empty()) throw host::ContentError(request.contentPath, "", "no such built-in voxel asset");
   if (request.file.extension() == ".vox") {
     auto asset = MakeVoxelMeshAsset(ReadVoxFile(request.file, request.contentPath));
     asset->Name = request.file.stem().string();

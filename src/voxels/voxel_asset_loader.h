@@ -1,5 +1,6 @@
 // Voxel assets as content. A content path ending in ".vox" loads the model itself (durability 35,
-// side durability 1); any other path is a JSON descriptor:
+// side durability 1), "builtin:empty-voxels" is an asset without voxels, and any other path is a
+// JSON descriptor:
 //
 //   {
 //     "type": "VoxelMeshAsset",
@@ -34,6 +35,10 @@
 #include "voxels/voxel_mesh_asset.h"
 
 namespace crumble {
+
+/// The content path of an empty asset, for meshes that are filled at run time (bodies, flights,
+/// debris): "meshAsset": "builtin:empty-voxels". Every mesh copies it before its first voxel.
+inline constexpr const char* EmptyVoxelMeshAssetPath = "builtin:empty-voxels";
 
 struct VoxImportSettings {
   float Durability = 35.0f;

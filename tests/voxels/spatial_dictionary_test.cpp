@@ -33,6 +33,8 @@ TEST(SpatialDictionaryTest, GrowsExactlyToTheNewKeyAndKeepsEntries) {
   EXPECT_EQ(d.Max(), Vec3i(5, 0, 0));
   EXPECT_EQ(d.Size(), Vec3i(6, 3, 1));
   EXPECT_EQ(d.Length(), 18);
+  EXPECT_EQ(d.min, Vec3i(0, -2, 0));
+  EXPECT_EQ(d.size, Vec3i(6, 3, 1));
   EXPECT_EQ(std::as_const(d)[Vec3i(0, 0, 0)], 1);
   EXPECT_EQ(std::as_const(d)[Vec3i(5, -2, 0)], 2);
   EXPECT_FALSE(d.ContainsKey({1, -1, 0}));

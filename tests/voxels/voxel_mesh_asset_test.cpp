@@ -196,6 +196,16 @@ TEST_F(VoxelAssetContentTest, BadDescriptorsNameTheFileAndThePlace) {
   }
 }
 
+TEST_F(VoxelAssetContentTest, TheBuiltInEmptyAssetServesMeshesFilledAtRunTime) {
+  auto empty = Load(EmptyVoxelMeshAssetPath);
+  EXPECT_TRUE(empty->GetVoxelData().empty());
+  voxel_test::MeshRig rig(empty);
+  rig.mesh->CreateVoxel({0, 0, 0}, Rgba(1));
+  EXPECT_TRUE(empty->GetVoxelData().empty()) << "the shared asset stays empty";
+  EXPECT_EQ(rig.mesh->QuadSlotCount(), 6);
+  EXPECT_THROW(Load("builtin:nothing"), host::ContentError);
+}
+
 TEST_F(VoxelAssetContentTest, ACorruptedSourceModelNamesTheModelAndTheOffset) {
   const char bytes[] = {'V', 'O', 'X', ' ', char(150), 0, 0, 0, 'M', 'A', 'I', 'N'};
   std::ofstream(root / "voxels/broken.vox", std::ios::binary).write(bytes, sizeof bytes);
