@@ -89,6 +89,7 @@ void Engine::RunFrame(float seconds) {
   timePhase("scene loads");
 
   int steps = clock_.BeginFrame(seconds);
+  routines_.BeginFrame(clock_.FrameCount());
   for (int i = 0; i < steps; ++i) {
     clock_.BeginFixedStep();
     CallPhase(fixedUpdateList_, &Component::FixedUpdate);

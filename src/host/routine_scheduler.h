@@ -23,6 +23,9 @@ class RoutineScheduler {
   void QueueAtTime(std::shared_ptr<RoutineState> state, std::coroutine_handle<> h, float time);
   void QueueUntil(std::shared_ptr<RoutineState> state, std::coroutine_handle<> h, std::function<bool()> done);
 
+  /// At the start of a frame: waits queued from now on belong to `frame`, so that a routine that
+  /// waits for the next frame during this frame's fixed steps, Start or Update resumes in the next.
+  void BeginFrame(int frame) { currentFrame_ = frame; }
   /// After the frame update: routines waiting for the next frame (queued in an earlier frame), for
   /// game time `now`, or for a condition that now holds.
   void ResumeAfterUpdate(float now, int frame);
