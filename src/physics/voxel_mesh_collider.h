@@ -1,0 +1,102 @@
+// VoxelMeshCollider: the physical presence of one VoxelMesh. It puts an attached box from the pool
+// on every voxel of the mesh (so that overlap queries find the voxels near an attacker), turns
+// voxels into falling pieces or deletes them when they are knocked loose (DetachVoxels), makes
+// each falling voxel's quads follow its box every frame, and ends a falling voxel when its lifetime
+// runs out or a body collects it.
+//
+// Boxes are placed in `CollidersGenerationSteps` interleaved steps over a snapshot of the mesh's
+// static voxels taken before the first frame: step s covers snapshot indices s, s + N, s + 2N, ...
+// One step runs before the first frame (when GenerateStaticColliders is on); the rest run one a
+// frame once something asks the mesh to finish (FinishGeneration, e.g. VoxelColliderTrigger).
+#pragma once
+
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+#include <tsl/ordered_set.h>
+
+#include "host/component.h"
+#include "host/event.h"
+#include "host/math.h"
+#include "host/ref.h"
+#include "host/routine.h"
+
+namespace crumble {
+
+class VoxelCollider;
+class VoxelMesh;
+
+class VoxelMeshCollider : public host::Component {
+ public:
+  /// Object layer of attached boxes. [Limit: 0..31]
+  int AttachedLayerIndex = 6;
+  /// Object layer of falling boxes. [Limit: 0..31]
+  int DetachedLayerIndex = 7;
+  /// Seconds a falling voxel lives, counted from its box's activation. [Units: s]
+  float DetachedVoxelsLifetiem = 10.0f;
+  /// Whether the first generation step runs before the first frame.
+  bool GenerateStaticColliders = true;
+  /// Number of interleaved generation steps. [Limit: >= 1]
+  int CollidersGenerationSteps = 3;
+  /// The mesh served (authored).
+  host::Ref<crumble::VoxelMesh> voxelMesh;
+
+  /// Raised at the end of every DetachVoxels.
+  host::Event<> OnUpdated;
+
+  int CurrentGenerationStep() const { return currentGenerationStep; }
+  /// Voxels in the mesh's asset when this component was created.
+  int InitialVoxelsCount() const { return initialVoxelsCount; }
+  /// The asset's voxels that no longer exist in the mesh, as of the last DetachVoxels.
+  int DetachedVoxelsCount() const { return detachedVoxelsCount; }
+  crumble::VoxelMesh* GetVoxelMesh() const { return voxelMesh.Get(); }
+
+  /// Completes the remaining generation steps, one per frame (the first in this frame).
+  void FinishGeneration();
+  /// Knocks the listed voxels loose, in list order: a voxel for which `deleteVoxel` answers true
+  /// is deleted, every other one detached and given a falling box of edge voxel size × `scale`
+  /// (appended to `result` when given). `deleteVoxel` is called exactly once per voxel, in order.
+  /// The voxels' attached boxes go back to the pool. Then recounts DetachedVoxelsCount and raises
+  /// OnUpdated, also for an empty list.
+  void DetachVoxels(const std::vector<Vec3i>& voxels, std::vector<VoxelCollider*>* result, float scale,
+                    const std::function<bool(Vec3i)>& deleteVoxel);
+  /// Ends a falling voxel of this builder: deletes its voxel from the mesh and forgets the box
+  /// (the caller returns the box to the pool). A box this builder does not hold as falling is
+  /// ignored.
+  void ReleaseDetachedCollider(VoxelCollider* box);
+
+  /// Attached and falling boxes in use (for inspection).
+  int AttachedCount() const { return int(allocatedColliders.size()); }
+  const std::vector<VoxelCollider*>& DetachedColliders() const { return detachedColliders; }
+  /// The attached box of a voxel, or null.
+  VoxelCollider* AttachedColliderOf(Vec3i voxel) const;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  void GenerationStep();
+  void CreateAttachedBox(Vec3i voxel);
+  host::Routine FinishRoutine();
+
+  int currentGenerationStep = 0;
+  int initialVoxelsCount = 0;
+  int detachedVoxelsCount = 0;
+  std::vector<Vec3i> voxelsList;
+  // Insertion-ordered, so that boxes go back to the pool in a reproducible order.
+  tsl::ordered_set<VoxelCollider*> allocatedColliders;
+  std::vector<VoxelCollider*> detachedColliders;
+  std::unordered_map<Vec3i, VoxelCollider*> allocatedCollidersMapping;
+};
+
+/// On an object with a trigger volume: a collider entering it makes the VoxelMeshCollider on the
+/// entering collider's object finish building its boxes.
+class VoxelColliderTrigger : public host::Component {
+ public:
+  void OnTriggerEnter(host::Collider& other) override;
+};
+
+}  // namespace crumble

@@ -1,0 +1,161 @@
+// The program-wide box pool: its warm-up, its queue and the two builder chains of its boxes.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "host/engine.h"
+#include "host/physics/physics.h"
+#include "physics/voxel_collider.h"
+#include "physics/voxel_collider_extensions.h"
+#include "voxel_physics_fixture.h"
+
+namespace crumble {
+namespace {
+
+using physics_test::PoolRig;
+
+TEST(VoxelCollidersPoolWarmUp, FillsTo10000InBatchesAndStops) {
+  PoolRig rig;
+  VoxelCollidersPool& pool = *rig.pool;
+  EXPECT_FALSE(pool.HasTemplate());
+  EXPECT_EQ(pool.AllocatedCount(), 0);
+  // On demand before the warm-up's first step: the warm-up still makes its whole first batch.
+  VoxelCollider& early = pool.Pop();
+  EXPECT_EQ(pool.AllocatedCount(), 1);
+  rig.engine.RunFrame();
+  EXPECT_EQ(pool.AllocatedCount(), 1 + 1020);
+  rig.engine.RunFrame();
+  EXPECT_EQ(pool.AllocatedCount(), 1 + 1040);
+  pool.Release(&early);
+  while (pool.AllocatedCount() < 10000) rig.engine.RunFrame();
+  EXPECT_EQ(pool.AllocatedCount(), 10001) << "the count passes 9,999 by a whole batch";
+  rig.engine.RunFrame();
+  rig.engine.RunFrame();
+  EXPECT_EQ(pool.AllocatedCount(), 10001) << "the warm-up has ended";
+  EXPECT_EQ(pool.QueuedCount(), 10001);
+  EXPECT_EQ(int(pool.GameObject().Children().size()), 10001);
+}
+
+TEST(VoxelCollidersPoolWarmUp, ReachesExactly10000From1020By20s) {
+  PoolRig rig;
+  rig.engine.RunFrame();
+  EXPECT_EQ(rig.pool->AllocatedCount(), 1020);
+  // 1,020 + 449 × 20 = 10,000.
+  for (int frame = 0; frame < 448; ++frame) rig.engine.RunFrame();
+  EXPECT_EQ(rig.pool->AllocatedCount(), 9980);
+  rig.engine.RunFrame();
+  EXPECT_EQ(rig.pool->AllocatedCount(), 10000);
+  rig.engine.RunFrame();
+  EXPECT_EQ(rig.pool->AllocatedCount(), 10000) << "the next step ends without making a box";
+}
+
+TEST(VoxelCollidersPoolQueue, FirstInFirstOutAndEveryBoxInactiveAndOnce) {
+  PoolRig rig;
+  VoxelCollidersPool& pool = *rig.pool;
+  VoxelCollider& a = pool.Pop();
+  VoxelCollider& b = pool.Pop();
+  EXPECT_NE(&a, &b);
+  VoxelColliderExtensions::AsActive(a);
+  VoxelColliderExtensions::AsActive(b);
+  pool.Release(&b);
+  pool.Release(&a);
+  EXPECT_FALSE(a.GameObject().ActiveSelf());
+  EXPECT_TRUE(a.IsQueuedInPool());
+  EXPECT_EQ(&pool.Pop(), &b) << "the box released longest ago comes back first";
+  EXPECT_EQ(&pool.Pop(), &a);
+
+  // A second release of the same box must not queue it twice, or two users would get it.
+  VoxelCollider& c = pool.Pop();
+  pool.Release(&c);
+  int queued = pool.QueuedCount();
+  pool.Release(&c);
+  EXPECT_EQ(pool.QueuedCount(), queued);
+  EXPECT_EQ(&pool.Pop(), &c);
+  EXPECT_NE(&pool.Pop(), &c);
+
+  pool.Release(nullptr);
+  VoxelCollider& doomed = pool.Pop();
+  rig.engine.Destroy(&doomed.GameObject());
+  pool.Release(&doomed);  // its object is being destroyed: ignored
+  EXPECT_EQ(pool.QueuedCount(), queued - 1);
+}
+
+TEST(VoxelCollidersPoolQueue, DestroyedQueuedBoxesAreSkipped) {
+  PoolRig rig;
+  VoxelCollider& first = rig.pool->Pop();
+  VoxelCollider& second = rig.pool->Pop();
+  rig.pool->Release(&first);
+  rig.pool->Release(&second);
+  rig.engine.DestroyImmediate(&first.GameObject());
+  EXPECT_EQ(&rig.pool->Pop(), &second);
+}
+
+TEST(VoxelColliderBuilders, CollisionSizeIsSizeTimesScale) {
+  PoolRig rig;
+  VoxelCollider& box = rig.pool->Pop();
+  box.SetSize(0.25f);
+  box.SetScale(2.0f);
+  EXPECT_EQ(box.Collider->Size(), Vec3(0.5f));
+  VoxelColliderExtensions::WithScale(VoxelColliderExtensions::WithSize(box, 0.1f), 3.0f);
+  EXPECT_NEAR(box.Collider->Size().x, 0.3f, 1e-6f);
+}
+
+TEST(VoxelColliderBuilders, AttachedAndFallingChains) {
+  using namespace VoxelColliderExtensions;
+  PoolRig rig;
+  VoxelColliderMetadata data;
+  data.VoxelPosition = Vec3i(1, 2, 3);
+  VoxelCollider& attached = rig.pool->Pop();
+  attached.GetTransform().SetRotation(glm::angleAxis(1.0f, Vec3(0, 1, 0)));
+  AsActive(AsStatic(WithLayer(WithSize(WithData(AtPosition(attached, {1, 2, 3}), data), 0.1f), 6)));
+  EXPECT_EQ(attached.Metadata.VoxelPosition, Vec3i(1, 2, 3));
+  EXPECT_FALSE(attached.IsDetached);
+  EXPECT_TRUE(attached.RigidBody->IsKinematic());
+  EXPECT_EQ(attached.RigidBody->Interpolation(), host::RigidBodyInterpolation::None);
+  EXPECT_EQ(attached.GameObject().Layer(), 6);
+  EXPECT_EQ(attached.GetTransform().Rotation(), Quat(1, 0, 0, 0));
+  EXPECT_TRUE(attached.RigidBody->FreezeRotationX() && attached.RigidBody->FreezeRotationZ());
+  EXPECT_FALSE(attached.RigidBody->FreezeRotationY());
+  EXPECT_EQ(host::OverlapSphere({1, 2, 3}, 0.01f, host::LayerBit(6)).size(), 1u);
+
+  rig.engine.RunFrame();
+  rig.engine.RunFrame();
+  VoxelCollider& falling = rig.pool->Pop();
+  AsActive(AsDetached(WithScale(WithLayer(WithSize(WithData(AtPosition(falling, {1, 2, 3}), data), 0.1f), 7), 2.0f)));
+  EXPECT_TRUE(falling.IsDetached);
+  EXPECT_FALSE(falling.RigidBody->IsKinematic());
+  EXPECT_EQ(falling.RigidBody->Interpolation(), host::RigidBodyInterpolation::Interpolate);
+  EXPECT_EQ(falling.RigidBody->Velocity(), Vec3(0.0f));
+  EXPECT_EQ(falling.EnabledAt, rig.engine.GetClock().Time()) << "activation stamps the time";
+  EXPECT_NEAR(falling.Collider->Size().x, 0.2f, 1e-6f);
+}
+
+TEST(VoxelCollidersPoolTemplate, BoxesComeFromTheVoxelColliderTemplate) {
+  host::EngineOptions options;
+  options.contentRoot = CRUMBLE_CONTENT_DIR;
+  host::Engine engine(options);
+  SingletonVoxelCollidersPool::Init();
+  VoxelCollidersPool& pool = *SingletonVoxelCollidersPool::Pool();
+  EXPECT_EQ(pool.GameObject().Name(), "Voxels colliders pool");
+  EXPECT_EQ(pool.GameObject().GetScene(), &engine.SurvivorsScene());
+  ASSERT_TRUE(pool.HasTemplate());
+  VoxelCollider& box = pool.Pop();
+  EXPECT_EQ(box.GameObject().Parent(), &pool.GameObject());
+  EXPECT_FALSE(box.GameObject().ActiveSelf());
+  ASSERT_TRUE(box.RigidBody);
+  ASSERT_TRUE(box.Collider);
+  EXPECT_EQ(box.RigidBody.Get(), box.GameObject().GetComponent<host::RigidBody>()) << "filled from the authored references";
+  EXPECT_TRUE(box.RigidBody->IsKinematic());
+  EXPECT_TRUE(box.RigidBody->FreezeRotationX() && box.RigidBody->FreezeRotationZ());
+}
+
+TEST(VoxelCollidersPoolTemplate, ThePoolGoesWithItsEngine) {
+  {
+    PoolRig rig;
+    EXPECT_NE(SingletonVoxelCollidersPool::Pool(), nullptr);
+  }
+  EXPECT_EQ(SingletonVoxelCollidersPool::Pool(), nullptr);
+}
+
+}  // namespace
+}  // namespace crumble
