@@ -217,13 +217,15 @@ CRUMBLE_BENCHMARK("voxels/upload") {
     mesh.StartGeometryUpdate();
     mesh.FinishGeometryUpdate();
   }
-  double changed = 0, whole = 0, resized = 0;
+  double changed = 0, whole = 0, resized = 0, uploadMs = 0;
   const int frames = 20;
   for (int frame = 0; frame < frames; ++frame) {
     renderable->MarkDeviceSynchronised();
     edits(10 + frame);
+    auto begin = std::chrono::steady_clock::now();
     mesh.StartGeometryUpdate();
     mesh.FinishGeometryUpdate();
+    uploadMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
     for (const host::ByteRange& r : renderable->ChangedVertexRanges()) changed += double(r.Size());
     for (const host::ByteRange& r : renderable->ChangedIndexRanges()) changed += double(r.Size());
     whole += double(renderable->VertexBytes().size() + renderable->IndexBytes().size());
@@ -232,6 +234,8 @@ CRUMBLE_BENCHMARK("voxels/upload") {
   bench::PrintAgainst("voxels/upload/changed bytes per frame with 100 edits (baseline: whole quad and index lists)",
                       changed / frames / 1024.0, whole / frames / 1024.0, "KiB");
   bench::Print("voxels/upload/frames whose buffers grew", resized, "of 20");
+  bench::PrintAgainst("voxels/upload/jobs and upload per frame with 100 edits (baseline: a 60 Hz frame)",
+                      uploadMs / frames, bench::FrameMilliseconds, "ms");
 }
 
 CRUMBLE_BENCHMARK("voxels/islands") {

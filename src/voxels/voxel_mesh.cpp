@@ -1,6 +1,7 @@
 #include "voxels/voxel_mesh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -74,6 +75,11 @@ CornerTable CornersOf(const host::NativeArray<SideData>& prototype) {
   return table;
 }
 
+/// Flags the upload chunk of a slot from a job; iterations of other voxels may flag the same chunk.
+inline void MarkChanged(uint8_t* chunks, int32_t slot) {
+  std::atomic_ref<uint8_t>(chunks[size_t(slot) / VoxelMesh::SlotsPerChangeChunk]).store(1, std::memory_order_relaxed);
+}
+
 struct PositionUpdateJob {
   Mat4 Transform;
   const PositionUpdateCommand* PositionUpdateCommands;
@@ -81,6 +87,7 @@ struct PositionUpdateJob {
   SpatialDictionary<VoxelInfo> Infos;
   SideData* VertexData;
   int SlotCount;
+  uint8_t* ChangedChunks;
   CornerTable Corners;
   float HalfSize;
 
@@ -95,6 +102,7 @@ struct PositionUpdateJob {
     for (int side = 0; side < 6; ++side) {
       int32_t slot = info[side];
       if (slot < 0 || slot >= SlotCount) continue;
+      MarkChanged(ChangedChunks, slot);
       SideData& quad = VertexData[slot];
       // The four vertices of a side share its normal, transformed as a direction (not renormalised).
       Vec3 normal(m * Vec4(Prototype[side].First.Normal, 0.0f));
@@ -112,6 +120,7 @@ struct ColorUpdateJob {
   SpatialDictionary<VoxelInfo> Infos;
   SideData* VertexData;
   int SlotCount;
+  uint8_t* ChangedChunks;
 
   void Execute(int index) const {
     const ColorUpdateCommand& command = ColorUpdateCommands[index];
@@ -120,6 +129,7 @@ struct ColorUpdateJob {
     for (int side = 0; side < 6; ++side) {
       int32_t slot = info[side];
       if (slot < 0 || slot >= SlotCount) continue;
+      MarkChanged(ChangedChunks, slot);
       for (int corner = 0; corner < 4; ++corner) VertexData[slot].Corner(corner).Color = command.Color;
     }
   }
@@ -328,6 +338,7 @@ uint32_t VoxelMesh::PlaceQuad(const SideData& quad) {
     uint32_t slot = deletedIndecies.front();
     deletedIndecies.pop_front();
     vertexData[int(slot)] = quad;  // a reused slot keeps its six indices
+    MarkSlotChanged(slot);
     return slot;
   }
   if (vertexData.Length() == std::numeric_limits<int32_t>::max() / 4)
@@ -335,6 +346,7 @@ uint32_t VoxelMesh::PlaceQuad(const SideData& quad) {
   uint32_t slot = uint32_t(vertexData.Length());
   vertexData.Add(quad);
   AppendIndices(slot);
+  MarkSlotChanged(slot);
   return slot;
 }
 
@@ -403,6 +415,7 @@ void VoxelMesh::DeleteVoxelSide(Vec3i voxelPosition, int sideIndex) {
   info[sideIndex] = -1;
   voxelInfos.Set(voxelPosition, info);
   vertexData[slot] = SideData::DeletedSide;
+  MarkSlotChanged(uint32_t(slot));
   deletedIndecies.push_back(uint32_t(slot));
   geometryIsDirty = true;
 }
@@ -464,6 +477,7 @@ void VoxelMesh::DeleteVoxel(Vec3i voxelPosition) {
     int32_t slot = info[side];
     if (slot < 0) continue;
     vertexData[slot] = SideData::DeletedSide;
+    MarkSlotChanged(uint32_t(slot));
     deletedIndecies.push_back(uint32_t(slot));
     freed = true;
   }
@@ -550,6 +564,8 @@ void VoxelMesh::InitializeWithVoxelData(MeshDisplayType type) {
   voxelInfoCount = 0;
   deletedIndecies.clear();
   mesh->Clear();
+  meshHoldsQuads = false;
+  changedSlotChunks.clear();
   hasDrawBounds = false;
   if (!asset) return;
 
@@ -680,6 +696,7 @@ void VoxelMesh::DisposeAll() {
   if (mesh) {
     if (host::MeshFilter* filter = meshFilter.Get(); filter && filter->SharedMesh == mesh) filter->SharedMesh.reset();
     mesh.reset();
+    meshHoldsQuads = false;
   }
 }
 
@@ -727,11 +744,15 @@ void VoxelMesh::StartGeometryUpdate() {
   if (positionUpdateCommands.IsEmpty() && colorUpdateCommands.IsEmpty() && !geometryIsDirty) return;
   // The renderable mesh is not cleared here: the upload replaces all of its data, and keeping it
   // lets the mesh tell the renderer which ranges actually changed.
+  // The jobs flag the chunks of the slots they write; the flags cover every slot before they start.
+  size_t chunks = (size_t(vertexData.Length()) + SlotsPerChangeChunk - 1) / SlotsPerChangeChunk;
+  if (changedSlotChunks.size() < chunks) changedSlotChunks.resize(chunks, 0);
   if (!positionUpdateCommands.IsEmpty()) {
     auto commands = std::make_unique<host::NativeArray<PositionUpdateCommand>>(
         positionUpdateCommands.GetValueArray(host::Allocator::TempJob));
-    PositionUpdateJob job{WorldToLocal(), commands->Data(), prototype.Data(), voxelInfos,
-                          vertexData.Data(), vertexData.Length(), CornersOf(prototype), voxelSize / 2.0f};
+    PositionUpdateJob job{WorldToLocal(),        commands->Data(),         prototype.Data(),
+                          voxelInfos,           vertexData.Data(),        vertexData.Length(),
+                          changedSlotChunks.data(), CornersOf(prototype), voxelSize / 2.0f};
     host::JobHandle dependency = handles.empty() ? host::JobHandle() : handles.back();
     handles.push_back(host::ScheduleParallelFor(job, commands->Length(), JobBatchSize, dependency));
     jobContainersToDispose.push_back(std::move(commands));
@@ -739,7 +760,7 @@ void VoxelMesh::StartGeometryUpdate() {
   if (!colorUpdateCommands.IsEmpty()) {
     auto commands = std::make_unique<host::NativeArray<ColorUpdateCommand>>(
         colorUpdateCommands.GetValueArray(host::Allocator::TempJob));
-    ColorUpdateJob job{commands->Data(), voxelInfos, vertexData.Data(), vertexData.Length()};
+    ColorUpdateJob job{commands->Data(), voxelInfos, vertexData.Data(), vertexData.Length(), changedSlotChunks.data()};
     host::JobHandle dependency = handles.empty() ? host::JobHandle() : handles.back();
     handles.push_back(host::ScheduleParallelFor(job, commands->Length(), JobBatchSize, dependency));
     jobContainersToDispose.push_back(std::move(commands));
@@ -761,23 +782,76 @@ void VoxelMesh::FinishGeometryUpdate() {
   geometryIsDirty = false;
 }
 
+void VoxelMesh::MarkSlotChanged(uint32_t slot) {
+  size_t chunk = slot / SlotsPerChangeChunk;
+  if (chunk >= changedSlotChunks.size()) changedSlotChunks.resize(chunk + 1, 0);
+  changedSlotChunks[chunk] = 1;
+}
+
 void VoxelMesh::Upload() {
+  // The renderable mesh keeps what it was given, so after the first upload only the quads written
+  // since (and the indices appended since) are handed over: its data is then the whole list all
+  // the same, and it can tell the renderer exactly which ranges changed.
   int slots = vertexData.Length();
-  mesh->SetVertexBufferParams(4 * slots, VertexAttributes);
-  mesh->SetVertexBufferData(std::as_bytes(vertexData.AsSpan()), 0);
+  bool wide = wideIndecies.IsCreated();
   int indexCount = IndexCount();
-  if (wideIndecies.IsCreated()) {
+  bool whole = !meshHoldsQuads || wide != uploadedWideIndices || indexCount < uploadedIndexCount;
+  mesh->SetVertexBufferParams(4 * slots, VertexAttributes);
+  if (whole) {
+    mesh->SetVertexBufferData(std::as_bytes(vertexData.AsSpan()), 0);
+  } else {
+    for (size_t chunk = 0; chunk < changedSlotChunks.size();) {
+      if (!changedSlotChunks[chunk]) {
+        ++chunk;
+        continue;
+      }
+      size_t end = chunk;
+      while (end < changedSlotChunks.size() && changedSlotChunks[end]) ++end;
+      int first = int(chunk * SlotsPerChangeChunk);
+      int last = std::min(slots, int(end * SlotsPerChangeChunk));
+      if (first < last)
+        mesh->SetVertexBufferData(std::as_bytes(vertexData.AsSpan().subspan(size_t(first), size_t(last - first))), 4 * first);
+      chunk = end;
+    }
+  }
+  int fromIndex = whole ? 0 : uploadedIndexCount;
+  if (wide) {
     mesh->SetIndexBufferParams(indexCount, host::IndexFormat::UInt32);
-    mesh->SetIndexBufferData(std::span<const uint32_t>(wideIndecies.AsSpan()), 0);
+    mesh->SetIndexBufferData(std::span<const uint32_t>(wideIndecies.AsSpan()).subspan(size_t(fromIndex)), fromIndex);
   } else {
     mesh->SetIndexBufferParams(indexCount, host::IndexFormat::UInt16);
-    mesh->SetIndexBufferData(std::span<const uint16_t>(indecies.AsSpan()), 0);
+    mesh->SetIndexBufferData(std::span<const uint16_t>(indecies.AsSpan()).subspan(size_t(fromIndex)), fromIndex);
   }
   mesh->SetSubMeshCount(1);
   mesh->SetSubMesh(0, host::SubMeshDescriptor{0, indexCount});
   mesh->UploadMeshData();
-  RecomputeDrawBounds();
+
+  // Small meshes get exact bounds again (moving voxels leave old places); on large ones the box
+  // grows over the changed quads, which contains every drawn quad at a cost in proportion to the
+  // changes.
+  if (whole || slots <= ExactBoundsSlotLimit) RecomputeDrawBounds();
+  else GrowDrawBoundsOverChangedSlots();
   mesh->SetBounds(VisibilityBounds());
+  changedSlotChunks.assign(changedSlotChunks.size(), 0);
+  meshHoldsQuads = true;
+  uploadedIndexCount = indexCount;
+  uploadedWideIndices = wide;
+}
+
+void VoxelMesh::GrowDrawBoundsOverChangedSlots() {
+  int slots = vertexData.Length();
+  for (size_t chunk = 0; chunk < changedSlotChunks.size(); ++chunk) {
+    if (!changedSlotChunks[chunk]) continue;
+    int last = std::min(slots, int((chunk + 1) * SlotsPerChangeChunk));
+    for (int slot = int(chunk * SlotsPerChangeChunk); slot < last; ++slot)
+      for (int corner = 0; corner < 4; ++corner) {
+        const Vec4& p = vertexData[slot].Corner(corner).Position;
+        if (p.w == 0.0f) continue;
+        drawMin = hasDrawBounds ? glm::min(drawMin, Vec3(p)) : Vec3(p);
+        drawMax = hasDrawBounds ? glm::max(drawMax, Vec3(p)) : Vec3(p);
+        hasDrawBounds = true;
+      }
+  }
 }
 
 }  // namespace crumble

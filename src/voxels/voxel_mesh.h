@@ -82,6 +82,8 @@ class VoxelMesh : public host::Component {
   static const std::array<host::VertexAttribute, 4> VertexAttributes;
   /// Slots addressable with 16-bit indices.
   static constexpr int MaxSlotsWithShortIndices = 65536 / 4;
+  /// Quad slots changed since the last upload are tracked in chunks of this many.
+  static constexpr uint32_t SlotsPerChangeChunk = 16;
 
   // --- Authored settings ------------------------------------------------------------------------
   /// Placements stay queued after being applied and are re-applied every frame against the mesh
@@ -245,6 +247,10 @@ class VoxelMesh : public host::Component {
   void GrowDrawBounds(Vec3 min, Vec3 max);
   void RecomputeDrawBounds();
   void Upload();
+  /// Up to this many slots, every upload recomputes the visibility bounds exactly.
+  static constexpr int ExactBoundsSlotLimit = 16384;
+  void MarkSlotChanged(uint32_t slot);
+  void GrowDrawBoundsOverChangedSlots();
   host::Routine UpdateRoutine();
   /// The mesh object's world-to-local matrix, cached until its placement changes.
   const Mat4& WorldToLocal();
@@ -280,6 +286,13 @@ class VoxelMesh : public host::Component {
   bool hasWorldToLocal = false;
   uint64_t worldToLocalVersion = 0;
   Mat4 worldToLocal{1.0f};
+
+  // What the renderable mesh already holds: every quad except those in changed chunks, and the
+  // first uploadedIndexCount indices.
+  bool meshHoldsQuads = false;
+  std::vector<uint8_t> changedSlotChunks;
+  int uploadedIndexCount = 0;
+  bool uploadedWideIndices = false;
 
   host::RoutineHandle updateRoutine;
   bool listensToAsset = false;  // between OnEnable and OnDisable

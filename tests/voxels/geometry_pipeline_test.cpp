@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "host/camera.h"
 #include "voxels/voxel_mesh.h"
@@ -168,14 +169,55 @@ TEST(GeometryPipelineTest, AnUploadSendsOnlyTheChangedPartsToTheDevice) {
   RunFrames(rig, 2);
   host::Mesh& mesh = *rig.mesh->GetMesh();
   mesh.MarkDeviceSynchronised();
+  uint64_t received = mesh.BytesReceived();
   rig.mesh->SetVoxelColor({5, 15, 5}, Green);
   RunFrames(rig, 2);
+  EXPECT_LE(mesh.BytesReceived() - received, 16u * sizeof(SideData)) << "one chunk of quads handed over";
   EXPECT_FALSE(mesh.DeviceBuffersResized());
   size_t changed = 0;
   for (const host::ByteRange& r : mesh.ChangedVertexRanges()) changed += r.Size();
   EXPECT_GT(changed, 0u);
   EXPECT_LE(changed, 2 * host::Mesh::ChangeBlockBytes);
   EXPECT_TRUE(mesh.ChangedIndexRanges().empty());
+}
+
+TEST(GeometryPipelineTest, AfterManyEditedFramesTheMeshHoldsExactlyTheQuadList) {
+  // Uploads after the first hand over only what changed; the mesh must still equal the lists.
+  MeshRig rig(MakeAsset(Block({0, 0, 0}, {12, 6, 12})), 0.1f);
+  rig.AddCamera(Vec3(0.6f, 0.3f, -10));
+  RunFrames(rig, 2);
+  std::mt19937 rng(9);
+  VoxelMesh& m = *rig.mesh;
+  for (int frame = 0; frame < 40; ++frame) {
+    for (int k = 0; k < 12; ++k) {
+      Vec3i v(int(rng() % 14) - 1, int(rng() % 8) - 1, int(rng() % 14) - 1);
+      switch (rng() % 5) {
+        case 0: m.DeleteVoxel(v); break;
+        case 1:
+          if (!m.GetVoxelMeshAsset()->GetVoxelData().contains(v) && !m.IsDeleted(v)) m.CreateVoxel(v, Green);
+          break;
+        case 2:
+          if (m.HasVoxel(v)) m.DetachVoxel(v);
+          m.SetVoxelPosition(v, Trs(v.ToVec3() * 0.1f + Vec3(0, 0.05f * float(frame), 0), Quat(1, 0, 0, 0), Vec3(1)));
+          break;
+        case 3: m.AttachVoxel(v); break;
+        default: m.SetVoxelColor(v, Rgba(float(frame) / 40.0f, 0, 1, 1));
+      }
+    }
+    RunFrames(rig, 1);
+    if (frame == 25) {
+      // Past 16,384 slots the indices turn 32-bit in the middle of the run.
+      for (int i = 0; i < 2800; ++i) m.CreateVoxel({2 * (i % 40), 20 + 2 * ((i / 40) % 40), 2 * (i / 1600)}, Green);
+    }
+  }
+  RunFrames(rig, 2);
+  const host::Mesh& mesh = *m.GetMesh();
+  ASSERT_TRUE(m.UsesWideIndices());
+  ASSERT_EQ(mesh.VertexBytes().size(), m.Quads().size_bytes());
+  EXPECT_EQ(std::memcmp(mesh.VertexBytes().data(), m.Quads().data(), mesh.VertexBytes().size()), 0);
+  ASSERT_EQ(mesh.IndexCount(), m.IndexCount());
+  for (int i = 0; i < m.IndexCount(); ++i) ASSERT_EQ(mesh.Index(i), m.Index(i));
+  ExpectConsistent(m);
 }
 
 TEST(GeometryPipelineTest, VisibilityBoundsContainEveryDrawnQuad) {
