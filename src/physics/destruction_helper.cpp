@@ -1,0 +1,242 @@
+// Index: 1. shared scratch state  2. DestroyInRadius (body and voxel attacks)  3. island searches.
+#include "physics/destruction_helper.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include <tsl/ordered_map.h>
+
+#include "character/voxel_character.h"
+#include "control/character_controller.h"
+#include "host/collection_pools.h"
+#include "host/component_registry.h"
+#include "host/physics/collider.h"
+#include "host/physics/physics.h"
+#include "host/engine.h"
+#include "host/random.h"
+#include "host/scene_object.h"
+#include "host/startup.h"
+#include "host/transform.h"
+#include "physics/frustrum_checker.h"
+#include "physics/voxel_collider.h"
+#include "physics/voxel_mesh_collider.h"
+#include "voxels/voxel_mesh.h"
+
+namespace crumble {
+
+namespace {
+
+const bool registered = host::RegisterComponent<DestructionHelper>("DestructionHelper", [](auto& type) {
+  type.Field("Visibility", &DestructionHelper::Visibility)
+      .Field("StaticVoxelsMask", &DestructionHelper::StaticVoxelsMask)
+      .Field("CharactersMask", &DestructionHelper::CharactersMask);
+});
+const bool clearRegistered =
+    host::RegisterStartupHook(host::StartupPhase::SubsystemRegistration, "DestructionHelper.Clear", &DestructionHelper::Clear);
+
+// --- 1. Shared scratch state ---------------------------------------------------------------------
+
+// One copy for the whole program, reused by every attack. The two attack collections are emptied
+// at the start and at the end of every voxel attack, so they never hold anything between calls;
+// the set of meshes being searched keeps each mesh's lifetime, so that an entry of a mesh that
+// is gone (its scene unloaded) reads as absent instead of naming a dead mesh or a new one at the
+// same address.
+struct Scratch {
+  tsl::ordered_map<VoxelMeshCollider*, std::vector<VoxelCollider*>> collidersByMesh;
+  std::vector<VoxelCollider*> detachedVoxelsColliders;
+  std::vector<std::pair<const VoxelMesh*, host::Lifetime>> currentlyDetachingMeshes;
+};
+
+Scratch& Shared() {
+  static Scratch scratch;
+  return scratch;
+}
+
+void ForgetGoneMeshes() {
+  std::erase_if(Shared().currentlyDetachingMeshes, [](const auto& entry) { return entry.second.expired(); });
+}
+
+bool IsDetaching(const VoxelMesh* mesh) {
+  ForgetGoneMeshes();
+  const auto& set = Shared().currentlyDetachingMeshes;
+  return std::any_of(set.begin(), set.end(), [&](const auto& entry) { return entry.first == mesh; });
+}
+
+void AddDetaching(const VoxelMesh& mesh) { Shared().currentlyDetachingMeshes.emplace_back(&mesh, mesh.GetLifetime()); }
+
+void RemoveDetaching(const VoxelMesh* mesh) {
+  std::erase_if(Shared().currentlyDetachingMeshes, [&](const auto& entry) { return entry.first == mesh; });
+  ForgetGoneMeshes();
+}
+
+/// +1 or −1 with equal odds (a zero draw counts as +1).
+float RandomSign() { return host::Rng().Range(-1.0f, 1.0f) >= 0.0f ? 1.0f : -1.0f; }
+
+}  // namespace
+
+/// The values one group of an attack fixes, kept by its selection predicate and island callback.
+struct DestructionHelper::AttackGroup {
+  host::Ref<VoxelMeshCollider> builder;
+  float scaleFactor = 1.0f;
+  int subdivision = 1;
+  int creationFactor = 4;
+  bool isVisible = true;
+  int index = 0;
+  /// Credited while the attack runs; what island callbacks add later is not reported.
+  int virtuallyDetached = 0;
+
+  /// Called once per voxel in list order: true deletes the voxel, false makes it a falling piece.
+  bool Select() {
+    bool selected = index % creationFactor == 0;
+    ++index;
+    if (!isVisible && selected) virtuallyDetached += subdivision * subdivision;
+    return !(selected && isVisible);
+  }
+};
+
+namespace {
+
+std::vector<Vec3i> PositionsOf(const std::vector<VoxelCollider*>& boxes) {
+  std::vector<Vec3i> positions;
+  positions.reserve(boxes.size());
+  for (const VoxelCollider* box : boxes) positions.push_back(box->Metadata.VoxelPosition);
+  return positions;
+}
+
+}  // namespace
+
+void DestructionHelper::Clear() {
+  Scratch& s = Shared();
+  s.collidersByMesh.clear();
+  s.detachedVoxelsColliders.clear();
+  s.currentlyDetachingMeshes.clear();
+}
+
+size_t DestructionHelper::CurrentlyDetachingCount() {
+  ForgetGoneMeshes();
+  return Shared().currentlyDetachingMeshes.size();
+}
+
+bool DestructionHelper::IsCurrentlyDetaching(const VoxelMesh* mesh) { return IsDetaching(mesh); }
+
+void DestructionHelper::Start() { selfController.Reset(GameObject().GetComponentInParent<CharacterController>()); }
+
+// --- 2. DestroyInRadius ----------------------------------------------------------------------------
+
+bool DestructionHelper::DestroyInRadius(Vec3 pos, float expectedSize, float radius, bool ignoreBackwards) {
+  std::vector<host::Collider*> hits;
+  host::OverlapSphere(pos, radius, CharactersMask, hits);
+  if (hits.size() >= 2) {
+    std::vector<CharacterController*> bodies;
+    for (host::Collider* hit : hits) bodies.push_back(hit->GameObject().GetComponent<CharacterController>());
+    return AttackBodies(bodies, ignoreBackwards);
+  }
+  return AttackVoxels(pos, expectedSize, radius);
+}
+
+bool DestructionHelper::AttackBodies(const std::vector<CharacterController*>& bodies, bool ignoreBackwards) {
+  CharacterController* self = selfController.Get();
+  const VoxelCharacterData* own = self && self->Voxel() ? self->Voxel()->Data() : nullptr;
+  const host::Transform& attacker = GetTransform();
+  for (CharacterController* other : bodies) {
+    if (!other || other == self) continue;
+    if (ignoreBackwards) {
+      float d = glm::dot(attacker.Forward(), other->GetTransform().Position() - attacker.Position());
+      if (d < -0.3f) continue;
+    }
+    const VoxelCharacterData* theirs = other->Voxel() ? other->Voxel()->Data() : nullptr;
+    if (!own || !theirs || own->CharacterSize() < theirs->CharacterSize()) continue;
+    other->Kill(own->VoxelSize());
+    OnKill.Raise();
+  }
+  return true;
+}
+
+bool DestructionHelper::AttackVoxels(Vec3 pos, float expectedSize, float radius) {
+  std::vector<host::Collider*> hits;
+  host::OverlapSphere(pos, radius, StaticVoxelsMask, hits);
+  Scratch& s = Shared();
+  s.collidersByMesh.clear();
+  s.detachedVoxelsColliders.clear();
+  bool hitAny = false;
+  for (host::Collider* hit : hits) {
+    VoxelCollider* box = hit->GameObject().GetComponent<VoxelCollider>();
+    if (!box || box->IsDetached) continue;
+    VoxelMeshCollider* builder = box->Metadata.ParentVoxelMeshCollider.Get();
+    hitAny = true;
+    if (builder) s.collidersByMesh[builder].push_back(box);
+  }
+
+  int virtuallyDetachedCount = 0;
+  bool visible = !Visibility || Visibility->Visible();
+  // The map is walked by index: DetachVoxels touches no other attack state.
+  for (auto it = s.collidersByMesh.begin(); it != s.collidersByMesh.end(); ++it) {
+    VoxelMeshCollider* builder = it->first;
+    const std::vector<VoxelCollider*>& boxes = it->second;
+    VoxelMesh* mesh = builder->GetVoxelMesh();
+    if (!mesh) continue;
+    auto group = std::make_shared<AttackGroup>();
+    group->builder.Reset(builder);
+    group->scaleFactor = std::max(expectedSize / mesh->VoxelSize(), 1.0f);
+    group->subdivision = int(boxes.front()->Size * group->scaleFactor / expectedSize);
+    group->creationFactor = 4 * int(group->scaleFactor * group->scaleFactor * group->scaleFactor);
+    group->isVisible = visible;
+    builder->DetachVoxels(PositionsOf(boxes), &s.detachedVoxelsColliders, group->scaleFactor,
+                          [group](Vec3i) { return group->Select(); });
+    virtuallyDetachedCount += group->virtuallyDetached;
+    if (!IsDetaching(mesh)) {
+      AddDetaching(*mesh);
+      StartIslandSearch(*mesh, group);
+    }
+  }
+
+  Vec3 center = GetTransform().Position();
+  for (VoxelCollider* box : s.detachedVoxelsColliders) {
+    float strength = host::Rng().Range(1.0f, 2.0f) * 30.0f * RandomSign();
+    if (host::RigidBody* body = box->RigidBody.Get()) body->AddExplosionForce(strength, center, 10.0f);
+  }
+  s.collidersByMesh.clear();
+  s.detachedVoxelsColliders.clear();
+  OnVoxelsDeletedBecauseInvisibility.Raise(virtuallyDetachedCount);
+  return hitAny;
+}
+
+// --- 3. Island searches ------------------------------------------------------------------------------
+
+void DestructionHelper::StartIslandSearch(VoxelMesh& mesh, const std::shared_ptr<AttackGroup>& group) {
+  auto calledBack = std::make_shared<bool>(false);
+  const VoxelMesh* key = &mesh;
+  auto onIslands = [group, calledBack, key](std::vector<Vec3i>& voxels) {
+    *calledBack = true;
+    if (VoxelMeshCollider* builder = group->builder.Get()) {
+      auto loose = host::ListPool<VoxelCollider*>::Get();
+      builder->DetachVoxels(voxels, loose.Get(), group->scaleFactor, [group](Vec3i) { return group->Select(); });
+      for (VoxelCollider* box : *loose) {
+        host::RigidBody* body = box->RigidBody.Get();
+        if (!body) continue;
+        body->AddForce(host::Rng().InsideUnitSphere() * host::Rng().Range(1.0f, 5.0f), host::ForceMode::VelocityChange);
+        body->SetAngularVelocity(host::Rng().InsideUnitSphere() * host::Rng().Range(10.0f, 300.0f));
+      }
+    }
+    RemoveDetaching(key);
+  };
+  host::RoutineHandle search = StartRoutine(IslandSearchRoutine(mesh.GetVoxelIslands(std::move(onIslands)), key, calledBack));
+  if (!search.IsRunning() && !*calledBack) RemoveDetaching(key);
+}
+
+host::Routine DestructionHelper::IslandSearchRoutine(host::Routine search, const VoxelMesh* mesh,
+                                                     std::shared_ptr<bool> calledBack) {
+  // The search stops without calling back when this helper's object is deactivated (its body
+  // died) or destroyed; the mesh must not stay marked as searched for ever then.
+  struct ForgetUnlessCalledBack {
+    const VoxelMesh* mesh;
+    std::shared_ptr<bool> calledBack;
+    ~ForgetUnlessCalledBack() {
+      if (!*calledBack) RemoveDetaching(mesh);
+    }
+  } guard{mesh, calledBack};
+  co_await std::move(search);
+}
+
+}  // namespace crumble

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "character/body_test_fixture.h"
+#include "host/position_constraint.h"
+#include "util/position_constraint_helper.h"
+
+namespace crumble {
+namespace {
+
+using testing::MakeBody;
+using testing::MakeStage;
+
+class VoxelCharacterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    b = MakeBody(engine, {MakeStage(0, 0), MakeStage(1, 0), MakeStage(2, 1)});
+    b.body->OnDataChanged.Subscribe([this] { ++dataChanges; });
+    b.root->GetTransform().SetPosition(Vec3(1.0f, 2.0f, 3.0f));
+    engine.RunFrame();
+  }
+
+  VoxelMesh& Shell() { return *b.body->voxelsRenderer; }
+
+  host::Engine engine;
+  testing::BodyParts b;
+  int dataChanges = 0;
+};
+
+TEST_F(VoxelCharacterTest, FirstStageIsSetUpBeforeTheFirstFrame) {
+  const VoxelCharacterData* data = b.body->Data();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(dataChanges, 1);
+  EXPECT_EQ(b.body->EvolutionStep(), 0);
+  EXPECT_EQ(b.body->FreeVoxelsPositions(), 56);
+  EXPECT_EQ(b.body->VoxelsOccupationState(), std::vector<bool>(56, false));
+  EXPECT_FLOAT_EQ(b.body->InnerCube()->LocalScale().x, 0.25f);
+  Vec3 shell = Shell().GetTransform().LocalPosition();
+  EXPECT_FLOAT_EQ(shell.x, -0.1875f);
+  EXPECT_FLOAT_EQ(shell.z, -0.1875f);
+  EXPECT_FLOAT_EQ(Shell().VoxelSize(), 0.125f);
+  EXPECT_FLOAT_EQ(b.body->CurrentVoxelSize(), 0.125f);
+  VoxelMesh* flight = b.body->FlyingVoxelsRenderer();
+  ASSERT_NE(flight, nullptr);
+  EXPECT_FLOAT_EQ(flight->VoxelSize(), 0.125f);
+  EXPECT_EQ(flight->GameObject().Parent(), nullptr) << "the flight mesh sits at the scene root";
+  auto* follow = flight->GameObject().GetComponent<host::PositionConstraint>();
+  ASSERT_EQ(follow->Sources.size(), 1u);
+  EXPECT_EQ(follow->Sources[0].SourceTransform.Get(), &b.body->GetTransform());
+  // The grid cell of a slot is drawn centred on the slot.
+  Vec3 drawn = Shell().GetDefaultVoxelWorldPosition(data->Voxels[55].GridPosition);
+  Vec3 slot = b.body->GetTransform().TransformPoint(data->GetLocalVoxelPosition(55));
+  EXPECT_NEAR(glm::distance(drawn, slot), 0.0f, 1e-5f);
+}
+
+TEST_F(VoxelCharacterTest, ConsumeVirtuallyFillsSlotsInIndexOrder) {
+  b.body->ConsumeVirtually(0);
+  EXPECT_EQ(b.body->Points, 0);
+  EXPECT_EQ(b.body->FreeVoxelsPositions(), 56);
+  b.body->ConsumeVirtually(5);
+  EXPECT_EQ(b.body->Points, 5);
+  EXPECT_EQ(b.body->FreeVoxelsPositions(), 51);
+  EXPECT_EQ(b.body->FindFirstFreeVoxel(), 5);
+  EXPECT_EQ(Shell().VoxelsCount(), 5);
+  EXPECT_TRUE(Shell().HasVoxel(b.body->Data()->Voxels[4].GridPosition));
+  EXPECT_FALSE(Shell().HasVoxel(b.body->Data()->Voxels[5].GridPosition));
+  EXPECT_EQ(b.body->FindFirstFreeVoxel(10), 10);
+}
+
+TEST_F(VoxelCharacterTest, NearestFreeSlotPrefersTheLowerIndexOnATie) {
+  Vec3 centre = b.body->GetTransform().Position();
+  // Of the slots nearest the centre, (1, 0, 1) has the lowest index.
+  EXPECT_EQ(b.body->FindNearestVoxelIndex(centre), 5);
+  b.body->ConsumeVirtually(6);  // claims 0..5
+  EXPECT_EQ(b.body->FindNearestVoxelIndex(centre), 6);
+  Vec3 farCorner = b.body->GetTransform().TransformPoint(Vec3(5.0f));
+  EXPECT_EQ(b.body->FindNearestVoxelIndex(farCorner), 55);
+  b.body->ConsumeVirtually(100);
+  EXPECT_EQ(b.body->FindNearestVoxelIndex(centre), -1);
+  EXPECT_EQ(b.body->FindFirstFreeVoxel(), -1);
+}
+
+TEST_F(VoxelCharacterTest, FullShellEvolvesAndTheLastStageStays) {
+  b.body->ConsumeVirtually(56);
+  EXPECT_EQ(b.body->EvolutionStep(), 0) << "evolution waits for the body's own frame";
+  engine.RunFrame();
+  EXPECT_EQ(b.body->EvolutionStep(), 1);
+  EXPECT_EQ(dataChanges, 2);
+  EXPECT_EQ(b.body->Points, 56);
+  EXPECT_FLOAT_EQ(b.body->InnerCube()->LocalScale().x, 0.5f);
+  EXPECT_EQ(b.body->FreeVoxelsPositions(), 152);
+  EXPECT_EQ(Shell().VoxelsCount(), 0) << "the new stage starts with an empty shell";
+
+  b.body->ConsumeVirtually(152);
+  engine.RunFrame();
+  b.body->ConsumeVirtually(1000);
+  EXPECT_EQ(b.body->Points, 56 + 152 + 1000) << "a full body still scores";
+  for (int i = 0; i < 3; ++i) engine.RunFrame();
+  EXPECT_EQ(b.body->EvolutionStep(), 2);
+  b.body->Evolve();
+  EXPECT_EQ(b.body->EvolutionStep(), 2);
+  EXPECT_EQ(dataChanges, 3) << "evolving at the last stage changes nothing";
+  EXPECT_FLOAT_EQ(b.body->Data()->CharacterSize(), 1.0f);
+}
+
+TEST_F(VoxelCharacterTest, SetupColorRecoloursTheInnerCube) {
+  b.body->SetupColor(Rgba(0.2f, 0.4f, 0.6f, 1.0f));
+  EXPECT_EQ(b.body->innerCubeRenderer->MaterialColor, Rgba(0.2f, 0.4f, 0.6f, 1.0f));
+  b.body->ConsumeVirtually(1);
+  EXPECT_EQ(Shell().GetVoxelColor(b.body->Data()->Voxels[0].GridPosition), Rgba(0.2f, 0.4f, 0.6f, 1.0f));
+}
+
+}  // namespace
+}  // namespace crumble

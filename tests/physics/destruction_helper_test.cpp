@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "character/body_test_fixture.h"
+#include "host/physics/physics.h"
+#include "physics/destruction_helper.h"
+#include "physics/frustrum_checker.h"
+#include "physics/voxel_collider.h"
+
+namespace crumble {
+namespace {
+
+using namespace crumble::testing;
+
+// An attacker at the origin (its helper on the participant's root) and level structures of small
+// voxels in front of it.
+class DestructionHelperTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::EngineOptions options;
+    options.contentRoot = CRUMBLE_CONTENT_DIR;
+    engine = std::make_unique<host::Engine>(options);
+    DestructionHelper::Clear();
+    MakePool(*engine);
+    attacker = MakeBody(*engine, {MakeStage(0, 0)}, true, "Attacker");
+    AddBodyCollider(attacker);
+    helper = attacker.root->AddComponent<DestructionHelper>();
+    helper->StaticVoxelsMask = AttachedVoxelsMask;
+    helper->CharactersMask = CharactersMask;
+    attacker.body->destructionHelper.Reset(helper);
+    helper->OnVoxelsDeletedBecauseInvisibility.Subscribe([this](int n) { credited.push_back(n); });
+  }
+
+  /// A block of 0.125 voxels whose near face is 0.1 in front of the attacker.
+  TestStructure Wall(float voxelSize = 0.125f, float x = -0.5f) {
+    return MakeStructure(*engine, Block({0, 0, 0}, {8, 4, 4}), voxelSize, Vec3(x, 0.0f, 0.1f + voxelSize / 2));
+  }
+
+  /// Attached boxes the attack sphere holds.
+  int BoxesInSphere(Vec3 pos, float radius) {
+    int n = 0;
+    for (host::Collider* c : host::OverlapSphere(pos, radius, AttachedVoxelsMask))
+      if (auto* box = c->GameObject().GetComponent<VoxelCollider>(); box && !box->IsDetached) ++n;
+    return n;
+  }
+
+  void Hide() {
+    auto* checker = attacker.root->AddComponent<FrustrumChecker>();  // no camera, no bounds: hidden
+    helper->Visibility.Reset(checker);
+  }
+
+  std::unique_ptr<host::Engine> engine;
+  BodyParts attacker;
+  DestructionHelper* helper = nullptr;
+  std::vector<int> credited;
+  const Vec3 centre{0.0f, 0.1875f, 0.0f};
+  const float radius = 0.375f;
+};
+
+TEST_F(DestructionHelperTest, VisibleAttackTurnsOneVoxelInCreationFactorIntoAPiece) {
+  struct Case {
+    float expectedSize, scaleFactor;
+    int creationFactor;
+  };
+  // Worked examples for level voxels of 0.125.
+  for (Case c : {Case{0.125f, 1.0f, 4}, Case{0.25f, 2.0f, 32}, Case{0.0625f, 1.0f, 4}}) {
+    SCOPED_TRACE(c.expectedSize);
+    TestStructure wall = Wall();
+    engine->RunFrame();
+    int k = BoxesInSphere(centre, radius);
+    ASSERT_GT(k, 8);
+    int before = wall.mesh->VoxelsCount();
+    EXPECT_TRUE(helper->DestroyInRadius(centre, c.expectedSize, radius, false));
+    int pieces = (k + c.creationFactor - 1) / c.creationFactor;
+    ASSERT_EQ(int(wall.builder->DetachedColliders().size()), pieces);
+    EXPECT_FLOAT_EQ(wall.builder->DetachedColliders()[0]->Scale, c.scaleFactor);
+    EXPECT_TRUE(wall.builder->DetachedColliders()[0]->IsDetached);
+    EXPECT_EQ(wall.mesh->VoxelsCount(), before - (k - pieces)) << "the others are deleted";
+    EXPECT_EQ(BoxesInSphere(centre, radius), 0);
+    EXPECT_EQ(credited.back(), 0) << "a visible attacker is credited nothing";
+    EXPECT_EQ(DestructionHelper::CurrentlyDetachingCount(), 1u);
+    engine->Destroy(&wall.mesh->GameObject());
+    engine->RunFrame();
+  }
+}
+
+TEST_F(DestructionHelperTest, HiddenAttackerDeletesEverythingAndIsCreditedAtOnce) {
+  struct Case {
+    float expectedSize;
+    int subdivision, creationFactor;
+  };
+  Hide();
+  engine->RunFrame();
+  int points = 0;
+  for (Case c : {Case{0.125f, 1, 4}, Case{0.0625f, 2, 4}, Case{0.25f, 1, 32}}) {
+    SCOPED_TRACE(c.expectedSize);
+    TestStructure wall = Wall();
+    engine->RunFrame();
+    int k = BoxesInSphere(centre, radius);
+    EXPECT_TRUE(helper->DestroyInRadius(centre, c.expectedSize, radius, false));
+    EXPECT_TRUE(wall.builder->DetachedColliders().empty()) << "no physical pieces off screen";
+    EXPECT_EQ(wall.mesh->VoxelsCount(), 128 - k);
+    int expected = c.subdivision * c.subdivision * ((k + c.creationFactor - 1) / c.creationFactor);
+    EXPECT_EQ(credited.back(), expected);
+    points += expected;
+    EXPECT_EQ(attacker.body->Points, points) << "the body is credited through ConsumeVirtually";
+    engine->Destroy(&wall.mesh->GameObject());
+    engine->RunFrame();
+  }
+  // The credited voxels went straight into the shell (one stage only: it stays full).
+  EXPECT_EQ(attacker.body->FreeVoxelsPositions(), std::max(0, 56 - points));
+}
+
+TEST_F(DestructionHelperTest, EmptySphereHitsNothingAndStartsNoSearch) {
+  TestStructure wall = Wall(0.125f, 5.0f);  // far to the side
+  engine->RunFrame();
+  EXPECT_FALSE(helper->DestroyInRadius(centre, 0.125f, radius, false));
+  EXPECT_EQ(credited, std::vector<int>{0}) << "raised with 0 all the same";
+  EXPECT_EQ(DestructionHelper::CurrentlyDetachingCount(), 0u);
+  EXPECT_EQ(wall.mesh->VoxelsCount(), 128);
+}
+
+TEST_F(DestructionHelperTest, EachMeshInTheSphereGetsItsOwnGroupAndSearch) {
+  TestStructure left = MakeStructure(*engine, Block({0, 0, 0}, {4, 4, 4}), 0.125f, Vec3(-0.5f, 0.0f, 0.16f));
+  TestStructure right = MakeStructure(*engine, Block({0, 0, 0}, {4, 4, 4}), 0.125f, Vec3(0.0625f, 0.0f, 0.16f));
+  engine->RunFrame();
+  int k = BoxesInSphere(centre, radius);
+  int leftBefore = left.mesh->VoxelsCount(), rightBefore = right.mesh->VoxelsCount();
+  ASSERT_TRUE(helper->DestroyInRadius(centre, 0.125f, radius, false));
+  int leftHit = leftBefore - left.mesh->VoxelsCount() + int(left.builder->DetachedColliders().size());
+  int rightHit = rightBefore - right.mesh->VoxelsCount() + int(right.builder->DetachedColliders().size());
+  ASSERT_GT(leftHit, 0);
+  ASSERT_GT(rightHit, 0);
+  EXPECT_EQ(leftHit + rightHit, k);
+  // Each group counts its voxels from 0: its first voxel is always a piece.
+  EXPECT_EQ(int(left.builder->DetachedColliders().size()), (leftHit + 3) / 4);
+  EXPECT_EQ(int(right.builder->DetachedColliders().size()), (rightHit + 3) / 4);
+  EXPECT_EQ(DestructionHelper::CurrentlyDetachingCount(), 2u);
+}
+
+TEST_F(DestructionHelperTest, SecondAttackDuringASearchBreaksVoxelsButStartsNoSearch) {
+  TestStructure wall = Wall();
+  engine->RunFrame();
+  ASSERT_TRUE(helper->DestroyInRadius(centre, 0.125f, radius, false));
+  ASSERT_TRUE(DestructionHelper::IsCurrentlyDetaching(wall.mesh));
+  int afterFirst = wall.mesh->VoxelsCount();
+  ASSERT_TRUE(helper->DestroyInRadius(centre + Vec3(0.25f, 0.0f, 0.1f), 0.125f, radius, false));
+  EXPECT_LT(wall.mesh->VoxelsCount(), afterFirst);
+  EXPECT_EQ(DestructionHelper::CurrentlyDetachingCount(), 1u);
+  // The search calls back within a few frames (a flood of four layers); the mesh leaves the set.
+  for (int i = 0; i < 12 && DestructionHelper::IsCurrentlyDetaching(wall.mesh); ++i) engine->RunFrame();
+  EXPECT_FALSE(DestructionHelper::IsCurrentlyDetaching(wall.mesh));
+}
+
+TEST_F(DestructionHelperTest, CutColumnLosesItsUpperPartAFewFramesLater) {
+  // A one-voxel column, 24 voxels high, right in front of the attacker: the attack cuts its foot.
+  std::vector<Vec3i> column;
+  for (int y = 0; y < 24; ++y) column.emplace_back(0, y, 0);
+  TestStructure tower = MakeStructure(*engine, column, 0.125f, Vec3(0.0f, 0.0625f, 0.25f));
+  engine->RunFrame();
+  int k = BoxesInSphere(centre, radius);
+  ASSERT_GT(k, 0);
+  ASSERT_TRUE(helper->DestroyInRadius(centre, 0.125f, radius, false));
+  int piecesOfTheAttack = int(tower.builder->DetachedColliders().size());
+  EXPECT_EQ(piecesOfTheAttack, (k + 3) / 4);
+  int staticLeft = 24 - k;
+  engine->RunFrame();
+  EXPECT_EQ(int(tower.builder->DetachedColliders().size()), piecesOfTheAttack) << "not at once";
+  for (int i = 0; i < 40; ++i) engine->RunFrame();
+  std::vector<Vec3i> still;
+  tower.mesh->GetStaticVoxels(still);
+  EXPECT_TRUE(still.empty()) << "the unsupported part above the cut broke off";
+  // The island voxels continue the group's count: one in four of them falls as a piece.
+  int total = int(tower.builder->DetachedColliders().size());
+  EXPECT_EQ(total, (k + staticLeft + 3) / 4);
+}
+
+// --- Body attacks ---------------------------------------------------------------------------------
+
+class DestructionHelperBodyTest : public DestructionHelperTest {
+ protected:
+  BodyParts Other(Vec3 offset, int characterPower) {
+    BodyParts other = MakeBody(*engine, {MakeStage(characterPower, 0)}, false, "Other");
+    AddBodyCollider(other);
+    other.root->GetTransform().SetPosition(offset);
+    return other;
+  }
+};
+
+TEST_F(DestructionHelperBodyTest, KillsBodiesNotLargerAndSparesTheLarger) {
+  struct Case {
+    int otherPower;
+    bool killed;
+  };
+  for (Case c : {Case{0, true}, Case{1, false}}) {
+    BodyParts other = Other(Vec3(0.0f, 0.0f, 0.5f), c.otherPower);
+    TestStructure wall = Wall();
+    engine->RunFrame();
+    int kills = attacker.body->Kills;
+    EXPECT_TRUE(helper->DestroyInRadius(centre, 0.125f, 1.0f, false));
+    EXPECT_EQ(other.body->IsDestroyed(), c.killed);
+    EXPECT_EQ(attacker.body->Kills, kills + (c.killed ? 1 : 0));
+    EXPECT_EQ(wall.mesh->VoxelsCount(), 128) << "a body attack touches no voxel";
+    EXPECT_TRUE(credited.empty());
+    for (int i = 0; i < 5; ++i) engine->RunFrame();
+    engine->Destroy(other.root);
+    engine->Destroy(&wall.mesh->GameObject());
+    engine->RunFrame();
+  }
+}
+
+TEST_F(DestructionHelperBodyTest, JumpAttackSparesBodiesBehindTheAttacker) {
+  struct Case {
+    float z;
+    bool ignoreBackwards, killed;
+  };
+  for (Case c : {Case{-0.3f, true, true}, Case{-0.31f, true, false}, Case{-0.6f, false, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.z << (c.ignoreBackwards ? " jump" : " ground"));
+    BodyParts other = Other(Vec3(0.0f, 0.0f, c.z), 0);
+    engine->RunFrame();
+    // The attacker's forward is +z, so the projection of the other's offset is z.
+    EXPECT_TRUE(helper->DestroyInRadius(centre, 0.125f, 1.0f, c.ignoreBackwards));
+    EXPECT_EQ(other.body->IsDestroyed(), c.killed);
+    for (int i = 0; i < 5; ++i) engine->RunFrame();
+    engine->Destroy(other.root);
+    engine->RunFrame();
+  }
+}
+
+TEST_F(DestructionHelperBodyTest, KillingABodyAlreadyBreakingUpStillCountsTheKill) {
+  BodyParts other = Other(Vec3(0.0f, 0.0f, 0.5f), 0);
+  engine->RunFrame();
+  helper->DestroyInRadius(centre, 0.125f, 1.0f, false);
+  helper->DestroyInRadius(centre, 0.125f, 1.0f, false);
+  EXPECT_EQ(attacker.body->Kills, 2);
+  int deaths = 0;
+  other.controller->OnDeath.Subscribe([&](CharacterController*) { ++deaths; });
+  for (int i = 0; i < 6; ++i) engine->RunFrame();
+  EXPECT_EQ(deaths, 1);
+}
+
+// --- The island searches' bookkeeping ------------------------------------------------------------------
+
+TEST_F(DestructionHelperTest, SearchOfADeadAttackerReleasesItsMesh) {
+  TestStructure wall = Wall();
+  engine->RunFrame();
+  ASSERT_TRUE(helper->DestroyInRadius(centre, 0.125f, radius, false));
+  ASSERT_TRUE(DestructionHelper::IsCurrentlyDetaching(wall.mesh));
+  attacker.root->SetActive(false);  // the attacker died: its search stops without calling back
+  EXPECT_FALSE(DestructionHelper::IsCurrentlyDetaching(wall.mesh));
+
+  BodyParts second = MakeBody(*engine, {MakeStage(0, 0)}, false, "Second");
+  auto* secondHelper = second.root->AddComponent<DestructionHelper>();
+  secondHelper->StaticVoxelsMask = AttachedVoxelsMask;
+  engine->RunFrame();
+  ASSERT_TRUE(secondHelper->DestroyInRadius(centre + Vec3(0.3f, 0.0f, 0.0f), 0.125f, radius, false));
+  EXPECT_TRUE(DestructionHelper::IsCurrentlyDetaching(wall.mesh)) << "a later attack searches the mesh again";
+}
+
+TEST_F(DestructionHelperTest, NothingInTheSharedStateOutlivesItsMesh) {
+  TestStructure wall = Wall();
+  engine->RunFrame();
+  ASSERT_TRUE(helper->DestroyInRadius(centre, 0.125f, radius, false));
+  ASSERT_EQ(DestructionHelper::CurrentlyDetachingCount(), 1u);
+  engine->Destroy(&wall.mesh->GameObject());  // its scene goes away
+  engine->RunFrame();
+  EXPECT_EQ(DestructionHelper::CurrentlyDetachingCount(), 0u);
+  // A new structure in the same place is searched as any other.
+  TestStructure again = Wall();
+  engine->RunFrame();
+  ASSERT_TRUE(helper->DestroyInRadius(centre, 0.125f, radius, false));
+  EXPECT_TRUE(DestructionHelper::IsCurrentlyDetaching(again.mesh));
+  EXPECT_EQ(DestructionHelper::CurrentlyDetachingCount(), 1u);
+}
+
+}  // namespace
+}  // namespace crumble
