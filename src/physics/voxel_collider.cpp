@@ -34,7 +34,9 @@ void VoxelCollider::SetPosition(Vec3 position) {
   if (host::RigidBody* body = RigidBody.Get()) body->SetPosition(position);
 }
 
-void VoxelCollider::Awake() {
+void VoxelCollider::Awake() { CopySerializedReferences(); }
+
+void VoxelCollider::CopySerializedReferences() {
   if (serializedRigidbody) RigidBody = serializedRigidbody;
   if (serializedCollider) Collider = serializedCollider;
 }

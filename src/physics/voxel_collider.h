@@ -54,6 +54,8 @@ class VoxelCollider : public host::Component {
 
  private:
   friend class VoxelCollidersPool;
+  /// RigidBody and Collider from the authored references, where they are set.
+  void CopySerializedReferences();
   bool queuedInPool_ = false;
 };
 

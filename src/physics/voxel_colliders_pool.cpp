@@ -44,10 +44,23 @@ void VoxelCollidersPool::CreateNewInstance() {
     body->SetIsKinematic(true);
     box->Init(body, collider);
   } else {
-    object = host::Instantiate(*colliderTemplate, &GameObject());
+    // Built without waking, as the code-built box is: a box that woke inactive would wait for its
+    // first frame among the engine's pending components, which every frame and every destruction
+    // walks. Its creation hook's work, filling RigidBody and Collider, is done here instead.
+    host::Engine& engine = GameObject().GetEngine();
+    engine.BeginContentBuild();
+    try {
+      object = host::Instantiate(*colliderTemplate, &GameObject());
+      if (object) object->SetActive(false);
+    } catch (...) {
+      engine.EndContentBuild();
+      throw;
+    }
+    engine.EndContentBuild();
     box = object ? object->GetComponent<VoxelCollider>() : nullptr;
     if (!box)
       throw std::runtime_error(std::string(TemplatePath) + ": the \"Voxel Collider\" template has no VoxelCollider");
+    box->CopySerializedReferences();
   }
   // Only turning about the vertical axis.
   if (host::RigidBody* body = box->RigidBody.Get()) body->SetFreezeRotation(true, body->FreezeRotationY(), true);
