@@ -10,6 +10,7 @@
 
 #include "app/autoplay.h"
 #include "flow/gameplay_controller.h"
+#include "flow/run_report.h"
 #include "host/content_error.h"
 #include "host/engine.h"
 #include "host/log.h"
@@ -37,6 +38,7 @@ struct CommandLine {
   std::string content;
   bool autoplay = false;
   std::string level;
+  std::string report;
 };
 
 fs::path DefaultContentFolder(const char* argv0) {
@@ -94,6 +96,7 @@ int RunGame(int argc, char** argv) {
   cli.add_option("--content", options.content, "Folder of the game's content");
   cli.add_flag("--autoplay", options.autoplay, "Let a simple pilot play");
   cli.add_option("--level", options.level, "Start this scene of the build list right after start-up");
+  cli.add_option("--report", options.report, "When the run ends, write a JSON summary of the level to this file");
   host::RenderOptions renderOptions;
   host::AddRenderOptions(cli, renderOptions);
   try {
@@ -122,6 +125,7 @@ int RunGame(int argc, char** argv) {
     if (!options.level.empty()) StartLevel(engine, options.level);
     RunFrames(engine, renderHost, options);
     host::FinishRendering(engine);
+    if (!options.report.empty()) WriteRunReport(engine, options.report);
     std::printf("crumble: ran %d frames, %.2f s of game time\n", engine.GetClock().FrameCount(),
                 double(engine.GetClock().Time()));
   } catch (const host::ContentError& e) {
