@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "flow/gameplay_controller.h"
+#include "flow/run_report.h"
+#include "host/engine.h"
+#include "physics/voxel_mesh_collider.h"
+
+namespace crumble {
+namespace {
+
+// The sandbox level as the game starts it: two idle bodies beside trees cut them down, gather the
+// pieces and grow past their first stage; the run report says so.
+TEST(BodySandboxScenario, IdleBodiesBreakTheirStructuresAndGrow) {
+  host::EngineOptions options;
+  options.contentRoot = CRUMBLE_CONTENT_DIR;
+  host::Engine engine(options);
+  engine.Startup();
+  auto* controller = engine.FindObjectOfType<GameplayController>();
+  ASSERT_NE(controller, nullptr);
+  controller->CurrentAction = controller->StartRoutine(controller->LoadLevel("sandbox"));
+  int mostLoose = 0;
+  for (int frame = 0; frame < 420; ++frame) {
+    engine.RunFrame();
+    int loose = 0;
+    for (VoxelMeshCollider* builder : engine.FindObjectsOfType<VoxelMeshCollider>())
+      loose += int(builder->DetachedColliders().size());
+    mostLoose = std::max(mostLoose, loose);
+  }
+  auto report = MakeRunReport(engine);
+  ASSERT_FALSE(report["level"].is_null());
+  EXPECT_EQ(report["level"]["scene"], "sandbox");
+  EXPECT_EQ(report["level"]["state"], "PLAYING");
+  ASSERT_EQ(report["participants"].size(), 2u);
+  for (const auto& p : report["participants"]) {
+    SCOPED_TRACE(p.dump());
+    EXPECT_GE(p["stage"].get<int>(), 1);
+    EXPECT_GE(p["points"].get<int>(), 56);
+    EXPECT_FALSE(p["destroyed"].get<bool>());
+  }
+  EXPECT_GT(mostLoose, 50) << "the structures broke into loose pieces";
+}
+
+}  // namespace
+}  // namespace crumble
