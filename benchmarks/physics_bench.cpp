@@ -11,7 +11,14 @@
 #include <vector>
 
 #include "bench.h"
+#include "host/engine.h"
+#include "host/mesh_renderer.h"
 #include "host/physics/physics_world.h"
+#include "physics/voxel_collider.h"
+#include "physics/voxel_colliders_pool.h"
+#include "physics/voxel_mesh_collider.h"
+#include "voxels/voxel_mesh.h"
+#include "voxels/voxel_mesh_asset.h"
 
 namespace crumble::bench {
 namespace {
@@ -248,6 +255,84 @@ CRUMBLE_BENCHMARK("physics overlap sphere") {
   PrintAgainst("physics overlap sphere r=0.5 among 10000 static boxes", ours / n * 1e6, theirs / n * 1e6, "us");
   PrintAgainst("physics overlap sphere r=0.5, boxes found per query", double(ourHits) / n, double(theirHits) / n,
                "boxes");
+}
+
+// --- The pool and the collider builder -------------------------------------------------------------
+
+host::EngineOptions ContentOptions() {
+  host::EngineOptions options;
+  options.contentRoot = CRUMBLE_CONTENT_DIR;
+  return options;
+}
+
+// The warm-up as the game runs it: boxes from the "Voxel Collider" template, 1,020 before the first
+// frame and 20 a frame, until 10,000 exist.
+CRUMBLE_BENCHMARK("physics pool warm-up") {
+  host::Engine engine(ContentOptions());
+  SingletonVoxelCollidersPool::Init();
+  VoxelCollidersPool& pool = *SingletonVoxelCollidersPool::Pool();
+  double longest = 0.0, total = 0.0;
+  int frames = 0;
+  while (pool.AllocatedCount() < 10000) {
+    auto begin = std::chrono::steady_clock::now();
+    engine.RunFrame();
+    double ms = Milliseconds(std::chrono::steady_clock::now() - begin);
+    longest = std::max(longest, ms);
+    total += ms;
+    ++frames;
+  }
+  Print("physics pool warm-up to 10000 boxes, longest frame", longest, "ms");
+  Print("physics pool warm-up, longest frame, share of a 16.7 ms frame", 100.0 * longest / FrameMilliseconds, "%");
+  Print("physics pool warm-up, frames", frames, "frames");
+  Print("physics pool warm-up, mean frame", total / frames, "ms");
+}
+
+// DetachVoxels of 500 voxels of a 30,000-voxel structure that has all its attached boxes: 500 boxes
+// back to the pool, 500 falling boxes out of it.
+CRUMBLE_BENCHMARK("physics detach voxels") {
+  constexpr int X = 50, Y = 20, Z = 30;
+  host::Engine engine(ContentOptions());
+  SingletonVoxelCollidersPool::Init();
+  auto asset = std::make_shared<VoxelMeshAsset>();
+  for (int x = 0; x < X; ++x)
+    for (int y = 0; y < Y; ++y)
+      for (int z = 0; z < Z; ++z) asset->GetVoxelData()[Vec3i(x, y, z)] = VoxelData(Rgba(0.7f, 0.6f, 0.5f, 1), 1.0f);
+  host::SceneObject* object = engine.CreateObject("Structure");
+  object->SetActive(false);
+  object->AddComponent<host::MeshFilter>();
+  object->AddComponent<host::MeshRenderer>();
+  auto* mesh = object->AddComponent<VoxelMesh>();
+  mesh->meshAsset = asset;
+  mesh->voxelSize = Voxel;
+  auto* builder = object->AddComponent<VoxelMeshCollider>();
+  builder->voxelMesh.Reset(mesh);
+  builder->CollidersGenerationSteps = 1;
+  object->SetActive(true);
+  engine.RunFrame();  // before the first frame: every voxel gets its attached box
+  // The ground the pieces fall on.
+  host::SceneObject* ground = engine.CreateObject("Ground");
+  ground->GetTransform().SetPosition(Vec3(0, -0.5f, 0));
+  ground->AddComponent<host::BoxCollider>()->SetSize(Vec3(40, 1, 40));
+
+  // Each repetition knocks loose a fresh 10 × 5 × 10 corner of the top: 500 voxels.
+  int repetition = 0;
+  std::vector<Vec3i> voxels;
+  std::vector<VoxelCollider*> result;
+  double seconds = MedianSeconds(
+      7, [&] { builder->DetachVoxels(voxels, &result, 1.0f, {}); },
+      [&] {
+        voxels.clear();
+        result.clear();
+        int x0 = (repetition % 5) * 10, z0 = (repetition / 5) * 10, y0 = Y - 5;
+        for (int x = x0; x < x0 + 10; ++x)
+          for (int y = y0; y < y0 + 5; ++y)
+            for (int z = z0; z < z0 + 10; ++z) voxels.push_back(Vec3i(x, y, z));
+        ++repetition;
+      });
+  Print("physics DetachVoxels of 500 voxels of a 30000-voxel structure", seconds * 1e3, "ms");
+  Print("physics DetachVoxels of 500 voxels, share of a 16.7 ms frame", 100.0 * seconds * 1e3 / FrameMilliseconds, "%");
+  double frame = MedianSeconds(5, [&] { engine.RunFrame(); });
+  Print("physics frame after the detachments (falling pieces in the air)", frame * 1e3, "ms");
 }
 
 }  // namespace

@@ -243,7 +243,9 @@ void PhysicsObject::InterpolatedPose(float alpha, Vec3& position, Quat& rotation
 Vec3 PhysicsObject::Velocity() const { return FromBullet(body_->getLinearVelocity()); }
 
 void PhysicsObject::SetVelocity(Vec3 velocity) {
-  if (!IsSimulated()) return;
+  // Kept while out of a world even for a fixed object: it may enter simulated. A fixed object in a
+  // world has no velocity.
+  if (!IsSimulated() && world_) return;
   body_->setLinearVelocity(ToBullet(velocity));
   if (world_ && velocity != Vec3(0.0f)) body_->activate();
 }
@@ -251,7 +253,7 @@ void PhysicsObject::SetVelocity(Vec3 velocity) {
 Vec3 PhysicsObject::AngularVelocity() const { return FromBullet(body_->getAngularVelocity()); }
 
 void PhysicsObject::SetAngularVelocity(Vec3 radiansPerSecond) {
-  if (!IsSimulated()) return;
+  if (!IsSimulated() && world_) return;
   body_->setAngularVelocity(ToBullet(WithoutFrozenSpin(radiansPerSecond)));
   if (world_ && radiansPerSecond != Vec3(0.0f)) body_->activate();
 }

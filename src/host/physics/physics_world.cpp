@@ -76,6 +76,17 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
+  // addRigidBody enters a body with its bare bounds, which then have to be padded: two walks of
+  // the broadphase tree, each pairing the body with everything it touches. This enters it padded.
+  void AddSimulated(btRigidBody& body, int group, int mask, const btVector3& lo, const btVector3& hi) {
+    if (!(body.getFlags() & BT_DISABLE_WORLD_GRAVITY)) body.setGravity(m_gravity);
+    m_nonStaticRigidBodies.push_back(&body);
+    body.setWorldArrayIndex(m_collisionObjects.size());
+    m_collisionObjects.push_back(&body);
+    body.setBroadphaseHandle(m_broadphasePairCache->createProxy(lo, hi, body.getCollisionShape()->getShapeType(), &body,
+                                                                group, mask, m_dispatcher1));
+  }
+
   // Only simulated objects are in Bullet's object array; sleeping ones keep their bounds.
   void updateAabbs() override {
     bool continuous = getDispatchInfo().m_useContinuous;
@@ -224,13 +235,14 @@ void PhysicsWorld::Add(PhysicsObject& object) {
     object.ApplyMotionSettings();
     body.forceActivationState(ACTIVE_TAG);
     body.setDeactivationTime(0);
-    parts_->world.addRigidBody(&body, group, mask);
+    btVector3 lo, hi;
+    SimulatedBounds(body, object, false, lo, hi);
+    parts_->world.AddSimulated(body, group, mask, lo, hi);
     object.simulatedIndex_ = int(simulated_.size());
     simulated_.push_back(&object);
     object.previousPosition_ = object.Position();
     object.previousRotation_ = object.Rotation();
     object.restingPoseSaved_ = false;
-    UpdateBounds(object);
   } else {
     btVector3 lo, hi;
     body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);

@@ -19,7 +19,8 @@ PhysicsObject* RigidBody::Object() const {
 }
 
 void RigidBody::Apply() {
-  if (Collider* c = PrimaryCollider()) c->Configure();
+  // Out of the world the settings wait: the collider reads them all when it enters.
+  if (Collider* c = PrimaryCollider(); c && c->IsInWorld()) c->Configure();
 }
 
 void RigidBody::SetMass(float mass) {
