@@ -184,7 +184,7 @@ class NativeList final : public Disposable {
     if (capacity <= capacity_) return;
     // Elements past the length are never read, so the new block need not be zeroed.
     T* grown = static_cast<T*>(native_detail::Allocate(size_t(capacity), sizeof(T)));
-    if (length_ > 0) std::memcpy(static_cast<void*>(grown), data_, size_t(length_) * sizeof(T));
+    if (length_ > 0 && grown) std::memcpy(static_cast<void*>(grown), data_, size_t(length_) * sizeof(T));
     native_detail::Free(data_);
     data_ = grown;
     capacity_ = capacity;

@@ -49,7 +49,7 @@ class SpatialDictionary {
   }
 
   SpatialDictionary(const SpatialDictionary& o)
-      : data_(o.data_), length_(o.length_), min(o.min), max(o.max), size(o.size), owns_(false) {}
+      : min(o.min), max(o.max), size(o.size), data_(o.data_), length_(o.length_), owns_(false) {}
   SpatialDictionary& operator=(const SpatialDictionary& o) {
     if (this != &o) {
       Dispose();
