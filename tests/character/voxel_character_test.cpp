@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "character/body_test_fixture.h"
@@ -109,6 +110,71 @@ TEST_F(VoxelCharacterTest, SetupColorRecoloursTheInnerCube) {
   EXPECT_EQ(b.body->innerCubeRenderer->MaterialColor, Rgba(0.2f, 0.4f, 0.6f, 1.0f));
   b.body->ConsumeVirtually(1);
   EXPECT_EQ(Shell().GetVoxelColor(b.body->Data()->Voxels[0].GridPosition), Rgba(0.2f, 0.4f, 0.6f, 1.0f));
+}
+
+}  // namespace
+}  // namespace crumble
+
+namespace crumble {
+namespace {
+
+/// The debris mesh: an empty voxel mesh with its collider builder.
+std::shared_ptr<host::ObjectTemplate> DebrisTemplate() {
+  return std::make_shared<host::ObjectTemplate>("test/debris.json", host::Json::parse(R"({"objects": [{
+    "name": "Debris", "components": [
+      {"type": "MeshFilter"}, {"type": "MeshRenderer"}, {"type": "VoxelMesh", "id": "mesh"},
+      {"type": "VoxelMeshCollider", "voxelMesh": "#mesh", "GenerateStaticColliders": false}]}]})"));
+}
+
+TEST(VoxelCharacterBreakUpTest, BodyBecomesABlockOfDebrisKnockedLooseOnTheThirdFrame) {
+  struct Case {
+    int characterPower, voxelPower;
+    float minVoxelSize, debrisSize;
+    int debrisVoxels;
+  };
+  const std::vector<Case> cases = {
+      {3, 1, 0.25f, 0.75f, 27},   // CharacterSize 2, VoxelSize 0.25: n ≈ 2.67, three cells an axis
+      {0, 0, 0.125f, 0.375f, 1},  // smaller than one debris voxel: a single one
+      {0, 0, 1.0f, 3.0f, 1},      // a killer with larger voxels makes larger debris
+      {1, 0, 0.05f, 0.375f, 8},   // CharacterSize 0.5: n ≈ 1.33, two cells an axis
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "powers " << c.characterPower << "/" << c.voxelPower << ", min " << c.minVoxelSize);
+    host::Engine engine;
+    testing::MakePool(engine);
+    auto b = testing::MakeBody(engine, {testing::MakeStage(c.characterPower, c.voxelPower)});
+    b.body->destructionVoxelsTemplate = DebrisTemplate();
+    b.body->SetupColor(Rgba(0.1f, 0.2f, 0.9f, 1.0f));
+    b.root->GetTransform().SetPosition(Vec3(2.0f, 1.0f, -1.0f));
+    int deaths = 0;
+    b.controller->OnDeath.Subscribe([&](CharacterController*) { ++deaths; });
+    engine.RunFrame();
+
+    b.controller->Kill(c.minVoxelSize);
+    EXPECT_TRUE(b.body->IsDestroyed());
+    VoxelMesh* debris = nullptr;
+    for (VoxelMesh* m : engine.FindObjectsOfType<VoxelMesh>())
+      if (m->GameObject().Name() == "Debris") debris = m;
+    ASSERT_NE(debris, nullptr) << "made at once, inside the kill";
+    EXPECT_EQ(debris->GameObject().Parent(), nullptr);
+    EXPECT_FLOAT_EQ(debris->VoxelSize(), c.debrisSize);
+    EXPECT_EQ(debris->VoxelsCount(), c.debrisVoxels);
+    int top = int(std::lround(std::cbrt(double(c.debrisVoxels)))) - 1;  // the top voxel shows its up side
+    EXPECT_EQ(debris->GetVoxelColor(Vec3i(0, top, 0)), Rgba(0.1f, 0.2f, 0.9f, 1.0f)) << "in the body's colour";
+    b.controller->Kill(0.5f);  // ignored
+    auto* builder = debris->GameObject().GetComponent<VoxelMeshCollider>();
+    engine.RunFrame();
+    engine.RunFrame();
+    EXPECT_EQ(deaths, 0);
+    EXPECT_TRUE(builder->DetachedColliders().empty());
+    engine.RunFrame();
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(int(builder->DetachedColliders().size()), c.debrisVoxels) << "every debris voxel is loose";
+    EXPECT_FALSE(b.root->ActiveSelf());
+    EXPECT_FALSE(b.body->FlyingVoxelsRenderer()->GameObject().ActiveSelf());
+    for (int i = 0; i < 5; ++i) engine.RunFrame();
+    EXPECT_EQ(deaths, 1);
+  }
 }
 
 }  // namespace
