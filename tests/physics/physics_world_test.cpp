@@ -267,6 +267,27 @@ TEST(PhysicsWorldSimulation, SlidingUprightBoxStopsWithoutSpinningAndSleeps) {
   EXPECT_TRUE(piece->IsSleeping());
 }
 
+TEST(PhysicsWorldSimulation, AHeapOfPiecesOnVoxelBoxesFallsAsleep) {
+  // Pieces dropped from 1.5 m onto a block of voxel boxes and the ground, close enough to land on
+  // each other: once settled, every one of them sleeps.
+  PhysicsWorld world;
+  std::vector<std::unique_ptr<PhysicsObject>> objects;
+  objects.push_back(BoxObject({0, -0.5f, 0}, {20, 1, 20}, Motion::Fixed));
+  for (int x = 0; x < 10; ++x)
+    for (int y = 0; y < 4; ++y)
+      for (int z = 0; z < 10; ++z) objects.push_back(BoxObject(Vec3(x - 5, y + 0.5f, z - 5) * 0.1f, Vec3(0.1f), Motion::Fixed));
+  for (int i = 0; i < 150; ++i) {
+    Vec3 at((i % 10 - 5) * 0.12f, 1.5f + (i / 100) * 0.2f, ((i / 10) % 10 - 5) * 0.12f);
+    objects.push_back(BoxObject(at, Vec3(0.1f), Motion::Simulated));
+    objects.back()->SetFreezeRotation(true, false, true);
+    objects.back()->SetVelocity({0.3f * float(i % 3 - 1), 0, 0.2f * float(i % 5 - 2)});
+  }
+  for (auto& o : objects) world.Add(*o);
+  RunSteps(world, 300);
+  EXPECT_EQ(world.SleepingCount(), 150);
+  for (const PhysicsObject* o : world.SimulatedObjects()) EXPECT_GT(o->Position().y, 0.0f) << "nothing sank through";
+}
+
 TEST(PhysicsWorldSimulation, FastSmallPieceDoesNotTunnelThroughAThinWall) {
   PhysicsWorld world;
   world.SetGravity({0, 0, 0});

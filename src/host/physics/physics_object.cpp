@@ -204,9 +204,9 @@ void PhysicsObject::ApplyMotionSettings() {
       body_->setFlags(bodyFlags | BT_DISABLE_WORLD_GRAVITY);
       body_->setGravity(btVector3(0, 0, 0));
     }
-    // Continuous collision only when one step moves the body further than its own smallest
-    // size: slower, it cannot pass through anything as thick as itself between two steps.
-    body_->setCcdMotionThreshold(2.0f * smallestHalfSize_);
+    // Continuous collision only when one step moves the body further than half its smallest size:
+    // slower, it can neither pass through a voxel nor sink far into one between two steps.
+    body_->setCcdMotionThreshold(smallestHalfSize_);
     body_->setCcdSweptSphereRadius(0.9f * smallestHalfSize_);
   } else {
     body_->setMassProps(0.0f, btVector3(0, 0, 0));  // sets the static flag

@@ -181,6 +181,11 @@ struct PhysicsWorld::Parts {
     // all, their friction turns a sliding box about y and it never comes to rest. Solving the
     // contacts in a shuffled order each iteration spreads the load.
     world.getSolverInfo().m_solverMode |= SOLVER_RANDMIZE_ORDER;
+    // Bullet pushes bodies out of each other with velocity (which bounces them) unless they are more
+    // than 4 cm deep, almost half a voxel; with split impulses from a millimetre on, a piece pressed
+    // into its neighbours is moved out without being thrown.
+    world.getSolverInfo().m_splitImpulse = 1;
+    world.getSolverInfo().m_splitImpulsePenetrationThreshold = -0.001f;
   }
 };
 

@@ -9,6 +9,9 @@
 //     walk over every pair of the world;
 //   - simulated objects get bounds padded to their size rather than Bullet's fixed 0.02 m, and
 //     continuous collision detection only when a step moves them more than half their size;
+//   - sleeping that works: a body rests 1 s (not Bullet's 2 s) before it sleeps, contacts are
+//     solved in a shuffled order and penetrations from 1 mm on are resolved by split impulses, so
+//     that settled voxel pieces neither spin on nor jitter and keep their neighbours awake;
 //   - queries and triggers use a grid of compact entries (object_grid.h) and test the exact
 //     shapes, with no narrowphase set-up.
 // Placing, adding or removing a fixed object wakes the simulated objects around it, so that what
