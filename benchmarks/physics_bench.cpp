@@ -332,7 +332,7 @@ CRUMBLE_BENCHMARK("physics detach voxels") {
   Print("physics DetachVoxels of 500 voxels of a 30000-voxel structure", seconds * 1e3, "ms");
   Print("physics DetachVoxels of 500 voxels, share of a 16.7 ms frame", 100.0 * seconds * 1e3 / FrameMilliseconds, "%");
   double frame = MedianSeconds(5, [&] { engine.RunFrame(); });
-  Print("physics frame after the detachments (falling pieces in the air)", frame * 1e3, "ms");
+  Print("physics frame just after 7 such detachments (3500 packed pieces starting to fall)", frame * 1e3, "ms");
 }
 
 }  // namespace
