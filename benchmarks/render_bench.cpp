@@ -1,12 +1,14 @@
 // Rendering figures on the machine's GL (Mesa's software rasteriser where there is no GPU): the
 // time to draw a level-sized voxel scene at phone resolution, against a 60 Hz frame, with and
-// without the shadow pass; and what a one-voxel edit costs to upload against sending the whole mesh.
+// without the shadow pass; what a one-voxel edit costs to upload against sending the whole mesh; and
+// what a mesh growing every frame sends, against sending it whole.
 #include <epoxy/gl.h>
 
 #include <chrono>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench.h"
@@ -136,18 +138,80 @@ CRUMBLE_BENCHMARK("render/upload") {
         item.mesh->UploadMeshData();
       });
   uint64_t editBytes = renderer.LastFrameStats().uploadedBytes;
+  // A copy of the mesh is new to the renderer, so it is sent whole.
+  DrawItem copy = item;
   double whole = MedianSeconds(
-      31, [&] { renderer.Render(camera, std::span<const DrawItem>(&item, 1)); glFinish(); },
-      [&] {
-        // A resized mesh is sent whole.
-        item.mesh->SetVertexBufferParams(item.mesh->VertexCount() - 4, host::StandardVertexLayout());
-        item.mesh->SetVertexBufferParams(item.mesh->VertexCount() + 4, host::StandardVertexLayout());
-        item.mesh->UploadMeshData();
-      });
+      31, [&] { renderer.Render(camera, std::span<const DrawItem>(&copy, 1)); glFinish(); },
+      [&] { copy.mesh = std::make_shared<Mesh>(*item.mesh); });
   uint64_t wholeBytes = renderer.LastFrameStats().uploadedBytes;
   PrintAgainst("render/upload one recoloured voxel (baseline: whole mesh)", edit * 1000.0, whole * 1000.0, "ms");
   PrintAgainst("render/upload bytes of one recoloured voxel (baseline: whole mesh)", double(editBytes),
                double(wholeBytes), "bytes");
+}
+
+// Appends `quads` quads of a 32-bit voxel mesh layout (the vertex data only changes in the tail, as a
+// gathering body's mesh does) and marks the mesh for upload.
+void AppendQuads(Mesh& mesh, int quads) {
+  int firstVertex = mesh.VertexCount();
+  int firstIndex = mesh.IndexCount();
+  std::vector<StandardVertex> vertices(size_t(quads) * 4);
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    float x = float(firstVertex + int(i)) * 0.001f;
+    vertices[i] = {Vec4(x, float(i % 4 / 2), float(i % 2), 1.0f), Vec3(0, 0, -1), Rgba(0.5f), Vec2(0.03125f)};
+  }
+  std::vector<uint32_t> indices;
+  for (uint32_t s = 0; s < uint32_t(quads); ++s) {
+    uint32_t v = uint32_t(firstVertex) + 4 * s;
+    for (uint32_t i : {v + 1, v, v + 2, v + 3, v + 2, v}) indices.push_back(i);
+  }
+  mesh.SetVertexBufferParams(firstVertex + int(vertices.size()), host::StandardVertexLayout());
+  mesh.SetVertexBufferData(std::span<const StandardVertex>(vertices), firstVertex);
+  mesh.SetIndexBufferParams(firstIndex + int(indices.size()), host::IndexFormat::UInt32);
+  mesh.SetIndexBufferData(std::span<const uint32_t>(indices), firstIndex);
+  mesh.SetSubMeshCount(1);
+  mesh.SetSubMesh(0, {0, mesh.IndexCount()});
+  mesh.UploadMeshData();
+}
+
+CRUMBLE_BENCHMARK("render/growth") {
+  host::GraphicsDeviceOptions options;
+  options.width = 64;
+  options.height = 64;
+  options.offscreen = true;
+  host::GraphicsDevice device(options);
+  host::Renderer renderer(host::ShaderDialect::Glsl330Core, 64, 64);
+  renderer.Settings().shadows.enabled = false;
+  // Looking away: the draw costs nothing, the upload is what is measured.
+  auto camera = host::CameraView::LookAt(Vec3(0, 0, -50), Vec3(0, 0, -100), 50.0f, 1.0f, 0.1f, 10.0f);
+  const int startQuads = 32768, frames = 240;
+  for (int quadsPerFrame : {16, 256}) {
+    DrawItem item;
+    item.mesh = std::make_shared<Mesh>();
+    AppendQuads(*item.mesh, startQuads);
+    renderer.Render(camera, std::span<const DrawItem>(&item, 1));
+    double sent = 0, whole = 0, remade = 0, growMs = 0;
+    for (int frame = 0; frame < frames; ++frame) {
+      AppendQuads(*item.mesh, quadsPerFrame);
+      auto begin = std::chrono::steady_clock::now();
+      renderer.Render(camera, std::span<const DrawItem>(&item, 1));
+      glFinish();
+      growMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+      sent += double(renderer.LastFrameStats().uploadedBytes);
+      whole += double(item.mesh->VertexBytes().size() + item.mesh->IndexBytes().size());
+      remade += renderer.LastFrameStats().bufferReallocations > 0 ? 1 : 0;
+    }
+    // The same frames sending the mesh whole, as a mesh new to the renderer is.
+    DrawItem copy = item;
+    double wholeMs = 1000.0 * MedianSeconds(
+                                  15, [&] { renderer.Render(camera, std::span<const DrawItem>(&copy, 1)); glFinish(); },
+                                  [&] { copy.mesh = std::make_shared<Mesh>(*item.mesh); });
+    std::string name = "render/growth " + std::to_string(quadsPerFrame) + " quads a frame from " +
+                       std::to_string(startQuads / 1024) + "k quads";
+    PrintAgainst(name + ": bytes sent per frame (baseline: the whole mesh)", sent / frames / 1024.0,
+                 whole / frames / 1024.0, "KiB");
+    PrintAgainst(name + ": upload time per frame (baseline: the whole mesh)", growMs / frames, wholeMs, "ms");
+    Print(name + ": frames that made new device buffers", remade, "of " + std::to_string(frames));
+  }
 }
 
 }  // namespace

@@ -12,13 +12,40 @@ int StrideOf(std::span<const VertexAttribute> layout) {
   return stride;
 }
 
+// Adds `r` to a sorted list of disjoint ranges, merging it with the ranges it overlaps or touches.
+// Writes mostly come in ascending order, so the usual case extends or follows the last range.
 void AddRange(std::vector<ByteRange>& ranges, ByteRange r) {
   if (r.Size() == 0) return;
-  if (!ranges.empty() && ranges.back().end >= r.begin && ranges.back().begin <= r.begin) {
-    ranges.back().end = std::max(ranges.back().end, r.end);
+  if (ranges.empty() || ranges.back().end < r.begin) {
+    ranges.push_back(r);
     return;
   }
-  ranges.push_back(r);
+  // The first range that ends at or after r's start is the first one r can touch.
+  auto first = std::lower_bound(ranges.begin(), ranges.end(), r.begin,
+                                [](const ByteRange& range, size_t begin) { return range.end < begin; });
+  auto last = first;
+  while (last != ranges.end() && last->begin <= r.end) {
+    r.begin = std::min(r.begin, last->begin);
+    r.end = std::max(r.end, last->end);
+    ++last;
+  }
+  if (first == last) {
+    ranges.insert(first, r);
+  } else {
+    *first = r;
+    ranges.erase(first + 1, last);
+  }
+}
+
+// Follows a buffer from `oldSize` to `newSize` bytes: a shrunk buffer drops the ranges beyond its
+// end, a grown one adds its new tail, which the device copy has never been sent.
+void ResizeRanges(std::vector<ByteRange>& ranges, size_t oldSize, size_t newSize) {
+  if (newSize < oldSize) {
+    while (!ranges.empty() && ranges.back().begin >= newSize) ranges.pop_back();
+    if (!ranges.empty()) ranges.back().end = std::min(ranges.back().end, newSize);
+  } else {
+    AddRange(ranges, {oldSize, newSize});
+  }
 }
 
 size_t IndexSize(IndexFormat f) { return f == IndexFormat::UInt16 ? 2 : 4; }
@@ -29,6 +56,7 @@ void Mesh::Clear(bool keepVertexLayout) {
   if (!keepVertexLayout) {
     layout_.clear();
     stride_ = 0;
+    vertexLayoutChanged_ = true;
   }
   vertexCount_ = 0;
   vertexBytes_.clear();
@@ -44,12 +72,16 @@ void Mesh::SetVertexBufferParams(int vertexCount, std::span<const VertexAttribut
   if (vertexCount < 0) throw std::invalid_argument("Mesh: negative vertex count");
   bool sameLayout = std::equal(layout.begin(), layout.end(), layout_.begin(), layout_.end());
   if (!sameLayout) {
+    // Bytes of another layout mean nothing now: the whole buffer is new.
     layout_.assign(layout.begin(), layout.end());
     stride_ = StrideOf(layout);
     vertexBytes_.clear();
+    changedVertexRanges_.clear();
+    vertexLayoutChanged_ = true;
   }
   size_t bytes = size_t(vertexCount) * size_t(stride_);
   if (!sameLayout || bytes != vertexBytes_.size()) deviceBuffersResized_ = true;
+  ResizeRanges(changedVertexRanges_, vertexBytes_.size(), bytes);
   vertexBytes_.resize(bytes);
   vertexCount_ = vertexCount;
 }
@@ -66,10 +98,14 @@ void Mesh::SetIndexBufferParams(int indexCount, IndexFormat format) {
   if (indexCount < 0) throw std::invalid_argument("Mesh: negative index count");
   size_t bytes = size_t(indexCount) * IndexSize(format);
   if (format != indexFormat_) {
+    // Indices of the other width mean nothing now: the whole buffer is new.
     indexBytes_.clear();
+    changedIndexRanges_.clear();
     deviceBuffersResized_ = true;
+    indexFormatChanged_ = true;
   }
   if (bytes != indexBytes_.size()) deviceBuffersResized_ = true;
+  ResizeRanges(changedIndexRanges_, indexBytes_.size(), bytes);
   indexFormat_ = format;
   indexBytes_.resize(bytes);
   indexCount_ = indexCount;
@@ -119,6 +155,8 @@ void Mesh::MarkDeviceSynchronised() {
   changedVertexRanges_.clear();
   changedIndexRanges_.clear();
   deviceBuffersResized_ = false;
+  vertexLayoutChanged_ = false;
+  indexFormatChanged_ = false;
 }
 
 void Mesh::CopyTracked(std::vector<std::byte>& target, size_t offset, std::span<const std::byte> bytes,

@@ -45,7 +45,7 @@ class Mesh {
   void Clear(bool keepVertexLayout = true);
 
   /// Sizes the vertex buffer to `vertexCount` vertices of the given layout. Existing bytes are kept
-  /// where they still fit, so that a grown buffer does not count as changed where it is unchanged.
+  /// where they still fit, so that a grown buffer counts as changed only in its new tail.
   void SetVertexBufferParams(int vertexCount, std::span<const VertexAttribute> layout);
   /// Copies `bytes` into the vertex buffer at vertex `firstVertex`. [Limit: must fit the buffer]
   void SetVertexBufferData(std::span<const std::byte> bytes, int firstVertex = 0);
@@ -86,12 +86,19 @@ class Mesh {
   uint64_t BytesReceived() const { return bytesReceived_; }
 
   // --- Device synchronisation (for the renderer) -------------------------------------------
-  /// Vertex and index byte ranges that changed since the last MarkDeviceSynchronised. A change of
-  /// buffer size or layout makes the whole buffer one range.
+  /// Vertex and index byte ranges that changed since the last MarkDeviceSynchronised: sorted,
+  /// disjoint and inside the buffer. Together they cover every byte a device copy synchronised then
+  /// lacks: a grown buffer adds its new tail, a shrunk one drops what lay beyond its end, and a
+  /// layout or format change makes the whole buffer one range.
   const std::vector<ByteRange>& ChangedVertexRanges() const { return changedVertexRanges_; }
   const std::vector<ByteRange>& ChangedIndexRanges() const { return changedIndexRanges_; }
-  /// True when the device buffers must be reallocated (size, layout or format changed).
+  /// True when the size, layout or format of either buffer changed since the last synchronisation.
   bool DeviceBuffersResized() const { return deviceBuffersResized_; }
+  /// True when the vertex layout changed since the last synchronisation (or there was none): the
+  /// device's reading of the vertex buffer must be set up again.
+  bool VertexLayoutChanged() const { return vertexLayoutChanged_; }
+  /// True when the index format changed since the last synchronisation (or there was none).
+  bool IndexFormatChanged() const { return indexFormatChanged_; }
   void MarkDeviceSynchronised();
 
   /// Granularity of change tracking: data is compared with what the mesh holds in blocks of this
@@ -116,6 +123,8 @@ class Mesh {
   std::vector<ByteRange> changedVertexRanges_;
   std::vector<ByteRange> changedIndexRanges_;
   bool deviceBuffersResized_ = true;
+  bool vertexLayoutChanged_ = true;
+  bool indexFormatChanged_ = true;
 };
 
 }  // namespace crumble::host

@@ -81,18 +81,98 @@ TEST(RenderMeshEdit, ADeletedSideLeavesAHole) {
   EXPECT_TRUE(Greyish(scene.FrontOf(picture, {1, 2, 0})));
 }
 
-TEST(RenderMeshEdit, AGrownMeshIsSentWholeAndShowsItsNewQuads) {
-  EditScene scene;
-  scene.Draw();
-  // A voxel added in front of (1, 1, 0) needs a new quad slot: the buffers grow.
-  scene.block.Append(VoxelQuad({1, 1, -1}, 5, 0.5f, Rgba(0.1f, 1.0f, 0.1f, 1.0f)));
-  scene.block.mesh->UploadMeshData();
-  Image picture = scene.Draw();
-  const FrameStats& stats = scene.gl.renderer.LastFrameStats();
-  EXPECT_EQ(stats.uploadedBytes, scene.block.mesh->VertexBytes().size() + scene.block.mesh->IndexBytes().size());
-  Vec3 face = Vec3(0.5f, 0.5f, -0.75f);
-  auto pixel = PixelOf(scene.camera, face, picture.width, picture.height);
-  EXPECT_TRUE(Greenish(picture.At(pixel->first, pixel->second)));
+// A wall of small quads facing the camera, one per place of a 25 x 25 grid, each coloured by its
+// slot and by the generation that wrote it: every quad, and so any quad the device holds wrongly,
+// shows in the picture.
+struct QuadWall {
+  static constexpr float Size = 0.1f;
+  Offscreen gl;
+  VoxelBlock block{1, Size, Rgba(1.0f)};
+  CameraView camera = CameraView::LookAt(Vec3(1.2f, 1.2f, -6.0f), Vec3(1.2f, 1.2f, 0.0f), 30.0f, 1.0f, 0.1f, 100.0f);
+
+  QuadWall() {
+    gl.renderer.Settings().ground.enabled = false;
+    gl.renderer.Settings().shadows.enabled = false;
+    block.mesh->SetBounds(Aabb::FromMinMax(Vec3(-Size), Vec3(25 * Size, 25 * Size, 0.0f)));
+    Resize(0, 0);
+  }
+  static constexpr int Deleted = -1;
+  static Quad WallQuad(int slot, int generation) {
+    if (generation == Deleted) return DeletedQuad();
+    Rgba color(float(slot % 7) / 6.0f, float(generation % 3) / 2.0f, float(slot % 5) / 4.0f, 1.0f);
+    return VoxelQuad(Vec3i(slot % 25, slot / 25, 0), 5, Size, color);
+  }
+  // Sizes the wall to `count` quads; slots from `firstNew` on are written by `generation` (or
+  // deleted).
+  void Resize(int count, int firstNew, int generation = 0) {
+    block.quads.resize(size_t(count));
+    block.slots.assign(size_t(count), {Vec3i(), 5});
+    for (int s = firstNew; s < count; ++s) block.quads[size_t(s)] = WallQuad(s, generation);
+    block.RebuildBuffers();
+    block.mesh->UploadMeshData();
+  }
+  // The pixel at the middle of a slot's place, or of the place it would have.
+  Rgba8 PlaceOf(const Image& picture, int slot) const {
+    Vec3 centre(float(slot % 25) * Size, float(slot / 25) * Size, -Size * 0.5f);
+    auto pixel = PixelOf(camera, centre, picture.width, picture.height);
+    return picture.At(pixel->first, pixel->second);
+  }
+  Image Draw(const std::shared_ptr<Mesh>& mesh) {
+    DrawItem item = VoxelItem(mesh);
+    gl.renderer.Render(camera, std::span<const DrawItem>(&item, 1));
+    return gl.renderer.ReadPixels();
+  }
+};
+
+TEST(RenderMeshGrowth, AGrowingMeshDrawsAsIfSentWholeAndIsReSentOnlyWhenItOutgrowsItsRoom) {
+  QuadWall wall;
+  wall.Resize(100, 0);
+  wall.Draw(wall.block.mesh);
+  struct Step {
+    const char* what;
+    int count;          // quads after the step
+    int firstNew;       // slots rewritten from here on
+    int generation;     // colours of the rewritten slots, or QuadWall::Deleted
+    IndexFormat format;
+    int reallocations;  // device buffers made anew
+  };
+  // Room grows geometrically: one quad past an exact fit outgrows it, a few more fit, hundreds do not.
+  const Step steps[] = {
+      {"one quad past the first upload", 101, 100, 0, IndexFormat::UInt16, 2},
+      {"a quad within the room", 102, 101, 0, IndexFormat::UInt16, 0},
+      {"a few quads within the room", 110, 102, 0, IndexFormat::UInt16, 0},
+      {"hundreds of quads past the room", 600, 110, 0, IndexFormat::UInt16, 2},
+      {"recoloured and grown within the room", 610, 400, 1, IndexFormat::UInt16, 0},
+      {"shrunk", 350, 350, 0, IndexFormat::UInt16, 0},
+      {"grown again by deleted quads, all zeros, where drawn ones were", 500, 350, QuadWall::Deleted,
+       IndexFormat::UInt16, 0},
+      {"shrunk again", 350, 350, 0, IndexFormat::UInt16, 0},
+      {"grown again with other quads where the old ones were", 620, 350, 2, IndexFormat::UInt16, 0},
+      {"switched to 32-bit indices", 620, 620, 0, IndexFormat::UInt32, 1},
+      {"grown with 32-bit indices", 625, 620, 2, IndexFormat::UInt32, 0},
+      {"back to 16-bit indices and shrunk", 400, 400, 0, IndexFormat::UInt16, 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    Mesh& mesh = *wall.block.mesh;
+    if (step.format != mesh.GetIndexFormat()) mesh.SetIndexBufferParams(mesh.IndexCount(), step.format);
+    wall.Resize(step.count, step.firstNew, step.generation);
+    Image grown = wall.Draw(wall.block.mesh);
+    FrameStats stats = wall.gl.renderer.LastFrameStats();
+    size_t whole = mesh.VertexBytes().size() + mesh.IndexBytes().size();
+    EXPECT_EQ(stats.meshUploads, 1);
+    EXPECT_EQ(stats.bufferReallocations, step.reallocations);
+    if (step.reallocations == 0) EXPECT_LT(stats.uploadedBytes, whole / 2);
+    // A copy of the mesh is new to the renderer, so it is sent whole.
+    Image sentWhole = wall.Draw(std::make_shared<Mesh>(mesh));
+    EXPECT_EQ(wall.gl.renderer.LastFrameStats().bufferReallocations, 2);
+    ASSERT_EQ(grown.pixels.size(), sentWhole.pixels.size());
+    EXPECT_TRUE(grown.pixels == sentWhole.pixels);
+    // The picture shows the wall as it is now: the last quad, and nothing after it.
+    Rgba sky = wall.gl.renderer.Settings().skyColor;
+    EXPECT_EQ(Near(wall.PlaceOf(grown, step.count - 1), sky, 2), step.generation == QuadWall::Deleted);
+    EXPECT_TRUE(Near(wall.PlaceOf(grown, step.count), sky, 2));
+  }
 }
 
 TEST(RenderMeshIndices, SixteenAndThirtyTwoBitIndicesDrawTheSamePicture) {
@@ -111,7 +191,7 @@ TEST(RenderMeshIndices, SixteenAndThirtyTwoBitIndicesDrawTheSamePicture) {
   EXPECT_TRUE(narrow.pixels == wide.pixels);
 }
 
-TEST(RenderMeshIndices, AnIndexBeyondTheVerticesIsRefusedAndTheRestIsDrawn) {
+TEST(RenderMeshIndices, AnIndexBeyondTheVerticesIsRefusedUntilPutRightAndTheRestIsDrawn) {
   Offscreen gl;
   gl.renderer.Settings().ground.enabled = false;
   CameraView camera = CameraView::LookAt(Vec3(0.75f, 0.75f, -6.0f), Vec3(0.75f), 30.0f, 1.0f, 0.1f, 100.0f);
@@ -119,21 +199,30 @@ TEST(RenderMeshIndices, AnIndexBeyondTheVerticesIsRefusedAndTheRestIsDrawn) {
   for (IndexFormat format : {IndexFormat::UInt16, IndexFormat::UInt32}) {
     VoxelBlock bad(4, 0.5f, Rgba(1.0f, 0.1f, 0.1f, 1.0f), format);
     bad.mesh->SetIndexBufferParams(bad.mesh->IndexCount(), format);
-    uint32_t beyond = uint32_t(bad.mesh->VertexCount()) + 5;
-    if (format == IndexFormat::UInt16) {
-      uint16_t index = uint16_t(beyond);
-      bad.mesh->SetIndexBufferData(std::span<const uint16_t>(&index, 1), 3);
-    } else {
-      bad.mesh->SetIndexBufferData(std::span<const uint32_t>(&beyond, 1), 3);
-    }
-    bad.mesh->UploadMeshData();
+    auto setIndex3 = [&](uint32_t value) {
+      if (format == IndexFormat::UInt16) {
+        uint16_t index = uint16_t(value);
+        bad.mesh->SetIndexBufferData(std::span<const uint16_t>(&index, 1), 3);
+      } else {
+        bad.mesh->SetIndexBufferData(std::span<const uint32_t>(&value, 1), 3);
+      }
+      bad.mesh->UploadMeshData();
+    };
     // The bad block hides the good one unless it is refused.
     DrawItem items[2] = {VoxelItem(bad.mesh, glm::translate(Mat4(1.0f), Vec3(0, 0, -1))), VoxelItem(good.mesh)};
+    gl.renderer.Render(camera, items);
+    uint32_t original = bad.mesh->Index(3);
+    setIndex3(uint32_t(bad.mesh->VertexCount()) + 5);
     gl.renderer.Render(camera, items);
     EXPECT_EQ(gl.renderer.LastFrameStats().refusedItems, 1);
     Image picture = gl.renderer.ReadPixels();
     EXPECT_GT(Share(picture, 100, 100, 156, 156, Greenish), 0.95);
     EXPECT_EQ(Share(picture, 0, 0, picture.width, picture.height, Reddish), 0.0);
+    // Put right by an edit, it is drawn again.
+    setIndex3(original);
+    gl.renderer.Render(camera, items);
+    EXPECT_EQ(gl.renderer.LastFrameStats().refusedItems, 0);
+    EXPECT_GT(Share(gl.renderer.ReadPixels(), 100, 100, 156, 156, Reddish), 0.95);
   }
 }
 

@@ -9,23 +9,36 @@
 namespace crumble::host {
 namespace {
 
-uint32_t MaxIndex(const Mesh& mesh) {
+// The largest index in bytes [r.begin, r.end) of the mesh's index buffer.
+uint32_t MaxIndexIn(const Mesh& mesh, ByteRange r) {
   uint32_t result = 0;
   std::span<const std::byte> bytes = mesh.IndexBytes();
+  size_t end = std::min(r.end, bytes.size());
   if (mesh.GetIndexFormat() == IndexFormat::UInt16) {
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    for (size_t i = r.begin & ~size_t(1); i + 2 <= end; i += 2) {
       uint16_t v;
       std::memcpy(&v, bytes.data() + i, 2);
       result = std::max<uint32_t>(result, v);
     }
   } else {
-    for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
+    for (size_t i = r.begin & ~size_t(3); i + 4 <= end; i += 4) {
       uint32_t v;
       std::memcpy(&v, bytes.data() + i, 4);
       result = std::max(result, v);
     }
   }
   return result;
+}
+
+uint32_t MaxIndex(const Mesh& mesh) { return MaxIndexIn(mesh, {0, mesh.IndexBytes().size()}); }
+
+// Device storage for `needed` bytes in a buffer that has `room`. A new copy gets an exact fit (most
+// meshes never change size); growth past the room adds half again, so that a mesh growing a little
+// every frame is re-sent whole only now and then, at a bounded cost in memory.
+size_t RoomFor(size_t needed, size_t room, bool fresh) {
+  if (fresh) return needed;
+  if (needed <= room) return room;
+  return needed + needed / 2;
 }
 
 }  // namespace
@@ -37,30 +50,25 @@ GpuMesh::GpuMesh()
 
 MeshUpload GpuMesh::Synchronise(Mesh& mesh) {
   if (!fresh_ && mesh.UploadVersion() == syncedVersion_) return {};
-  MeshUpload upload{true, 0};
-  bool indicesChanged = fresh_ || mesh.DeviceBuffersResized() || !mesh.ChangedIndexRanges().empty();
+  MeshUpload upload{true, 0, 0};
+  UpdateMaxIndex(mesh);
   glBindVertexArray(vertexArray_.Name());
-  if (fresh_ || mesh.DeviceBuffersResized()) {
-    Reallocate(mesh);
-    upload.bytes = mesh.VertexBytes().size() + mesh.IndexBytes().size();
-  } else {
-    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_.Name());
-    for (const ByteRange& r : mesh.ChangedVertexRanges()) {
-      glBufferSubData(GL_ARRAY_BUFFER, GLintptr(r.begin), GLsizeiptr(r.Size()), mesh.VertexBytes().data() + r.begin);
-      upload.bytes += r.Size();
-    }
-    // The element buffer binding belongs to the vertex array, which is bound.
-    for (const ByteRange& r : mesh.ChangedIndexRanges()) {
-      glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, GLintptr(r.begin), GLsizeiptr(r.Size()), mesh.IndexBytes().data() + r.begin);
-      upload.bytes += r.Size();
-    }
-  }
+  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_.Name());
+  SendBuffer(GL_ARRAY_BUFFER, vertexRoom_, mesh.VertexLayoutChanged(), mesh.VertexBytes(),
+             mesh.ChangedVertexRanges(), upload);
+  // Attribute pointers name the buffer, not its storage: only a new layout needs them set again.
+  if (fresh_ || mesh.VertexLayoutChanged()) BindLayout(mesh);
+  // Bound with the vertex array bound, so the vertex array records it.
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_.Name());
+  SendBuffer(GL_ELEMENT_ARRAY_BUFFER, indexRoom_, mesh.IndexFormatChanged(), mesh.IndexBytes(),
+             mesh.ChangedIndexRanges(), upload);
   glBindVertexArray(0);
   vertexCount_ = mesh.VertexCount();
   indexCount_ = mesh.IndexCount();
   indexFormat_ = mesh.GetIndexFormat();
   subMeshes_ = mesh.SubMeshes();
-  if (indicesChanged) maxIndex_ = MaxIndex(mesh);
+  // The kept maximum may be of indices since overwritten or cut off: look at them all before refusing.
+  if (indexCount_ > 0 && maxIndex_ >= uint32_t(vertexCount_)) maxIndex_ = MaxIndex(mesh);
   Validate(mesh);
   fresh_ = false;
   syncedVersion_ = mesh.UploadVersion();
@@ -68,15 +76,33 @@ MeshUpload GpuMesh::Synchronise(Mesh& mesh) {
   return upload;
 }
 
-void GpuMesh::Reallocate(const Mesh& mesh) {
-  // Called with the vertex array bound, so the element buffer binding is recorded in it.
-  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_.Name());
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.VertexBytes().size()),
-               mesh.VertexBytes().empty() ? nullptr : mesh.VertexBytes().data(), GL_DYNAMIC_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_.Name());
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.IndexBytes().size()),
-               mesh.IndexBytes().empty() ? nullptr : mesh.IndexBytes().data(), GL_DYNAMIC_DRAW);
-  BindLayout(mesh);
+void GpuMesh::UpdateMaxIndex(const Mesh& mesh) {
+  // Called before synchronising, while the changed ranges are known. Looking at the changed
+  // indices alone keeps a growing mesh's upload in proportion to its growth; the result is at
+  // least the largest index held.
+  if (fresh_ || mesh.IndexFormatChanged()) {
+    maxIndex_ = MaxIndex(mesh);
+    return;
+  }
+  for (const ByteRange& r : mesh.ChangedIndexRanges()) maxIndex_ = std::max(maxIndex_, MaxIndexIn(mesh, r));
+}
+
+void GpuMesh::SendBuffer(unsigned target, size_t& room, bool relaidOut, std::span<const std::byte> bytes,
+                         const std::vector<ByteRange>& changed, MeshUpload& upload) {
+  if (fresh_ || relaidOut || bytes.size() > room) {
+    // New storage: everything goes.
+    room = RoomFor(bytes.size(), room, fresh_);
+    glBufferData(target, GLsizeiptr(room), nullptr, GL_DYNAMIC_DRAW);
+    if (!bytes.empty()) glBufferSubData(target, 0, GLsizeiptr(bytes.size()), bytes.data());
+    upload.bytes += bytes.size();
+    ++upload.reallocations;
+    return;
+  }
+  // The changed ranges lie inside the buffer and include any tail it grew by.
+  for (const ByteRange& r : changed) {
+    glBufferSubData(target, GLintptr(r.begin), GLsizeiptr(r.Size()), bytes.data() + r.begin);
+    upload.bytes += r.Size();
+  }
 }
 
 void GpuMesh::BindLayout(const Mesh& mesh) {

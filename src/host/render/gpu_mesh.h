@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct MeshUpload {
   bool happened = false;
   /// Bytes sent to the device by this upload.
   uint64_t bytes = 0;
+  /// Device buffers made anew by this upload (0..2): a new copy, growth past the room a buffer
+  /// had, or a new vertex layout or index format.
+  int reallocations = 0;
 };
 
 class GpuMesh {
@@ -24,8 +28,10 @@ class GpuMesh {
   GpuMesh();
 
   /// Brings the device buffers up to date with `mesh` when it was marked for upload
-  /// (Mesh::UploadMeshData) since the last synchronisation, or when this copy is new. Resized
-  /// buffers are sent whole, otherwise only the changed byte ranges. Marks `mesh` synchronised.
+  /// (Mesh::UploadMeshData) since the last synchronisation, or when this copy is new. Device
+  /// buffers keep room to grow: a buffer that still fits gets only the changed byte ranges (a grown
+  /// tail among them); a new copy, a buffer grown past its room and a new vertex layout or index
+  /// format are made anew and sent whole. Marks `mesh` synchronised.
   MeshUpload Synchronise(Mesh& mesh);
 
   /// True when the last synchronised data can be drawn: it has positions, triangles, and every
@@ -38,18 +44,25 @@ class GpuMesh {
   uint64_t Draw(int& drawCalls) const;
 
  private:
-  void Reallocate(const Mesh& mesh);
+  /// Brings the bound buffer `target` (of storage `room`) up to `bytes`.
+  void SendBuffer(unsigned target, size_t& room, bool relaidOut, std::span<const std::byte> bytes,
+                  const std::vector<ByteRange>& changed, MeshUpload& upload);
+  void UpdateMaxIndex(const Mesh& mesh);
   void BindLayout(const Mesh& mesh);
   void Validate(const Mesh& mesh);
 
   GlObject vertexArray_;
   GlObject vertexBuffer_;
   GlObject indexBuffer_;
+  /// Bytes of device storage of each buffer, at least the mesh's bytes as last synchronised.
+  size_t vertexRoom_ = 0;
+  size_t indexRoom_ = 0;
   bool fresh_ = true;
   uint64_t syncedVersion_ = 0;
   int vertexCount_ = 0;
   int indexCount_ = 0;
   IndexFormat indexFormat_ = IndexFormat::UInt16;
+  /// At least the largest index synchronised; exactly it whenever it reaches the vertex count.
   uint32_t maxIndex_ = 0;
   std::vector<SubMeshDescriptor> subMeshes_;
   std::string problem_;

@@ -136,6 +136,7 @@ GpuMesh* Renderer::Synchronise(const std::shared_ptr<Mesh>& mesh) {
   if (upload.happened) {
     ++stats_.meshUploads;
     stats_.uploadedBytes += upload.bytes;
+    stats_.bufferReallocations += upload.reallocations;
     if (!entry.gpu->Drawable() && !entry.gpu->Problem().empty())
       LogWarning("Renderer: a mesh is not drawn: " + entry.gpu->Problem());
   }

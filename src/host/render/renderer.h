@@ -50,6 +50,9 @@ struct FrameStats {
   /// Meshes whose data went to the device this frame, and how many bytes.
   int meshUploads = 0;
   uint64_t uploadedBytes = 0;
+  /// Device buffers made anew this frame (new meshes, growth past a buffer's room, new layouts or
+  /// index formats); every other upload sent only changed ranges.
+  int bufferReallocations = 0;
   /// Items outside the camera's view, not drawn.
   int culledItems = 0;
   /// Items whose mesh cannot be drawn safely (see GpuMesh::Problem).
