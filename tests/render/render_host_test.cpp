@@ -16,6 +16,9 @@
 #include "host/camera.h"
 #include "host/engine.h"
 #include "host/mesh_renderer.h"
+#include "host/physics/box_collider.h"
+#include "host/physics/physics_scene.h"
+#include "host/physics/rigid_body.h"
 #include "host/render/primitive_meshes.h"
 #include "host/render/render_host.h"
 #include "support/temp_folder.h"
@@ -215,6 +218,66 @@ TEST(RenderHostWindow, TheUiAndTheOverlayAreDrawnOverTheFrame) {
   for (int y = 8; y < 40; ++y)
     for (int x = 8; x < 60; ++x) changed += drawn.At(x, y) == plain.At(x, y) ? 0 : 1;
   EXPECT_GT(changed, 100);
+}
+
+SceneObject* AddBox(Engine& engine, Vec3 position, Vec3 size, bool body, bool kinematic = false) {
+  SceneObject* o = engine.CreateObject("box");
+  o->GetTransform().SetPosition(position);
+  o->AddComponent<BoxCollider>()->SetSize(size);
+  if (body) o->AddComponent<RigidBody>()->SetIsKinematic(kinematic);
+  return o;
+}
+
+TEST(RenderHostOverlay, PhysicsBodiesAreCountedAwakeAndAsleepOnlyWhereThereIsPhysics) {
+  Engine engine;
+  CubeScene scene(engine);
+  engine.RunFrame();
+  EXPECT_FALSE(CountPhysicsBodies(engine).has_value());
+  EXPECT_EQ(PhysicsScene::Find(engine), nullptr) << "counting made a physics world";
+
+  AddBox(engine, {0, -0.5f, 0}, {10, 1, 10}, false);
+  AddBox(engine, {3, 0.5f, 0}, Vec3(1), true, true);
+  AddBox(engine, {0, 1, 0}, Vec3(0.2f), true);
+  AddBox(engine, {1, 2, 0}, Vec3(0.2f), true);
+  for (int i = 0; i < 10; ++i) engine.RunFrame();
+  std::optional<PhysicsBodyCounts> falling = CountPhysicsBodies(engine);
+  ASSERT_TRUE(falling.has_value());
+  EXPECT_EQ(falling->active, 2);
+  EXPECT_EQ(falling->sleeping, 0);
+  EXPECT_EQ(falling->fixed, 2) << "the ground and the kinematic body";
+  // Resting for longer than the sleep delay, they sleep.
+  for (int i = 0; i < 300; ++i) engine.RunFrame();
+  std::optional<PhysicsBodyCounts> resting = CountPhysicsBodies(engine);
+  EXPECT_EQ(resting->active, 0);
+  EXPECT_EQ(resting->sleeping, 2);
+}
+
+TEST(RenderHostOverlay, TheOverlayHasALineForPhysicsWhenTheEngineHasPhysics) {
+  // How far down the overlay window reaches: the last row of its left edge that it changed.
+  auto overlayBottom = [](bool physics) {
+    testing::TempFolder folder;
+    Engine engine;
+    CubeScene scene(engine);
+    if (physics) AddBox(engine, {0, 3, 0}, Vec3(0.2f), true);
+    RenderOptions options = PictureOptions(folder.Path() / "shot.png");
+    options.width = options.height = 480;
+    RenderHost& host = AttachRenderer(engine, options);
+    engine.RunFrame();
+    Image plain = host.GetRenderer()->ReadPixels();
+    host.SetOverlayVisible(true);
+    engine.RunFrame();
+    engine.RunFrame();
+    Image drawn = host.GetRenderer()->ReadPixels();
+    int bottom = 0;
+    for (int y = 0; y < drawn.height; ++y)
+      if (!(drawn.At(12, y) == plain.At(12, y))) bottom = y;
+    return bottom;
+  };
+  int without = overlayBottom(false);
+  int with = overlayBottom(true);
+  EXPECT_GT(without, 100) << "the overlay shows";
+  EXPECT_GT(with, without + 8) << "one line more";
+  EXPECT_LT(with, without + 40) << "one line more";
 }
 
 TEST(RenderHostOptions, TheCommandLineFillsTheOptions) {

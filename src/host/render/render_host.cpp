@@ -10,6 +10,7 @@
 #include "host/camera.h"
 #include "host/engine.h"
 #include "host/mesh_renderer.h"
+#include "host/physics/physics_scene.h"
 #include "host/render/graphics_device.h"
 #include "host/render/graphics_error.h"
 #include "host/render/imgui_layer.h"
@@ -199,9 +200,12 @@ void RenderHost::DrawDeveloperOverlay() {
       ImGui::Text("  %-24s %7.3f ms", phase.name, phase.milliseconds);
     ImGui::Separator();
     ImGui::Text("draw calls %d, triangles %llu", stats.drawCalls, static_cast<unsigned long long>(stats.triangles));
-    ImGui::Text("mesh uploads %d (%.1f KiB)", stats.meshUploads, double(stats.uploadedBytes) / 1024.0);
+    ImGui::Text("mesh uploads %d (%.1f KiB, %d buffers made anew)", stats.meshUploads,
+                double(stats.uploadedBytes) / 1024.0, stats.bufferReallocations);
     ImGui::Text("culled %d, refused %d, device meshes %zu", stats.culledItems, stats.refusedItems,
                 renderer_->CachedMeshCount());
+    if (std::optional<PhysicsBodyCounts> bodies = CountPhysicsBodies(*engine_))
+      ImGui::Text("physics bodies %d active, %d sleeping, %d fixed", bodies->active, bodies->sleeping, bodies->fixed);
     OnDeveloperOverlay.Raise();
   }
   ImGui::End();
@@ -211,6 +215,15 @@ void RenderHost::Finish() {
   if (options_.screenshotPath.empty() || !renderer_) return;
   if (framesDrawn_ == 0) DrawFrame();
   WritePng(options_.screenshotPath, renderer_->ReadPixels());
+}
+
+std::optional<PhysicsBodyCounts> CountPhysicsBodies(Engine& engine) {
+  // Find, not Of: looking must not give a game without physics a physics world.
+  PhysicsScene* scene = PhysicsScene::Find(engine);
+  if (scene == nullptr) return std::nullopt;
+  const PhysicsWorld& world = scene->World();
+  int sleeping = world.SleepingCount();
+  return PhysicsBodyCounts{world.SimulatedCount() - sleeping, sleeping, world.FixedCount()};
 }
 
 RenderHost& AttachRenderer(Engine& engine, const RenderOptions& options) {

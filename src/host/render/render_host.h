@@ -91,6 +91,17 @@ class RenderHost {
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
+/// The physics bodies of an engine, as the developer overlay shows them.
+struct PhysicsBodyCounts {
+  /// Simulated bodies awake, and asleep.
+  int active = 0;
+  int sleeping = 0;
+  /// Objects the simulation does not move: colliders without a body, kinematic bodies.
+  int fixed = 0;
+};
+/// The bodies of the engine's physics world; nothing when the engine has none (none is made).
+std::optional<PhysicsBodyCounts> CountPhysicsBodies(Engine& engine);
+
 /// The engine's render host, attached to it with `options` (see RenderHost::Attach).
 RenderHost& AttachRenderer(Engine& engine, const RenderOptions& options);
 /// The engine's render host (one without graphics when none was attached).
