@@ -96,6 +96,7 @@ void Engine::RunFrame(float seconds) {
     OnPhysicsStep.Raise(clock_.FixedDeltaTime());
     clock_.EndFixedStep();
   }
+  OnFixedStepsDone.Raise();
   timePhase("fixed steps");
 
   StartPendingComponents();
@@ -217,7 +218,8 @@ void Engine::RemoveFromLists(Component* c) {
   ClearSlot(fixedUpdateList_, c);
   ClearSlot(updateList_, c);
   ClearSlot(lateUpdateList_, c);
-  std::replace(pendingStart_.begin(), pendingStart_.end(), c, static_cast<Component*>(nullptr));
+  // Only components still waiting for Start are in that list: skip the walk for all the others.
+  if (c->queuedForStart_) std::replace(pendingStart_.begin(), pendingStart_.end(), c, static_cast<Component*>(nullptr));
   listsNeedCompaction_ = true;
 }
 

@@ -100,6 +100,7 @@ class Engine {
   // --- Frame hooks for host subsystems -----------------------------------------------------------
   Event<> OnFrameBegin;         // before anything of a frame (the window pumps events here)
   Event<float> OnPhysicsStep;   // once per fixed step, after FixedUpdate (argument: step seconds)
+  Event<> OnFixedStepsDone;     // after the frame's fixed steps (none or more), before Start/Update
   Event<> OnAnimate;            // after routines resumed, before LateUpdate
   Event<> OnRender;             // after visibility, to draw
   Event<> OnFrameEnd;           // after destruction

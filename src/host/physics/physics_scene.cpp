@@ -18,8 +18,9 @@ PhysicsScene::PhysicsScene() : engine_(Engine::Current()) {
     world_.SetLayers(LayerMatrix::Load(file, "physics.json"));
   Lifetime life = lifetime_;
   engine_.OnPhysicsStep.Subscribe(life, [this](float seconds) { Step(seconds); });
-  // Interpolated bodies are drawn once the frame's fixed steps are done.
-  engine_.OnAnimate.Subscribe(life, [this] {
+  // Interpolated bodies take their drawn pose once the frame's fixed steps are done, so that Update
+  // already sees where they are drawn this frame.
+  engine_.OnFixedStepsDone.Subscribe(life, [this] {
     const Clock& clock = engine_.GetClock();
     float step = clock.FixedDeltaTime();
     Interpolate(step > 0.0f ? (clock.Time() - clock.FixedTime()) / step : 1.0f);
