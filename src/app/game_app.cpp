@@ -41,13 +41,16 @@ struct CommandLine {
   std::string report;
 };
 
-fs::path DefaultContentFolder(const char* argv0) {
-  // Next to the executable's source tree when run from a build folder, else ./content.
+fs::path DefaultContentFolder() {
+  // A content folder beside the executable or above it (an installed game, a build folder inside
+  // the source tree), else the source tree the game was built from, else ./content.
   std::error_code ec;
   fs::path exe = fs::canonical("/proc/self/exe", ec);
   for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
     if (fs::exists(dir / "content" / "build.json", ec)) return dir / "content";
-  (void)argv0;
+#ifdef CRUMBLE_SOURCE_CONTENT_DIR
+  if (fs::exists(fs::path(CRUMBLE_SOURCE_CONTENT_DIR) / "build.json", ec)) return CRUMBLE_SOURCE_CONTENT_DIR;
+#endif
   return fs::current_path() / "content";
 }
 
@@ -107,7 +110,7 @@ int RunGame(int argc, char** argv) {
 
   try {
     host::EngineOptions engineOptions;
-    engineOptions.contentRoot = options.content.empty() ? DefaultContentFolder(argv[0]) : fs::path(options.content);
+    engineOptions.contentRoot = options.content.empty() ? DefaultContentFolder() : fs::path(options.content);
     engineOptions.dataDir = options.dataDir.empty() ? host::Preferences::DefaultFolder() : fs::path(options.dataDir);
     engineOptions.seed = options.seed;
     engineOptions.screenWidth = renderOptions.width;
