@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "host/collection_pools.h"
 #include "host/jobs.h"
@@ -146,6 +147,10 @@ TEST(NativeContainersTest, HashMapAgreesWithAStandardMap) {
 }
 
 TEST(CollectionPoolsTest, BorrowedContainersComeBackClearedAndKeepOrder) {
+  // Earlier searches may have filled the pool to its limit, where a returned set is freed; the
+  // sets borrowed here empty it for the test and go back when the test ends.
+  std::vector<Pooled<tsl::ordered_set<Vec3i>>> heldByOthers;
+  while (HashSetPool<Vec3i>::PooledCount() > 0) heldByOthers.push_back(HashSetPool<Vec3i>::Get());
   size_t pooled = HashSetPool<Vec3i>::PooledCount();
   tsl::ordered_set<Vec3i>* address = nullptr;
   {
@@ -161,6 +166,12 @@ TEST(CollectionPoolsTest, BorrowedContainersComeBackClearedAndKeepOrder) {
   again.Release();
   again.Release();
   EXPECT_FALSE(again);
+
+  // A full pool frees what comes back beyond its limit.
+  std::vector<Pooled<tsl::ordered_set<Vec3i>>> many;
+  for (size_t i = 0; i < HashSetPool<Vec3i>::MaxPooled + 3; ++i) many.push_back(HashSetPool<Vec3i>::Get());
+  many.clear();
+  EXPECT_EQ(HashSetPool<Vec3i>::PooledCount(), HashSetPool<Vec3i>::MaxPooled);
 
   auto map = DictionaryPool<Vec3i, float>::Get();
   (*map)[Vec3i(9, 0, 0)] = 1.0f;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "voxels/voxel_mesh.h"
@@ -58,6 +59,17 @@ TEST(VoxelEditingTest, DeleteVoxelExposesTheNeighbourAndQueuesSlotsInSideOrder) 
   EXPECT_EQ(m.QuadSlotCount(), 11);
   EXPECT_EQ(m.GeometryVersion(), version + 1);
   EXPECT_TRUE(m.IsDeleted({0, 5, 0}));
+  ExpectConsistent(m);
+}
+
+TEST(VoxelEditingTest, DeletingNeighboursOneAfterAnotherLeavesBothGone) {
+  MeshRig rig(MakeAsset(Block({0, 0, 0}, {6, 1, 1})));
+  VoxelMesh& m = *rig.mesh;
+  m.DeleteVoxel({0, 0, 0});
+  m.DeleteVoxel({1, 0, 0});
+  EXPECT_EQ(m.VoxelsCount(), 4);
+  EXPECT_FALSE(m.HasVoxel({0, 0, 0}));
+  EXPECT_FALSE(m.HasVoxel({1, 0, 0}));
   ExpectConsistent(m);
 }
 
@@ -282,6 +294,60 @@ TEST(VoxelEditingTest, MeshesPastSixteenThousandQuadsSwitchToWideIndicesIntact) 
   ASSERT_TRUE(m.TryGetVoxelInfo({2 * (799 % 30), 2 * ((799 / 30) % 30), 6}, last));
   EXPECT_GT(last.sixth, 20000);
   ExpectConsistent(m);
+}
+
+// One edit of the kinds a game makes, at a coordinate; refused edits are skipped, not thrown.
+void ApplyEdit(VoxelMesh& m, int kind, Vec3i v) {
+  bool inAsset = m.GetVoxelMeshAsset()->GetVoxelData().contains(v);
+  switch (kind) {
+    case 0: m.DeleteVoxel(v); break;
+    case 1: if (inAsset) m.DetachVoxel(v); break;
+    case 2: m.AttachVoxel(v); break;
+    case 3: if (!inAsset && !m.IsDeleted(v)) m.CreateVoxel(v, Blue); break;
+    default:
+      m.SetVoxelPosition(v, Mat4(1.0f));
+      m.StartGeometryUpdate();
+      m.FinishGeometryUpdate();
+      break;
+  }
+}
+
+// Edits of neighbouring voxels share quads, so every pair of edits along a row, including the
+// same voxel twice and the row's open ends, must leave the mesh consistent.
+TEST(VoxelEditingTest, EveryPairOfEditsAlongARowKeepsEveryInvariant) {
+  const int kinds = 5, positions = 8;  // x from -1 to 6 around a row of six
+  for (int first = 0; first < kinds * positions; ++first) {
+    for (int second = 0; second < kinds * positions; ++second) {
+      MeshRig rig(MakeAsset(Block({0, 0, 0}, {6, 1, 1})));
+      VoxelMesh& m = *rig.mesh;
+      ApplyEdit(m, first / positions, Vec3i(first % positions - 1, 0, 0));
+      ApplyEdit(m, second / positions, Vec3i(second % positions - 1, 0, 0));
+      ExpectConsistent(m);
+      if (HasFailure()) {
+        ADD_FAILURE() << "edit " << first / positions << " at x=" << first % positions - 1 << ", then edit "
+                      << second / positions << " at x=" << second % positions - 1;
+        return;
+      }
+    }
+  }
+}
+
+// A walk of edits where each one lands next to the one before, as an attack's cuts do.
+TEST(VoxelEditingTest, EditsWalkingFromNeighbourToNeighbourKeepEveryInvariant) {
+  std::mt19937 rng(11);
+  MeshRig rig(MakeAsset(Block({0, 0, 0}, {4, 3, 3})));
+  VoxelMesh& m = *rig.mesh;
+  Vec3i at(1, 1, 1);
+  for (int step = 0; step < 1500; ++step) {
+    at = at + VoxelMesh::sides[rng() % 6].Normal;
+    at = Vec3i(std::clamp(at.x, -1, 4), std::clamp(at.y, -1, 3), std::clamp(at.z, -1, 3));
+    ApplyEdit(m, int(rng() % 5), at);
+    ExpectConsistent(m);
+    if (HasFailure()) {
+      ADD_FAILURE() << "after step " << step;
+      return;
+    }
+  }
 }
 
 TEST(VoxelEditingTest, RandomEditsKeepEveryInvariant) {
