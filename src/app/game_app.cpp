@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/autoplay.h"
+#include "app/run_log.h"
 #include "flow/gameplay_controller.h"
 #include "flow/run_report.h"
 #include "host/content_error.h"
@@ -118,11 +119,7 @@ int RunGame(int argc, char** argv) {
     renderOptions.headless = options.headless;
     host::Engine engine(engineOptions);
     host::RenderHost& renderHost = host::AttachRenderer(engine, renderOptions);
-    if (options.headless)
-      engine.Scenes().OnSceneLoaded.Subscribe([&engine](host::Scene& scene) {
-        std::printf("crumble: frame %d, %.2f s: scene \"%s\" loaded\n", engine.GetClock().FrameCount(),
-                    double(engine.GetClock().Time()), scene.Name().c_str());
-      });
+    if (options.headless) AttachRunLog(engine);
     engine.Startup();
     if (options.autoplay) AttachAutoplay(engine);
     if (!options.level.empty()) StartLevel(engine, options.level);

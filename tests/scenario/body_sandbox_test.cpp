@@ -42,5 +42,35 @@ TEST(BodySandboxScenario, IdleBodiesBreakTheirStructuresAndGrow) {
   EXPECT_GT(mostLoose, 50) << "the structures broke into loose pieces";
 }
 
+// Every level of the build list is a match: one player among opponents, each beside a structure it
+// can break on its own, on ground that holds what falls.
+class LevelSceneTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LevelSceneTest, HoldsOnePlayerAmongOpponentsWhoBreakTheirStructures) {
+  host::EngineOptions options;
+  options.contentRoot = CRUMBLE_CONTENT_DIR;
+  host::Engine engine(options);
+  engine.Startup();
+  auto* controller = engine.FindObjectOfType<GameplayController>();
+  ASSERT_NE(controller, nullptr);
+  controller->CurrentAction = controller->StartRoutine(controller->LoadLevel(GetParam()));
+  for (int frame = 0; frame < 600; ++frame) engine.RunFrame();
+  auto report = MakeRunReport(engine);
+  ASSERT_FALSE(report["level"].is_null());
+  EXPECT_EQ(report["level"]["scene"], GetParam());
+  int players = 0, opponents = 0, points = 0;
+  for (const auto& p : report["participants"]) {
+    SCOPED_TRACE(p.dump());
+    (p["kind"] == "player" ? players : opponents) += 1;
+    points += p["points"].get<int>();
+    EXPECT_FALSE(p["destroyed"].get<bool>()) << "no body falls off the level";
+  }
+  EXPECT_EQ(players, 1);
+  EXPECT_GE(opponents, 3);
+  EXPECT_GT(points, 20) << "the bodies broke and gathered voxels of their structures";
+}
+
+INSTANTIATE_TEST_SUITE_P(BuildList, LevelSceneTest, ::testing::Values("level1", "level2"));
+
 }  // namespace
 }  // namespace crumble
