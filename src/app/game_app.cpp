@@ -8,7 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "app/autoplay.h"
+#include "flow/menu_play.h"
 #include "app/run_log.h"
 #include "flow/gameplay_controller.h"
 #include "flow/run_report.h"
@@ -98,7 +98,7 @@ int RunGame(int argc, char** argv) {
   cli.add_option("--seed", options.seed, "Seed of the random numbers (a run with a seed is reproducible)");
   cli.add_option("--data-dir", options.dataDir, "Folder for preferences and analytics");
   cli.add_option("--content", options.content, "Folder of the game's content");
-  cli.add_flag("--autoplay", options.autoplay, "Let a simple pilot play");
+  cli.add_flag("--autoplay", options.autoplay, "Press play as soon as the menu shows (headless runs always do)");
   cli.add_option("--level", options.level, "Start this scene of the build list right after start-up");
   cli.add_option("--report", options.report, "When the run ends, write a JSON summary of the level to this file");
   host::RenderOptions renderOptions;
@@ -121,7 +121,8 @@ int RunGame(int argc, char** argv) {
     host::RenderHost& renderHost = host::AttachRenderer(engine, renderOptions);
     if (options.headless) AttachRunLog(engine);
     engine.Startup();
-    if (options.autoplay) AttachAutoplay(engine);
+    // A headless run has nobody to press play, so it goes from the menu into the next level at once.
+    MenuPlay::Attach(engine, options.autoplay || options.headless);
     if (!options.level.empty()) StartLevel(engine, options.level);
     RunFrames(engine, renderHost, options);
     host::FinishRendering(engine);

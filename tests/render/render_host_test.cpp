@@ -9,7 +9,10 @@
 #include <link.h>
 #include <stb_image.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 #include <filesystem>
 #include <glm/gtc/quaternion.hpp>
 
@@ -126,6 +129,29 @@ TEST(RenderHostPictures, TheLastFramesPictureShowsTheScene) {
   EXPECT_NEAR(pixels[0], sky.r * 255.0f, 2.0f);
   EXPECT_NEAR(pixels[2], sky.b * 255.0f, 2.0f);
   stbi_image_free(pixels);
+}
+
+// The game itself, as someone without a display tries it: the picture after 120 frames is of the
+// first level, structures and bodies in many colours over the ground.
+TEST(RenderHostPictures, TheGamesHeadlessPictureShowsTheFirstLevel) {
+  testing::TempFolder folder;
+  auto shot = folder.Path() / "shot.png";
+  std::string command = std::string(CRUMBLE_GAME_BINARY) + " --headless --frames 120 --width 320 --height 180" +
+                        " --screenshot " + shot.string() + " --data-dir " + (folder.Path() / "data").string() +
+                        " --content " + CRUMBLE_CONTENT_DIR + " > " + (folder.Path() / "log.txt").string() + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << folder.Read("log.txt");
+  EXPECT_NE(folder.Read("log.txt").find("scene \"level1\" loaded"), std::string::npos) << folder.Read("log.txt");
+  int w = 0, h = 0, channels = 0;
+  unsigned char* pixels = stbi_load(shot.string().c_str(), &w, &h, &channels, 4);
+  ASSERT_NE(pixels, nullptr);
+  ASSERT_EQ(w * h, 320 * 180);
+  std::set<uint32_t> colours;  // quantised to 4 bits a channel
+  for (int i = 0; i < w * h; ++i) {
+    const unsigned char* p = pixels + size_t(i) * 4;
+    colours.insert(uint32_t(p[0] >> 4) << 8 | uint32_t(p[1] >> 4) << 4 | uint32_t(p[2] >> 4));
+  }
+  stbi_image_free(pixels);
+  EXPECT_GT(colours.size(), 40u) << "a flat or nearly empty picture";
 }
 
 TEST(RenderHostPictures, PeriodicPicturesAreNumberedIntoTheirFolder) {
