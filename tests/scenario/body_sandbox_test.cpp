@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "flow/gameplay_controller.h"
+#include "game_run.h"
 #include "flow/run_report.h"
 #include "host/engine.h"
 #include "physics/voxel_mesh_collider.h"
@@ -13,13 +13,9 @@ namespace {
 // The sandbox level as the game starts it: two idle bodies beside trees cut them down, gather the
 // pieces and grow past their first stage; the run report says so.
 TEST(BodySandboxScenario, IdleBodiesBreakTheirStructuresAndGrow) {
-  host::EngineOptions options;
-  options.contentRoot = CRUMBLE_CONTENT_DIR;
-  host::Engine engine(options);
-  engine.Startup();
-  auto* controller = engine.FindObjectOfType<GameplayController>();
-  ASSERT_NE(controller, nullptr);
-  controller->CurrentAction = controller->StartRoutine(controller->LoadLevel("sandbox"));
+  testing::GameRun game;
+  host::Engine& engine = game.engine;
+  game.PlayLevel("sandbox");
   int mostLoose = 0;
   for (int frame = 0; frame < 420; ++frame) {
     engine.RunFrame();
@@ -47,15 +43,10 @@ TEST(BodySandboxScenario, IdleBodiesBreakTheirStructuresAndGrow) {
 class LevelSceneTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LevelSceneTest, HoldsOnePlayerAmongOpponentsWhoBreakTheirStructures) {
-  host::EngineOptions options;
-  options.contentRoot = CRUMBLE_CONTENT_DIR;
-  host::Engine engine(options);
-  engine.Startup();
-  auto* controller = engine.FindObjectOfType<GameplayController>();
-  ASSERT_NE(controller, nullptr);
-  controller->CurrentAction = controller->StartRoutine(controller->LoadLevel(GetParam()));
-  for (int frame = 0; frame < 600; ++frame) engine.RunFrame();
-  auto report = MakeRunReport(engine);
+  testing::GameRun game;
+  game.PlayLevel(GetParam());
+  game.RunFrames(600);
+  auto report = MakeRunReport(game.engine);
   ASSERT_FALSE(report["level"].is_null());
   EXPECT_EQ(report["level"]["scene"], GetParam());
   int players = 0, opponents = 0, points = 0;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "flow/gameplay_controller.h"
+#include "game_run.h"
 #include "flow/menu_play.h"
 #include "host/engine.h"
 #include "host/input.h"
@@ -17,21 +17,15 @@ std::string ShownScene(host::Engine& engine) {
   return "";
 }
 
-void RunFrames(host::Engine& engine, int frames) {
-  for (int i = 0; i < frames; ++i) engine.RunFrame();
-}
-
 // The menu waits for the player; a tap (press and release) or Enter starts the next level, and
 // only while the menu is shown.
 TEST(MenuPlayScenario, TheMenuWaitsUntilThePlayerTapsOrPressesEnter) {
   for (bool tap : {true, false}) {
     SCOPED_TRACE(tap ? "tap" : "enter");
-    host::EngineOptions options;
-    options.contentRoot = CRUMBLE_CONTENT_DIR;
-    host::Engine engine(options);
-    engine.Startup();
+    testing::GameRun game;
+    host::Engine& engine = game.engine;
     MenuPlay::Attach(engine, false);
-    RunFrames(engine, 60);
+    game.RunFrames(60);
     EXPECT_EQ(ShownScene(engine), "menu");
     host::Input& input = engine.GetInput();
     if (tap) {
@@ -42,23 +36,20 @@ TEST(MenuPlayScenario, TheMenuWaitsUntilThePlayerTapsOrPressesEnter) {
     } else {
       input.PressKey("return");
     }
-    RunFrames(engine, 30);
+    game.RunFrames(30);
     EXPECT_EQ(ShownScene(engine), "level1");
-    EXPECT_EQ(engine.FindObjectOfType<GameplayController>()->CurrentLevelIndex(), 1);
+    EXPECT_EQ(game.Controller().CurrentLevelIndex(), 1);
   }
 }
 
 TEST(MenuPlayScenario, AutoplayLeavesTheMenuAtOnceAndTheLevelIgnoresTaps) {
-  host::EngineOptions options;
-  options.contentRoot = CRUMBLE_CONTENT_DIR;
-  host::Engine engine(options);
-  engine.Startup();
-  MenuPlay::Attach(engine, true);
-  RunFrames(engine, 30);
-  ASSERT_EQ(ShownScene(engine), "level1");
-  engine.GetInput().PressKey("space");
-  RunFrames(engine, 30);
-  EXPECT_EQ(ShownScene(engine), "level1") << "play is pressed in the menu only";
+  testing::GameRun game;
+  MenuPlay::Attach(game.engine, true);
+  game.RunFrames(30);
+  ASSERT_EQ(ShownScene(game.engine), "level1");
+  game.engine.GetInput().PressKey("space");
+  game.RunFrames(30);
+  EXPECT_EQ(ShownScene(game.engine), "level1") << "play is pressed in the menu only";
 }
 
 }  // namespace
