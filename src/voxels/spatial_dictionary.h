@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
@@ -168,13 +169,21 @@ class SpatialDictionary {
   Node& CellAt(Vec3i key) { return data_[GetLinearIndex(key - min, size)]; }
   const Node& CellAt(Vec3i key) const { return data_[GetLinearIndex(key - min, size)]; }
 
-  static int64_t CellCount(Vec3i cells) { return int64_t(cells.x) * int64_t(cells.y) * int64_t(cells.z); }
+  /// Cells per axis from `lowest` to `highest` (inclusive), worked out in 64 bits so that far-apart
+  /// corners cannot wrap; fails unless every cell can be reached with a 32-bit linear index.
+  static Vec3i CellsPerAxis(Vec3i lowest, Vec3i highest, int64_t& cells) {
+    int64_t x = int64_t(highest.x) - lowest.x + 1, y = int64_t(highest.y) - lowest.y + 1,
+            z = int64_t(highest.z) - lowest.z + 1;
+    if (x <= 0 || y <= 0 || z <= 0 || x > INT32_MAX || y > INT32_MAX || z > INT32_MAX ||
+        x * y > INT32_MAX || x * y * z > INT32_MAX)
+      throw std::length_error("SpatialDictionary: the box is empty or too large to index");
+    cells = x * y * z;
+    return Vec3i(int32_t(x), int32_t(y), int32_t(z));
+  }
 
   void Install(Vec3i lowest, Vec3i highest) {
-    Vec3i cellsPerAxis = highest - lowest + Vec3i::One();
-    int64_t cells = CellCount(cellsPerAxis);
-    if (cellsPerAxis.x <= 0 || cellsPerAxis.y <= 0 || cellsPerAxis.z <= 0 || cells > INT32_MAX)
-      throw std::length_error("SpatialDictionary: the box is empty or too large to index");
+    int64_t cells = 0;
+    Vec3i cellsPerAxis = CellsPerAxis(lowest, highest, cells);
     data_ = static_cast<Node*>(host::native_detail::AllocateZeroed(size_t(cells), sizeof(Node)));
     length_ = cells;
     min = lowest;
@@ -186,9 +195,8 @@ class SpatialDictionary {
   void Grow(Vec3i key) {
     Vec3i newMin = crumble::Min(key, min);
     Vec3i newMax = crumble::Max(key, max);
-    Vec3i newSize = newMax - newMin + Vec3i::One();
-    int64_t cells = CellCount(newSize);
-    if (cells > INT32_MAX) throw std::length_error("SpatialDictionary: the box is too large to index");
+    int64_t cells = 0;
+    Vec3i newSize = CellsPerAxis(newMin, newMax, cells);
     Node* grown = static_cast<Node*>(host::native_detail::AllocateZeroed(size_t(cells), sizeof(Node)));
     if (data_ && length_ != 0) {
       // Copy row by row: x runs fastest in both layouts, so each old row is one block.

@@ -341,7 +341,8 @@ uint32_t VoxelMesh::PlaceQuad(const SideData& quad) {
     MarkSlotChanged(slot);
     return slot;
   }
-  if (vertexData.Length() == std::numeric_limits<int32_t>::max() / 4)
+  // Six indices per slot must stay countable in 32 bits.
+  if (vertexData.Length() >= std::numeric_limits<int32_t>::max() / 6)
     throw std::length_error("VoxelMesh: no more quad slots can be addressed");
   uint32_t slot = uint32_t(vertexData.Length());
   vertexData.Add(quad);
@@ -454,8 +455,9 @@ void VoxelMesh::CreateVoxel(Vec3i voxel, Rgba color) {
   // draw a voxel that HasVoxel denies and DeleteVoxel can no longer remove.
   if (overrideMeshAsset->GetVoxelData().contains(voxel) || deletedVoxels.ContainsKey(voxel))
     throw std::invalid_argument("Voxel already exists");
-  overrideMeshAsset->GetVoxelData()[voxel] = VoxelData(color, 1.0f);
+  // The record first: should its grid fail to grow, the asset does not hold a voxel without one.
   if (voxelInfos.TryAdd(voxel, VoxelInfo(voxel))) ++voxelInfoCount;
+  overrideMeshAsset->GetVoxelData()[voxel] = VoxelData(color, 1.0f);
   for (int i = 0; i < 6; ++i) {
     Vec3i n = voxel + sides[size_t(i)].Normal;
     if (!HasVoxel(n) || detachedVoxels.ContainsKey(n)) AddVoxelSide(voxel, color, i);
@@ -489,10 +491,15 @@ void VoxelMesh::DeleteVoxel(Vec3i voxelPosition) {
 void VoxelMesh::DetachVoxel(Vec3i voxel) {
   RequireInitialized("DetachVoxel");
   CompleteJobs();
+  // A deleted voxel only takes the mark: it has no quads, and its neighbours already show the
+  // sides facing it.
+  if (deletedVoxels.ContainsKey(voxel)) {
+    detachedVoxels.TryAdd(voxel, true);
+    return;
+  }
   // Checked before anything is marked, so a failed call leaves the mesh as it was.
   Rgba color = AssetColor(voxel);
   if (!detachedVoxels.TryAdd(voxel, true)) return;
-  if (deletedVoxels.ContainsKey(voxel)) return;
   const auto& asset = GetVoxelMeshAsset();
   for (int i = 0; i < 6; ++i) {
     AddVoxelSide(voxel, color, i);
@@ -774,6 +781,9 @@ void VoxelMesh::StartGeometryUpdate() {
 
 void VoxelMesh::FinishGeometryUpdate() {
   if (handles.empty() && !geometryIsDirty) return;
+  // The jobs took their commands out of the maps when they were scheduled: what they wrote exists
+  // only in the quad list now, so it must stay due for upload until the mesh is seen again.
+  if (!handles.empty()) geometryIsDirty = true;
   CompleteJobs();
   DisposeJobContainers();
   handles.clear();

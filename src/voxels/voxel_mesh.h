@@ -148,7 +148,8 @@ class VoxelMesh : public host::Component {
   /// Removes a voxel; harmless for a deleted or absent one. Deleted is final until re-initialised.
   void DeleteVoxel(Vec3i voxelPosition);
   /// Turns a static voxel into a detached one (all six sides drawn, placed by SetVoxelPosition).
-  /// Fails with std::out_of_range, changing nothing, for a coordinate not in the current asset.
+  /// A deleted voxel only takes the mark. Fails with std::out_of_range, changing nothing, for a
+  /// coordinate that is neither in the current asset nor deleted.
   void DetachVoxel(Vec3i voxel);
   /// Turns a detached voxel back into a static one; nothing for one that is not detached.
   void AttachVoxel(Vec3i voxel);

@@ -147,6 +147,28 @@ TEST(GeometryPipelineTest, AnInvisibleMeshKeepsItsWorkUntilSeen) {
   EXPECT_FALSE(rig.mesh->GeometryIsDirty());
 }
 
+// The jobs take their commands when scheduled; a mesh that is hidden before they are completed
+// must still upload what they wrote once it is seen again.
+TEST(GeometryPipelineTest, WorkOfJobsCompletedWhileHiddenIsUploadedWhenSeen) {
+  MeshRig rig(MakeAsset(Block({0, 0, 0}, {3, 1, 1})));
+  rig.AddCamera();
+  RunFrames(rig, 2);
+  VoxelMesh& m = *rig.mesh;
+  const host::Mesh& mesh = *m.GetMesh();
+  ASSERT_FALSE(m.GeometryIsDirty());
+  uint64_t uploads = mesh.UploadVersion();
+  m.SetVoxelColor({1, 0, 0}, Green);
+  m.StartGeometryUpdate();
+  m.OnBecameInvisible();
+  m.FinishGeometryUpdate();
+  EXPECT_EQ(mesh.UploadVersion(), uploads);
+  EXPECT_TRUE(m.GeometryIsDirty());
+  m.OnBecameVisible();
+  m.FinishGeometryUpdate();
+  EXPECT_EQ(mesh.UploadVersion(), uploads + 1);
+  EXPECT_EQ(UploadedVertex(mesh, SlotOf(m, {1, 0, 0}, 0), 0).Color, Green);
+}
+
 TEST(GeometryPipelineTest, JobsRunBetweenTheEndOfAFrameAndTheMeshsFirstHook) {
   MeshRig rig(MakeAsset(Block({0, 0, 0}, {4, 4, 4})));
   rig.AddCamera();

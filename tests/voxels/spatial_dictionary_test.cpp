@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "voxels/spatial_dictionary.h"
@@ -97,6 +99,24 @@ TEST(SpatialDictionaryTest, LinearIndexRunsXFastest) {
   EXPECT_EQ(SpatialDictionary<bool>::GetLinearIndex({0, 1, 0}, size), 4);
   EXPECT_EQ(SpatialDictionary<bool>::GetLinearIndex({0, 0, 1}, size), 12);
   EXPECT_EQ(SpatialDictionary<bool>::GetLinearIndex({3, 2, 1}, size), 23);
+}
+
+// Keys so far apart that the box could not be indexed (or its size would wrap) are refused, and
+// the dictionary keeps what it held.
+TEST(SpatialDictionaryTest, AKeyTooFarToIndexIsRefusedAndChangesNothing) {
+  for (Vec3i far : {Vec3i(INT32_MAX, 0, 0), Vec3i(INT32_MIN, 0, 0), Vec3i(0, 70000, 70000)}) {
+    SpatialDictionary<int> d;
+    d.Clear();
+    d.TryAdd({-1, 0, 0}, 3);
+    EXPECT_THROW(d.TryAdd(far, 1), std::length_error);
+    EXPECT_EQ(d.Min(), Vec3i(-1, 0, 0));
+    EXPECT_EQ(d.Max(), Vec3i(0, 0, 0));
+    int v = 0;
+    EXPECT_TRUE(d.TryGetValue({-1, 0, 0}, v));
+    EXPECT_EQ(v, 3);
+    EXPECT_FALSE(d.ContainsKey(far));
+  }
+  EXPECT_THROW(SpatialDictionary<bool>(BoxInt{Vec3i(0, 0, 0), Vec3i(-2, 1, 1)}), std::length_error);
 }
 
 TEST(SpatialDictionaryTest, DisposeTwiceIsHarmlessAndFreesTheBuffer) {

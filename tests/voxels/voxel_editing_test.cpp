@@ -164,6 +164,23 @@ TEST(VoxelEditingTest, DetachOfAnAbsentVoxelFailsBeforeMarkingAnything) {
   ExpectConsistent(m);
 }
 
+// Detaching what is already deleted (in the asset or not) is no error and adds no quads.
+TEST(VoxelEditingTest, DetachOfADeletedVoxelOnlyMarksIt) {
+  MeshRig rig(MakeAsset({{0, 0, 0}, {1, 0, 0}}));
+  VoxelMesh& m = *rig.mesh;
+  for (Vec3i v : {Vec3i(1, 0, 0), Vec3i(4, 0, 0)}) {
+    m.DeleteVoxel(v);
+    int version = m.GeometryVersion(), live = m.LiveQuadCount();
+    EXPECT_NO_THROW(m.DetachVoxel(v));
+    EXPECT_TRUE(m.IsDetached(v));
+    EXPECT_EQ(m.GeometryVersion(), version);
+    EXPECT_EQ(m.LiveQuadCount(), live);
+    m.AttachVoxel(v);
+    EXPECT_FALSE(m.IsDetached(v));
+    ExpectConsistent(m);
+  }
+}
+
 TEST(VoxelEditingTest, AttachingAVoxelDeletedWhileDetachedKeepsTheHoleVisible) {
   MeshRig rig(MakeAsset(Block({-1, -1, -1}, {3, 3, 3})));
   VoxelMesh& m = *rig.mesh;
