@@ -2,6 +2,7 @@
 // colour fades, evolution)  4. free-slot searches and virtual growth  5. break-up.
 #include "character/voxel_character.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -54,6 +55,15 @@ constexpr Rgba White{1.0f, 1.0f, 1.0f, 1.0f};
 float RandomSign() { return host::Rng().Range(-1.0f, 1.0f) >= 0.0f ? 1.0f : -1.0f; }
 
 float RandomIn(Vec2 range) { return host::Rng().Range(range.x, range.y); }
+
+/// How far along a timed change is, clamped to [0, 1]. A change of no duration is still at its
+/// start in the frame it began (a flight is drawn where it was gathered, a fade shows its first
+/// colour) and complete once any time has passed.
+float ElapsedFraction(float elapsed, float duration) {
+  if (elapsed <= 0.0f) return 0.0f;
+  if (!(duration > 0.0f)) return 1.0f;
+  return std::clamp(elapsed / duration, 0.0f, 1.0f);
+}
 
 /// Bodies, flights and debris start empty: a mesh without an authored asset gets an empty one, so
 /// that voxels can be created in it.
@@ -240,7 +250,7 @@ void VoxelCharacter::UpdateFlights(float now) {
     }
     Vec3 p1 = Vec3(localToWorld * Vec4(v.MidPosLocal, 1.0f));
     Vec3 p2 = Vec3(localToWorld * Vec4(v.TargetPosLocal, 1.0f));
-    float u = v.Duration > 0.0f ? std::clamp((now - v.StartTime) / v.Duration, 0.0f, 1.0f) : 1.0f;
+    float u = ElapsedFraction(now - v.StartTime, v.Duration);
     Vec3 point = Bezier::GetPoint(v.StartPosWorld, p1, p2, u);
     if (flight) flight->SetVoxelPosition(v.VoxelPosition, Trs(point, rotation, Vec3(1.0f)));
   }
@@ -255,7 +265,7 @@ void VoxelCharacter::UpdateColorFades(float now) {
       colorChangingVoxels.erase(colorChangingVoxels.begin() + i);
       continue;
     }
-    float fraction = v.Duration > 0.0f ? std::clamp((now - v.StartTime) / v.Duration, 0.0f, 1.0f) : 1.0f;
+    float fraction = ElapsedFraction(now - v.StartTime, v.Duration);
     if (shell) shell->SetVoxelColor(v.VoxelPosition, glm::mix(v.InitialColor, v.TargetColor, fraction));
   }
 }
@@ -314,13 +324,13 @@ void VoxelCharacter::DestroyCharacter(float minVoxelSize) {
 host::Routine VoxelCharacter::DestructionRoutine(float minVoxelSize) {
   const float s = 3.0f * std::max(activeCharacterData ? activeCharacterData->VoxelSize() : 0.0f, minVoxelSize);
   const float n = std::max((activeCharacterData ? activeCharacterData->CharacterSize() : 0.0f) / s, 1.0f);
-  const Vec3 center = GetTransform().Position();
+  const Vec3 killedAt = GetTransform().Position();
 
   host::Ref<VoxelMeshCollider> destructionVoxelMeshCollider;
   std::vector<Vec3i> voxelsToDetach;
   if (destructionVoxelsTemplate && s > 0.0f) {
     host::SceneObject* debris = InstantiateBeside(*destructionVoxelsTemplate, GameObject());
-    debris->GetTransform().SetPosition(center);
+    debris->GetTransform().SetPosition(killedAt);
     VoxelMesh* mesh = debris->GetComponentInChildren<VoxelMesh>(true);
     destructionVoxelMeshCollider.Reset(debris->GetComponentInChildren<VoxelMeshCollider>(true));
     if (mesh) {
@@ -343,6 +353,8 @@ host::Routine VoxelCharacter::DestructionRoutine(float minVoxelSize) {
   if (VoxelMeshCollider* builder = destructionVoxelMeshCollider.Get()) {
     std::vector<VoxelCollider*> loose;
     builder->DetachVoxels(voxelsToDetach, &loose, 1.0f, {});
+    // Thrown from (or pulled toward) where the body is now: it may have moved since the kill.
+    const Vec3 center = GetTransform().Position();
     for (VoxelCollider* box : loose) {
       float strength = host::Rng().Range(1.0f, 2.0f) * 60.0f * RandomSign();
       if (host::RigidBody* rigidBody = box->RigidBody.Get()) rigidBody->AddExplosionForce(strength, center, 10.0f);

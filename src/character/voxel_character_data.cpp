@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "host/asset_store.h"
 #include "host/field_codec.h"
@@ -29,7 +30,15 @@ Vec3 VoxelCharacterData::GetLocalVoxelPosition(int index) const {
 }
 
 void VoxelCharacterData::GenerateVoxels() {
-  int32_t n = int32_t(CharacterSize() / VoxelSize());
+  // A zero (or negative) voxel size would divide by zero, and a ratio past MaxShellEdge would
+  // overflow the slot count: both are authoring mistakes, refused before anything is replaced.
+  float voxelSize = VoxelSize();
+  if (!(voxelSize > 0.0f)) throw std::invalid_argument("VoxelSize must be greater than zero");
+  float ratio = CharacterSize() / voxelSize;
+  if (!(std::fabs(ratio) <= float(MaxShellEdge)))
+    throw std::invalid_argument("CharacterSize is too large for its VoxelSize (more than " + std::to_string(MaxShellEdge) +
+                                " voxels an edge)");
+  int32_t n = int32_t(ratio);
   int32_t m = n + 2;
   // Slot count as m³ − n³, each cube computed as a float power and truncated.
   int32_t count = int32_t(std::pow(float(m), 3.0f)) - int32_t(std::pow(float(n), 3.0f));

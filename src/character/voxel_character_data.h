@@ -33,9 +33,14 @@ class VoxelCharacterData {
   /// std::out_of_range for an index outside Voxels.
   Vec3 GetLocalVoxelPosition(int index) const;
 
+  /// Largest inner cube edge, in shell voxels, that GenerateVoxels lays out (the slot count of the
+  /// next one up would not fit a 32-bit integer).
+  static constexpr int32_t MaxShellEdge = 1288;
+
   /// Authoring: replaces Voxels by the shell of this stage's sizes, bottom layer first, then the
-  /// rims of the middle layers, then the top layer (y outermost, then x, then z).
-  /// [Limit: VoxelSize() > 0]
+  /// rims of the middle layers, then the top layer (y outermost, then x, then z). Raises
+  /// std::invalid_argument, leaving Voxels as they were, when VoxelSize() is not above zero or
+  /// CharacterSize() / VoxelSize() exceeds MaxShellEdge.
   void GenerateVoxels();
 };
 

@@ -114,6 +114,28 @@ TEST(VoxelCharacterDataTest, IndexOutsideTheSlotsIsOutOfRange) {
   EXPECT_THROW(VoxelCharacterData().GetLocalVoxelPosition(0), std::out_of_range);
 }
 
+TEST(VoxelCharacterDataTest, LayoutIsRefusedForSizesItCannotLayOut) {
+  struct Case {
+    float initialSize, voxelInitialSize;
+    int characterPower;
+  };
+  const std::vector<Case> cases = {
+      {0.25f, 0.0f, 0},      // no voxel size: the ratio would divide by zero
+      {0.25f, -0.125f, 0},   // negative voxel size
+      {0.25f, 1e-6f, 0},     // 250,000 voxels an edge: the slot count would overflow
+      {0.25f, 0.125f, 12},   // 2^13 voxels an edge
+  };
+  for (const Case& c : cases) {
+    VoxelCharacterData data = Stage(0, 0);
+    data.InitialSize = c.initialSize;
+    data.VoxelInitialSize = c.voxelInitialSize;
+    data.CharacterSizePower = c.characterPower;
+    SCOPED_TRACE(testing::Message() << "character " << data.CharacterSize() << ", voxel " << data.VoxelSize());
+    EXPECT_THROW(data.GenerateVoxels(), std::invalid_argument);
+    EXPECT_EQ(data.Voxels.size(), 56u) << "the stored layout is kept";
+  }
+}
+
 // The authored stages: growing bodies, each with the layout generated from its own sizes.
 TEST(VoxelCharacterDataTest, AuthoredStagesGrowAndCarryTheirGeneratedLayout) {
   host::EngineOptions options;

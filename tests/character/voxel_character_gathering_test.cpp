@@ -6,6 +6,7 @@
 #include "host/camera.h"
 #include "host/physics/box_collider.h"
 #include "physics/voxel_collider.h"
+#include "voxels/vertex_data.h"
 
 namespace crumble {
 namespace {
@@ -92,7 +93,9 @@ TEST_F(VoxelCharacterGatheringTest, RecentPiecesWaitForTheGatheringDelay) {
   float fellAt = loose[0]->EnabledAt;
   while (host::GameTime() - fellAt < 0.2f - 1e-4f) {
     engine.RunFrame();
-    if (host::GameTime() - fellAt < 0.2f - 1e-4f) ASSERT_TRUE(consumedSizes.empty()) << host::GameTime() - fellAt;
+    if (host::GameTime() - fellAt < 0.2f - 1e-4f) {
+      ASSERT_TRUE(consumedSizes.empty()) << host::GameTime() - fellAt;
+    }
   }
   engine.RunFrame();
   EXPECT_EQ(consumedSizes.size(), 1u);
@@ -129,6 +132,39 @@ TEST_F(VoxelCharacterGatheringTest, FlightStartsWhereThePieceWasAndArrivesLaterT
   while (!b.body->ColorChangingVoxels().empty()) engine.RunFrame();
   engine.RunFrame();  // the last recolouring is applied by the mesh's jobs
   EXPECT_EQ(shell->GetVoxelColor(flight.VoxelPosition), Rgba(0.0f, 0.0f, 1.0f, 1.0f)) << "faded to the body's colour";
+}
+
+/// Centre of the live quads of a mesh holding one voxel, in world space.
+Vec3 DrawnCentre(VoxelMesh& mesh) {
+  Vec3 sum(0.0f);
+  int corners = 0;
+  for (const SideData& quad : mesh.Quads())
+    for (int c = 0; c < 4; ++c)
+      if (quad.Corner(c).Position.w == 1.0f) {
+        sum += Vec3(quad.Corner(c).Position);
+        ++corners;
+      }
+  return corners ? mesh.GetTransform().TransformPoint(sum / float(corners)) : Vec3(1e9f);
+}
+
+TEST_F(VoxelCharacterGatheringTest, FlightAndFadeOfNoDurationStillStartWhereTheyBegin) {
+  b.body->ConsumeTimeRange = Vec2(0.0f, 0.0f);
+  b.body->ColorChangeTimeRange = Vec2(0.0f, 0.0f);
+  std::vector<VoxelCollider*> loose = Pieces(0.125f, 1.0f);
+  Vec3 piece = loose[0]->GetTransform().Position();
+  engine.RunFrame();
+  ASSERT_EQ(b.body->MovingVoxels().size(), 1u);
+  const Vec3i cell = b.body->MovingVoxels()[0].VoxelPosition;
+  EXPECT_NEAR(glm::distance(DrawnCentre(*b.body->FlyingVoxelsRenderer()), piece), 0.0f, 1e-3f)
+      << "in the frame it starts a flight is drawn where the piece was";
+  engine.RunFrame();
+  EXPECT_TRUE(b.body->MovingVoxels().empty()) << "and it arrives in the next one";
+  ASSERT_EQ(b.body->ColorChangingVoxels().size(), 1u);
+  VoxelMesh* shell = b.body->voxelsRenderer.Get();
+  engine.RunFrame();  // the fade ends; the arrival's colour was applied by the jobs meanwhile
+  EXPECT_TRUE(b.body->ColorChangingVoxels().empty());
+  engine.RunFrame();
+  EXPECT_EQ(shell->GetVoxelColor(cell), Rgba(0.0f, 0.0f, 1.0f, 1.0f));
 }
 
 }  // namespace

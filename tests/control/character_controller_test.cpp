@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -137,6 +138,26 @@ TEST_F(CharacterControllerTest, JumpHeightFollowsTheStage) {
   b.body->ConsumeVirtually(56);
   engine->RunFrame();
   EXPECT_FLOAT_EQ(b.jump->MaxHeightOffset(), 0.75f);
+}
+
+TEST_F(CharacterControllerTest, DieAnnouncesTheDeathToAParticipantStillInPlaceThenRemovesIt) {
+  std::vector<std::string> seen;
+  b.controller->OnDeath.Subscribe([&](CharacterController* dead) {
+    seen.push_back(dead == b.controller ? "self" : "other");
+    seen.push_back(dead->GameObject().ActiveInHierarchy() ? "active" : "inactive");
+    seen.push_back(dead->Voxel() && dead->Voxel()->Data() ? "body" : "no body");
+  });
+  b.controller->OnDeath.Subscribe([&](CharacterController*) { seen.push_back("second listener"); });
+  b.controller->Die();
+  EXPECT_EQ(seen, (std::vector<std::string>{"self", "active", "body", "second listener"}));
+  EXPECT_FALSE(b.root->ActiveSelf());
+  EXPECT_FALSE(b.body->GameObject().ActiveInHierarchy()) << "the body goes with it";
+
+  // A participant nobody listens to is removed all the same.
+  testing::BodyParts lonely = MakeBody(*engine, {MakeStage(0, 0)});
+  engine->RunFrame();
+  lonely.controller->Die();
+  EXPECT_FALSE(lonely.root->ActiveSelf());
 }
 
 class CharacterControllerInLevelTest : public CharacterControllerTest {
