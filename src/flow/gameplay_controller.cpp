@@ -1,5 +1,6 @@
 #include "flow/gameplay_controller.h"
 
+#include <limits>
 #include <stdexcept>
 
 #include "host/asset_store.h"
@@ -28,15 +29,26 @@ void GameplayController::Awake() {
 }
 
 void GameplayController::Start() {
-  // Without a level the game cannot leave the menu: say so at once instead of failing later.
-  if (Levels.empty())
-    throw std::invalid_argument("GameplayController \"" + GameObject().Name() +
-                                "\": Levels is empty; list at least one GameLevelData");
-  for (size_t i = 0; i < Levels.size(); ++i)
-    if (!Levels[i])
-      throw std::invalid_argument("GameplayController \"" + GameObject().Name() + "\": Levels[" + std::to_string(i) +
-                                  "] is empty");
+  CheckConfiguration();
   LoadMainMenu();
+}
+
+void GameplayController::CheckConfiguration() {
+  // A wrong list would otherwise surface only when a level is picked, under the cover fade: say so
+  // at once, naming the entry.
+  std::string who = "GameplayController \"" + GameObject().Name() + "\": ";
+  host::SceneManager& scenes = GameObject().GetEngine().Scenes();
+  if (MenuIndex < 0 || MenuIndex >= scenes.SceneCountInBuildSettings())
+    throw std::invalid_argument(who + "MenuIndex " + std::to_string(MenuIndex) + " is not a build index (the build list has " +
+                                std::to_string(scenes.SceneCountInBuildSettings()) + " scenes)");
+  if (Levels.empty()) throw std::invalid_argument(who + EmptyLevelsReason);
+  for (size_t i = 0; i < Levels.size(); ++i) {
+    std::string entry = "Levels[" + std::to_string(i) + "]";
+    if (!Levels[i]) throw std::invalid_argument(who + entry + " is empty");
+    if (!scenes.BuildIndexOf(Levels[i]->SceneName))
+      throw std::invalid_argument(who + entry + " names the scene \"" + Levels[i]->SceneName +
+                                  "\", which is not in the build list");
+  }
 }
 
 int GameplayController::CurrentLevelIndex() const {
@@ -47,8 +59,10 @@ void GameplayController::SetCurrentLevelIndex(int index) {
   GameObject().GetEngine().GetPreferences().SetInt(CurrentLevelKey, index);
 }
 
+bool GameplayController::IsLoading() const { return CurrentAction.IsRunning(); }
+
 void GameplayController::LoadMainMenu() {
-  if (CurrentAction) return;
+  if (IsLoading()) return;
   CurrentAction = StartRoutine(LoadMainMenuRoutine());
 }
 
@@ -57,11 +71,12 @@ void GameplayController::LoadNextLevel() {
   // A load that is already running is no reason to refuse: the newer load wins.
   if (i >= 0 && i < int(Levels.size())) CurrentAction = StartRoutine(LoadLevel(Levels[size_t(i)]->SceneName));
   else LoadRandomLevel();
-  SetCurrentLevelIndex(CurrentLevelIndex() + 1);
+  int next = CurrentLevelIndex();
+  SetCurrentLevelIndex(next < std::numeric_limits<int>::max() ? next + 1 : next);
 }
 
 void GameplayController::LoadRandomLevel() {
-  if (CurrentAction) return;
+  if (IsLoading()) return;
   CurrentAction = StartRoutine(LoadRandomLevelRoutine());
 }
 
@@ -103,6 +118,7 @@ host::Routine GameplayController::LoadLevel(std::string sceneName) {
 }
 
 host::Routine GameplayController::LoadRandomLevelRoutine() {
+  if (Levels.empty()) throw std::invalid_argument("GameplayController: " + std::string(EmptyLevelsReason));
   // Every authored level can be drawn, the last one included.
   int index = host::Rng().Index(int(Levels.size()));
   co_await LoadLevel(Levels[size_t(index)]->SceneName);

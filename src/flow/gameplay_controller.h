@@ -29,7 +29,8 @@ class GameplayController : public host::Component {
   std::shared_ptr<host::Timeline> BeforeLevelLoadingActions;
   host::Event<> OnMenuLoaded;
   host::Event<> OnLevelLoaded;
-  /// The running load routine, or an empty handle.
+  /// The running load routine, or an empty handle. A handle whose routine has ended or was stopped
+  /// (a failed load) counts as no load.
   host::RoutineHandle CurrentAction;
 
   void Awake() override;
@@ -46,11 +47,17 @@ class GameplayController : public host::Component {
   void SetCurrentLevelIndex(int index);
 
   int MenuLoadedTimes() const { return menuLoadedTimes; }
+  /// True while the routine in CurrentAction runs.
+  bool IsLoading() const;
 
  private:
   host::Routine LoadMainMenuRoutine();
   host::Routine LoadRandomLevelRoutine();
   void ReplayBeforeLoading();
+  /// Fails with a message naming the entry when MenuIndex or Levels cannot be played.
+  void CheckConfiguration();
+
+  static constexpr const char* EmptyLevelsReason = "Levels is empty; list at least one GameLevelData";
 
   int menuLoadedTimes = 0;
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,76 @@ TEST_F(GameplayControllerTest, AnEmptyLevelListIsAConfigurationErrorAtStart) {
     FAIL() << "expected the empty list to be reported";
   } catch (const std::invalid_argument& e) {
     EXPECT_NE(std::string(e.what()).find("Levels is empty"), std::string::npos);
+  }
+}
+
+TEST_F(GameplayControllerTest, AWrongMenuIndexOrLevelSceneIsAConfigurationErrorAtStart) {
+  struct Case {
+    const char* menuIndex;
+    const char* levelScene;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"7", "level1", "MenuIndex 7 is not a build index"},
+                        Case{"-1", "level1", "MenuIndex -1 is not a build index"},
+                        Case{"1", "levels/../level1", "Levels[1] names the scene \"levels/../level1\", which is not in the build list"},
+                        Case{"1", "nowhere", "Levels[1] names the scene \"nowhere\""}}) {
+    SCOPED_TRACE(c.expected);
+    testing::TempFolder folder;
+    folder.Write("build.json", R"({"scenes": ["start", "menu", "level1"]})");
+    folder.Write("scenes/menu.json", R"({"objects": []})");
+    folder.Write("scenes/level1.json", R"({"objects": []})");
+    folder.Write("levels/a.json", R"({"type": "GameLevelData", "SceneName": "level1"})");
+    folder.Write("levels/b.json", std::string(R"({"type": "GameLevelData", "SceneName": ")") + c.levelScene + "\"}");
+    folder.Write("scenes/start.json", std::string(R"({"objects": [{"name": "Gameplay", "components": [
+      {"type": "GameplayController", "MenuIndex": )") + c.menuIndex + R"(, "Levels": ["levels/a.json", "levels/b.json"]}]}]})");
+    host::EngineOptions options;
+    options.contentRoot = folder.Path();
+    options.dataDir = data.Path();
+    host::Engine engine(options);
+    engine.Startup();
+    try {
+      engine.RunFrame();
+      ADD_FAILURE() << "expected the configuration to be refused";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("GameplayController \"Gameplay\""), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST_F(GameplayControllerTest, AFailedLoadDoesNotLockOutLaterLoads) {
+  auto engine = Start(2);
+  Settle(*engine);
+  // The scene went missing after start-up: the load stops on the scene loader's error.
+  controller->Levels[0]->SceneName = "missing";
+  controller->LoadNextLevel();
+  Settle(*engine);
+  EXPECT_EQ(ActiveScene(*engine), "menu");
+  EXPECT_FALSE(controller->IsLoading());
+  int menus = 0;
+  controller->OnMenuLoaded.Subscribe([&] { ++menus; });
+  controller->LoadMainMenu();
+  Settle(*engine);
+  EXPECT_EQ(menus, 1) << "the stopped load no longer counts as running";
+  controller->LoadNextLevel();
+  Settle(*engine);
+  EXPECT_EQ(ActiveScene(*engine), "level2");
+}
+
+TEST_F(GameplayControllerTest, AnOutOfRangeStoredIndexStillPlaysAnAuthoredLevel) {
+  struct Case {
+    int stored;
+    int next;
+  };
+  for (const Case& c : {Case{-3, -2}, Case{std::numeric_limits<int>::max(), std::numeric_limits<int>::max()}}) {
+    SCOPED_TRACE(c.stored);
+    auto engine = Start(2, 0);
+    engine->GetPreferences().SetInt("CURR_LEVEL", c.stored);
+    Settle(*engine);
+    controller->LoadNextLevel();
+    EXPECT_EQ(engine->GetPreferences().GetInt("CURR_LEVEL"), c.next);
+    Settle(*engine);
+    EXPECT_TRUE(ActiveScene(*engine) == "level1" || ActiveScene(*engine) == "level2") << ActiveScene(*engine);
   }
 }
 
