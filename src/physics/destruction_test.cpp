@@ -36,6 +36,11 @@ void DestructionTest::Update() {
       body->AddExplosionForce(random.Range(-10.0f, 10.0f) * 30.0f, centre, BlastRadius, 0.0f, host::ForceMode::Force);
 }
 
+void DestructionTest::OnDestroy() {
+  collidersByMesh.clear();
+  detachedVoxels.clear();
+}
+
 namespace {
 const bool registered = host::RegisterComponent<DestructionTest>("DestructionTest");
 }  // namespace

@@ -23,6 +23,8 @@ class DestructionTest : public host::Component {
   static inline tsl::ordered_map<VoxelMeshCollider*, std::vector<VoxelCollider*>> collidersByMesh;
 
   void Update() override;
+  /// Forgets the last blast's groups: their builders go with this scene.
+  void OnDestroy() override;
 
   /// The falling boxes of the last blast.
   const std::vector<VoxelCollider*>& DetachedVoxels() const { return detachedVoxels; }

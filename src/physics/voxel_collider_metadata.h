@@ -14,7 +14,7 @@ struct VoxelColliderMetadata {
   /// The mesh that owns the voxel.
   host::Ref<crumble::VoxelMesh> VoxelMesh;
   /// The voxel's coordinate in that mesh.
-  Vec3i VoxelPosition;
+  Vec3i VoxelPosition{0, 0, 0};
   /// The collider builder that took the box from the pool and tracks it.
   host::Ref<crumble::VoxelMeshCollider> ParentVoxelMeshCollider;
 };

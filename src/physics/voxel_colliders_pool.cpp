@@ -83,8 +83,10 @@ VoxelCollider& VoxelCollidersPool::Pop() {
 void VoxelCollidersPool::Release(VoxelCollider* collider) {
   if (!collider || collider->IsDestroyed() || collider->GameObject().IsMarkedForDestroy()) return;
   if (collider->queuedInPool_) {
+#ifndef NDEBUG
     host::LogDebug("VoxelCollidersPool::Release: the box \"" + collider->GameObject().Name() +
                    "\" is already in the queue; the second release is ignored (release each box once per use)");
+#endif
     return;
   }
   collider->queuedInPool_ = true;

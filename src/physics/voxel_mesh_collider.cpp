@@ -55,7 +55,14 @@ void VoxelMeshCollider::Start() {
 void VoxelMeshCollider::GenerationStep() {
   if (currentGenerationStep >= CollidersGenerationSteps) return;
   size_t step = size_t(std::max(1, CollidersGenerationSteps));
-  for (size_t i = size_t(currentGenerationStep); i < voxelsList.size(); i += step) CreateAttachedBox(voxelsList[i]);
+  const crumble::VoxelMesh& mesh = RequireMesh(voxelMesh, GameObject());
+  // The snapshot keeps its order, so the thinning stays even; but a voxel knocked loose or deleted
+  // since it was taken gets no box: an attached box there would be an invisible wall, and a hit on
+  // it would knock the same voxel loose a second time.
+  for (size_t i = size_t(currentGenerationStep); i < voxelsList.size(); i += step) {
+    Vec3i v = voxelsList[i];
+    if (mesh.HasVoxel(v) && !mesh.IsDetached(v)) CreateAttachedBox(v);
+  }
   ++currentGenerationStep;
 }
 
@@ -123,14 +130,16 @@ void VoxelMeshCollider::ReleaseDetachedCollider(VoxelCollider* box) {
 
 void VoxelMeshCollider::Update() {
   crumble::VoxelMesh* mesh = voxelMesh.Get();
-  if (!mesh) return;
   float now = host::GameTime();
   // From the last down, so that removals do not disturb the walk.
   for (size_t i = detachedColliders.size(); i-- > 0;) {
     VoxelCollider* box = detachedColliders[i];
     // The voxel's quads are drawn where the box is, turned as it is and enlarged by its scale.
-    Mat4 placement = glm::scale(box->GetTransform().LocalToWorldMatrix(), Vec3(box->Scale));
-    mesh->SetVoxelPosition(box->Metadata.VoxelPosition, placement);
+    // Without its mesh a piece has nothing to draw, but it still expires and its box goes back.
+    if (mesh) {
+      Mat4 placement = glm::scale(box->GetTransform().LocalToWorldMatrix(), Vec3(box->Scale));
+      mesh->SetVoxelPosition(box->Metadata.VoxelPosition, placement);
+    }
     if (now > box->EnabledAt + DetachedVoxelsLifetiem) {
       ReleaseDetachedCollider(box);
       if (VoxelCollidersPool* pool = SingletonVoxelCollidersPool::Pool()) pool->Release(box);

@@ -50,6 +50,8 @@ class VoxelMeshCollider : public host::Component {
   int InitialVoxelsCount() const { return initialVoxelsCount; }
   /// The asset's voxels that no longer exist in the mesh, as of the last DetachVoxels.
   int DetachedVoxelsCount() const { return detachedVoxelsCount; }
+  /// The mesh served (read-only).
+  crumble::VoxelMesh* VoxelMesh() const { return voxelMesh.Get(); }
   crumble::VoxelMesh* GetVoxelMesh() const { return voxelMesh.Get(); }
 
   /// Completes the remaining generation steps, one per frame (the first in this frame).

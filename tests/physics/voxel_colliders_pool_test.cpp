@@ -130,6 +130,47 @@ TEST(VoxelColliderBuilders, AttachedAndFallingChains) {
   EXPECT_NEAR(falling.Collider->Size().x, 0.2f, 1e-6f);
 }
 
+TEST(VoxelColliderBuilders, AReusedFallingBoxStartsAfreshWhereItsNextChainPutsIt) {
+  using namespace VoxelColliderExtensions;
+  PoolRig rig;
+  // Takes boxes off the queue until `box` comes (the warm-up queues its boxes ahead of it).
+  auto popUntil = [&](VoxelCollider& box) {
+    VoxelCollider* got = nullptr;
+    while (got != &box) got = &rig.pool->Pop();
+  };
+  auto fall = [&](VoxelCollider& box, Vec3 at) {
+    AsActive(AsDetached(WithScale(WithLayer(WithSize(WithData(AtPosition(box, at), {}), 0.1f), 7), 1.0f)));
+  };
+  VoxelCollider& box = rig.pool->Pop();
+  fall(box, {0, 5, 0});
+  box.RigidBody->SetAngularVelocity({0, 3, 0});
+  for (int i = 0; i < 20; ++i) rig.engine.RunFrame();
+  ASSERT_LT(box.GetTransform().Position().y, 4.6f) << "it fell and gathered speed";
+  rig.pool->Release(&box);
+  rig.engine.RunFrame();
+
+  // Falling again elsewhere: from rest, not with its old speed.
+  popUntil(box);
+  fall(box, {-3, 2, 0});
+  EXPECT_EQ(box.RigidBody->Velocity(), Vec3(0.0f));
+  EXPECT_EQ(box.RigidBody->AngularVelocity(), Vec3(0.0f));
+  for (int i = 0; i < 5; ++i) rig.engine.RunFrame();
+  EXPECT_NEAR(box.GetTransform().Position().x, -3.0f, 1e-4f);
+  EXPECT_LT(box.GetTransform().Position().y, 2.0f);
+  EXPECT_GT(box.GetTransform().Position().y, 1.8f);
+  EXPECT_TRUE(host::OverlapSphere(Vec3(0, 4, 0), 1.5f).empty()) << "nothing left where it fell before";
+  rig.pool->Release(&box);
+
+  // Then attached: still, upright and kinematic where it was put.
+  popUntil(box);
+  AsActive(AsStatic(WithLayer(WithSize(WithData(AtPosition(box, {3, 1, 0}), {}), 0.1f), 6)));
+  for (int i = 0; i < 10; ++i) rig.engine.RunFrame();
+  EXPECT_EQ(box.GetTransform().Position(), Vec3(3, 1, 0));
+  EXPECT_EQ(box.GetTransform().Rotation(), Quat(1, 0, 0, 0));
+  EXPECT_EQ(box.RigidBody->Velocity(), Vec3(0.0f));
+  EXPECT_EQ(host::OverlapSphere({3, 1, 0}, 0.01f, host::LayerBit(6)).size(), 1u);
+}
+
 TEST(VoxelCollidersPoolTemplate, BoxesComeFromTheVoxelColliderTemplate) {
   host::EngineOptions options;
   options.contentRoot = CRUMBLE_CONTENT_DIR;

@@ -84,6 +84,26 @@ TEST_F(VoxelMeshColliderTest, FirstStepCoversEveryThirdVoxelOfTheSnapshot) {
   }
 }
 
+TEST_F(VoxelMeshColliderTest, LaterStepsGiveNoBoxToVoxelsKnockedLooseMeanwhile) {
+  // 10 voxels, 3 steps: step 0 has run; voxel 1 (step 1) falls and voxel 2 (step 2) is deleted
+  // before their steps come.
+  VoxelMeshCollider* builder = Structure({10, 1, 1}, {.steps = 3});
+  Frames(1);
+  std::vector<VoxelCollider*> result;
+  builder->DetachVoxels({{1, 0, 0}, {2, 0, 0}}, &result, 1.0f, [](Vec3i v) { return v.x == 2; });
+  ASSERT_EQ(result.size(), 1u);
+  builder->FinishGeneration();
+  Frames(3);
+  EXPECT_EQ(builder->CurrentGenerationStep(), 3);
+  EXPECT_EQ(builder->AttachedColliderOf({1, 0, 0}), nullptr) << "a falling voxel keeps its one box";
+  EXPECT_EQ(builder->AttachedColliderOf({2, 0, 0}), nullptr) << "a deleted voxel gets none";
+  EXPECT_EQ(builder->AttachedCount(), 8);
+  for (int x : {1, 2}) {
+    Vec3 centre = builder->GetVoxelMesh()->GetDefaultVoxelWorldPosition({x, 0, 0});
+    EXPECT_TRUE(host::OverlapSphere(centre, 0.01f, host::LayerBit(6)).empty()) << "no attached box where voxel " << x << " was";
+  }
+}
+
 TEST_F(VoxelMeshColliderTest, DetachVoxelsCallsThePredicateOncePerVoxelInOrder) {
   VoxelMeshCollider* builder = Structure({4, 1, 1}, {.steps = 1});
   Frames(1);
@@ -187,6 +207,17 @@ TEST_F(VoxelMeshColliderTest, FallingVoxelExpiresInTheFirstFramePastItsLifetime)
   EXPECT_TRUE(box->IsQueuedInPool()) << "its box went back to the pool in that frame";
   EXPECT_FALSE(box->GameObject().ActiveSelf());
   EXPECT_TRUE(builder->GetVoxelMesh()->IsDeleted({1, 0, 0}));
+}
+
+TEST_F(VoxelMeshColliderTest, FallingVoxelsExpireAlsoWhenTheirMeshIsGone) {
+  VoxelMeshCollider* builder = Structure({2, 1, 1}, {.steps = 1, .lifetime = 0.2f});
+  Frames(1);
+  std::vector<VoxelCollider*> result;
+  builder->DetachVoxels({{0, 0, 0}}, &result, 1.0f, {});
+  rig.engine.Destroy(builder->GetVoxelMesh());
+  Frames(30);
+  EXPECT_TRUE(builder->DetachedColliders().empty());
+  EXPECT_TRUE(result[0]->IsQueuedInPool()) << "the box is back in the pool, not left in the world";
 }
 
 TEST_F(VoxelMeshColliderTest, ReleaseDetachedColliderIgnoresBoxesItDoesNotHoldAsFalling) {
