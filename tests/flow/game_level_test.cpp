@@ -119,6 +119,17 @@ TEST_F(GameLevelTest, DeathIsRecordedWithoutFinishListeners) {
   EXPECT_EQ(level->CurrentState(), GameLevelState::WON);
 }
 
+TEST_F(GameLevelTest, ALevelWithoutAPlayerRecordsDeathsButAnnouncesNoOutcome) {
+  level = engine.CreateObject("Level")->AddComponent<GameLevel>();
+  opponents = {AddParticipant(false, "A"), AddParticipant(false, "B")};
+  level->OnLevelFinished.Subscribe([this](bool won) { finishes.push_back(won); });
+  engine.RunFrame();
+  KillAndWait(opponents[0]);
+  EXPECT_EQ(level->DeathOrder().size(), 1u);
+  EXPECT_TRUE(finishes.empty());
+  EXPECT_EQ(level->CurrentState(), GameLevelState::NOT_STARTED);
+}
+
 TEST_F(GameLevelTest, DieAnnouncesBeforeDeactivatingAndKillIsIgnoredTheSecondTime) {
   MakeLevel(1);
   bool activeWhenAnnounced = false;

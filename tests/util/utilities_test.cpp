@@ -139,5 +139,25 @@ TEST(BoundingBoxTest, SetSizeAndUpdateFromRenderers) {
   EXPECT_EQ(box->Bounds().Max(), Vec3(12, 3, 4));
 }
 
+TEST(BoundingBoxTest, InspectionAidsShowTheRendererBounds) {
+  host::Engine engine;
+  host::SceneObject* o = engine.CreateObject("body");
+  o->GetTransform().SetPosition({1, 2, 3});
+  auto* visualizer = o->AddComponent<BoundingBoxVisualizer>();
+  visualizer->Validate();
+  EXPECT_FALSE(visualizer->meshRenderer) << "no renderer to show";
+  EXPECT_EQ(visualizer->bounds, Vec3(0.0f));
+
+  host::SceneObject* child = engine.CreateObject("shell", o);
+  child->SetActive(false);
+  child->AddComponent<host::MeshFilter>()->GetMesh().SetBounds(Aabb{Vec3(0), Vec3(1, 2, 3)});
+  auto* renderer = child->AddComponent<host::MeshRenderer>();
+  child->AddComponent<BoundsSizeDisplay>();
+  visualizer->Validate();
+  EXPECT_EQ(visualizer->meshRenderer.Get(), renderer) << "the first renderer below, inactive or not";
+  EXPECT_EQ(visualizer->bounds, Vec3(2, 4, 6));
+  EXPECT_EQ(child->GetComponent<BoundsSizeDisplay>()->Size(), renderer->WorldBounds());
+}
+
 }  // namespace
 }  // namespace crumble
