@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -146,13 +147,17 @@ TEST(VoxelCharacterDataTest, AuthoredStagesGrowAndCarryTheirGeneratedLayout) {
     if (entry.path().filename().string().rfind("body_stage_", 0) == 0) paths.push_back("stages/" + entry.path().filename().string());
   std::sort(paths.begin(), paths.end());
   ASSERT_GE(paths.size(), 6u);
-  float previousSize = 0.0f;
+  float previousSize = 0.0f, previousFullBody = 0.0f;
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     auto stage = engine.Assets().Load<VoxelCharacterData>(path);
     ASSERT_TRUE(stage);
     EXPECT_GT(stage->CharacterSize(), previousSize);
+    EXPECT_GE(stage->CharacterSize(), previousFullBody) << "a body never shrinks when it evolves";
+    float ratio = stage->CharacterSize() / stage->VoxelSize();
+    EXPECT_EQ(ratio, std::floor(ratio)) << "the shell closes exactly around the inner cube";
     previousSize = stage->CharacterSize();
+    previousFullBody = stage->CharacterSize() + 2.0f * stage->VoxelSize();
     VoxelCharacterData generated = *stage;
     generated.GenerateVoxels();
     EXPECT_EQ(generated.Voxels, stage->Voxels) << "run crumble-stages to lay the slots out again";
