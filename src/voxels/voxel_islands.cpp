@@ -28,7 +28,8 @@ float SideDurabilityOf(const VoxelMeshAsset* asset, Vec3i voxel) {
 }  // namespace
 
 host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)> onComplete) {
-  // The search may run on another object than the mesh: it ends once the mesh is destroyed.
+  // The search may run on another object than the mesh: it ends once the mesh is destroyed, or
+  // disposed (disabled), which forgets the marks the flood and the report read.
   host::Lifetime meshLifetime = GetLifetime();
   auto itemsToDetach = host::ListPool<Vec3i>::Get();
   BoxInt bounds = GetVoxelMeshAsset() ? GetVoxelMeshAsset()->Bounds() : BoxInt{};
@@ -46,7 +47,7 @@ host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)
         if (!deletedVoxels.ContainsKey(v) && !detachedVoxels.ContainsKey(v)) distanceMap->insert_or_assign(v, UnreachedCost);
     startVersion = geometryVersion;
     co_await host::NextFrame{};
-    if (meshLifetime.expired()) co_return;
+    if (meshLifetime.expired() || !IsInitialized()) co_return;
 
     // Ground layer.
     Vec3i highest = bounds.Max();
@@ -59,7 +60,7 @@ host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)
         }
       }
     co_await host::NextFrame{};
-    if (meshLifetime.expired()) co_return;
+    if (meshLifetime.expired() || !IsInitialized()) co_return;
 
     float targetDistance = (GetVoxelMeshAsset() ? GetVoxelMeshAsset()->Durability : 0.0f) / voxelSize;
     const int iterrationsToPass = 1;
@@ -86,7 +87,7 @@ host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)
       frontline.Swap(newFrontline);
       if (iterration % iterrationsToPass == 0) {
         co_await host::NextFrame{};
-        if (meshLifetime.expired()) co_return;
+        if (meshLifetime.expired() || !IsInitialized()) co_return;
       }
       ++iterration;
     }
@@ -96,7 +97,7 @@ host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)
         itemsToDetach->push_back(v);
     if (onComplete) onComplete(*itemsToDetach);
     co_await host::NextFrame{};
-    if (meshLifetime.expired()) co_return;
+    if (meshLifetime.expired() || !IsInitialized()) co_return;
 
     visited.Release();
     frontline.Release();

@@ -194,7 +194,7 @@ class VoxelMesh : public host::Component {
   /// A routine (not yet started) that finds the voxels which lost their support, one flood layer
   /// per frame, and hands them to `onComplete` at the end of every pass until a pass finds nothing
   /// and the mesh did not change. The list is valid only during the call. The search ends quietly
-  /// when the mesh is destroyed.
+  /// when the mesh is destroyed or disposed (disabled).
   host::Routine GetVoxelIslands(std::function<void(std::vector<Vec3i>&)> onComplete);
 
   // --- 8. Inspection -------------------------------------------------------------------------------

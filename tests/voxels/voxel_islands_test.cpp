@@ -171,6 +171,18 @@ TEST(VoxelIslandsTest, TheSearchStopsWithItsHostOrItsMeshAndReturnsWhatItBorrowe
     EXPECT_FALSE(search.handle.IsRunning());
     EXPECT_TRUE(search.reports.empty()) << "the mesh is gone: the search ends quietly";
   }
+  {
+    // A disabled mesh has let go of its marks: nothing it would report means anything now.
+    std::vector<Vec3i> voxels = Block({0, 0, 0}, {1, 3, 1});
+    voxels.push_back({4, 2, 0});
+    MeshRig rig(WithDurability(MakeAsset(voxels), 35));
+    Search search(rig);
+    rig.engine.RunFrame();
+    rig.object->SetActive(false);
+    search.RunToEnd(20);
+    EXPECT_FALSE(search.handle.IsRunning());
+    EXPECT_TRUE(search.reports.empty()) << "the mesh was disposed: the search ends quietly";
+  }
 }
 
 TEST(VoxelIslandsTest, SearchesRunSideBySide) {
