@@ -92,6 +92,13 @@ TEST_F(CrumbleVoxToolTest, BadInputPrintsOneErrorLineAndFails) {
     EXPECT_NE(r.output.find("offset"), std::string::npos) << r.output;
   }
   EXPECT_FALSE(fs::exists(broken.string() + ".json"));
+  // A durability the descriptor cannot hold is refused before anything is written.
+  for (const char* durability : {"-1", "inf"}) {
+    Result r = RunTool("import " + models + "mmmm/obj_hydrant.vox " + broken.string() + ".json --durability " + durability);
+    EXPECT_EQ(r.status, 1) << durability;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    EXPECT_FALSE(fs::exists(broken.string() + ".json")) << durability;
+  }
   fs::remove(broken);
 }
 

@@ -6,6 +6,7 @@
 // On bad input it prints one error line (file, offset, reason) and exits with status 1.
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -72,7 +73,9 @@ std::string Format(const host::Json& json) {
 }
 
 int Import(const std::string& file, const std::string& out, float durability, bool firstModel) {
-  if (!(durability >= 0.0f)) throw std::invalid_argument("--durability must be a number >= 0");
+  // A descriptor cannot carry an infinite figure (it would be written as null).
+  if (!(durability >= 0.0f) || !std::isfinite(durability))
+    throw std::invalid_argument("--durability must be a finite number >= 0");
   VoxScene scene = ReadVoxFile(file, file, VoxReadOptions{!firstModel});
   VoxImportSettings settings;
   settings.Durability = durability;
