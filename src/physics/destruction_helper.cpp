@@ -2,7 +2,9 @@
 #include "physics/destruction_helper.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 #include <tsl/ordered_map.h>
@@ -37,15 +39,26 @@ const bool clearRegistered =
 
 // --- 1. Shared scratch state ---------------------------------------------------------------------
 
+/// One started island search: whether it has called back yet.
+struct SearchState {
+  bool calledBack = false;
+};
+
 // One copy for the whole program, reused by every attack. The two attack collections are emptied
-// at the start and at the end of every voxel attack, so they never hold anything between calls;
-// the set of meshes being searched keeps each mesh's lifetime, so that an entry of a mesh that
-// is gone (its scene unloaded) reads as absent instead of naming a dead mesh or a new one at the
-// same address.
+// at the start and at the end of every voxel attack, so they never hold anything between calls.
+// The set of meshes being searched knows each mesh only by its lifetime, never by its address: an
+// entry of a mesh that is gone (its scene unloaded) reads as absent and cannot be mistaken for a
+// new mesh at the same address. Each entry also names the search that made it, so that only that
+// search takes it out again.
+struct DetachingEntry {
+  host::Lifetime mesh;
+  std::shared_ptr<const SearchState> search;
+};
+
 struct Scratch {
   tsl::ordered_map<VoxelMeshCollider*, std::vector<VoxelCollider*>> collidersByMesh;
   std::vector<VoxelCollider*> detachedVoxelsColliders;
-  std::vector<std::pair<const VoxelMesh*, host::Lifetime>> currentlyDetachingMeshes;
+  std::vector<DetachingEntry> currentlyDetachingMeshes;
 };
 
 Scratch& Shared() {
@@ -53,21 +66,40 @@ Scratch& Shared() {
   return scratch;
 }
 
+bool SameOwner(const host::Lifetime& a, const host::Lifetime& b) { return !a.owner_before(b) && !b.owner_before(a); }
+
 void ForgetGoneMeshes() {
-  std::erase_if(Shared().currentlyDetachingMeshes, [](const auto& entry) { return entry.second.expired(); });
+  std::erase_if(Shared().currentlyDetachingMeshes, [](const DetachingEntry& entry) { return entry.mesh.expired(); });
 }
 
-bool IsDetaching(const VoxelMesh* mesh) {
+bool IsDetaching(const VoxelMesh& mesh) {
   ForgetGoneMeshes();
+  host::Lifetime life = mesh.GetLifetime();
   const auto& set = Shared().currentlyDetachingMeshes;
-  return std::any_of(set.begin(), set.end(), [&](const auto& entry) { return entry.first == mesh; });
+  return std::any_of(set.begin(), set.end(), [&](const DetachingEntry& entry) { return SameOwner(entry.mesh, life); });
 }
 
-void AddDetaching(const VoxelMesh& mesh) { Shared().currentlyDetachingMeshes.emplace_back(&mesh, mesh.GetLifetime()); }
+void AddDetaching(const VoxelMesh& mesh, std::shared_ptr<const SearchState> search) {
+  Shared().currentlyDetachingMeshes.push_back({mesh.GetLifetime(), std::move(search)});
+}
 
-void RemoveDetaching(const VoxelMesh* mesh) {
-  std::erase_if(Shared().currentlyDetachingMeshes, [&](const auto& entry) { return entry.first == mesh; });
+/// Takes out the entry of one search (if it is still there).
+void RemoveDetaching(const SearchState* search) {
+  std::erase_if(Shared().currentlyDetachingMeshes, [&](const DetachingEntry& entry) { return entry.search.get() == search; });
   ForgetGoneMeshes();
+}
+
+host::Routine IslandSearchRoutine(host::Routine search, std::shared_ptr<SearchState> state) {
+  // Runs the mesh's search. It stops without calling back when this helper's object is
+  // deactivated (its body died) or destroyed, or when its mesh is destroyed; the mesh must not
+  // stay marked as searched for ever then.
+  struct ForgetUnlessCalledBack {
+    std::shared_ptr<SearchState> state;
+    ~ForgetUnlessCalledBack() {
+      if (!state->calledBack) RemoveDetaching(state.get());
+    }
+  } guard{std::move(state)};
+  co_await std::move(search);
 }
 
 /// +1 or −1 with equal odds (a zero draw counts as +1).
@@ -97,6 +129,14 @@ struct DestructionHelper::AttackGroup {
 
 namespace {
 
+/// 4 × the cube of the piece scale, truncated; saturated so that a huge scale cannot overflow into
+/// a zero or negative factor.
+int CreationFactorOf(float scaleFactor) {
+  constexpr int maxCube = std::numeric_limits<int>::max() / 4;
+  float cube = scaleFactor * scaleFactor * scaleFactor;
+  return 4 * (cube < float(maxCube) ? int(cube) : maxCube);
+}
+
 std::vector<Vec3i> PositionsOf(const std::vector<VoxelCollider*>& boxes) {
   std::vector<Vec3i> positions;
   positions.reserve(boxes.size());
@@ -118,13 +158,15 @@ size_t DestructionHelper::CurrentlyDetachingCount() {
   return Shared().currentlyDetachingMeshes.size();
 }
 
-bool DestructionHelper::IsCurrentlyDetaching(const VoxelMesh* mesh) { return IsDetaching(mesh); }
+bool DestructionHelper::IsCurrentlyDetaching(const VoxelMesh* mesh) { return mesh && IsDetaching(*mesh); }
 
 void DestructionHelper::Start() { selfController.Reset(GameObject().GetComponentInParent<CharacterController>()); }
 
 // --- 2. DestroyInRadius ----------------------------------------------------------------------------
 
 bool DestructionHelper::DestroyInRadius(Vec3 pos, float expectedSize, float radius, bool ignoreBackwards) {
+  // A size of zero would make the piece ratio infinite (and the selection divide by zero).
+  if (!(expectedSize > 0.0f)) throw std::invalid_argument("DestroyInRadius: expectedSize must be positive");
   std::vector<host::Collider*> hits;
   host::OverlapSphere(pos, radius, CharactersMask, hits);
   if (hits.size() >= 2) {
@@ -170,7 +212,7 @@ bool DestructionHelper::AttackVoxels(Vec3 pos, float expectedSize, float radius)
 
   int virtuallyDetachedCount = 0;
   bool visible = !Visibility || Visibility->Visible();
-  // The map is walked by index: DetachVoxels touches no other attack state.
+  // Groups in the order their builders first appeared; DetachVoxels touches no other attack state.
   for (auto it = s.collidersByMesh.begin(); it != s.collidersByMesh.end(); ++it) {
     VoxelMeshCollider* builder = it->first;
     const std::vector<VoxelCollider*>& boxes = it->second;
@@ -180,20 +222,18 @@ bool DestructionHelper::AttackVoxels(Vec3 pos, float expectedSize, float radius)
     group->builder.Reset(builder);
     group->scaleFactor = std::max(expectedSize / mesh->VoxelSize(), 1.0f);
     group->subdivision = int(boxes.front()->Size * group->scaleFactor / expectedSize);
-    group->creationFactor = 4 * int(group->scaleFactor * group->scaleFactor * group->scaleFactor);
+    group->creationFactor = CreationFactorOf(group->scaleFactor);
     group->isVisible = visible;
     builder->DetachVoxels(PositionsOf(boxes), &s.detachedVoxelsColliders, group->scaleFactor,
                           [group](Vec3i) { return group->Select(); });
     virtuallyDetachedCount += group->virtuallyDetached;
-    if (!IsDetaching(mesh)) {
-      AddDetaching(*mesh);
-      StartIslandSearch(*mesh, group);
-    }
+    if (!IsDetaching(*mesh)) StartIslandSearch(*mesh, group);
   }
 
   Vec3 center = GetTransform().Position();
   for (VoxelCollider* box : s.detachedVoxelsColliders) {
-    float strength = host::Rng().Range(1.0f, 2.0f) * 30.0f * RandomSign();
+    float u = host::Rng().Range(1.0f, 2.0f);
+    float strength = u * 30.0f * RandomSign();
     if (host::RigidBody* body = box->RigidBody.Get()) body->AddExplosionForce(strength, center, 10.0f);
   }
   s.collidersByMesh.clear();
@@ -205,38 +245,37 @@ bool DestructionHelper::AttackVoxels(Vec3 pos, float expectedSize, float radius)
 // --- 3. Island searches ------------------------------------------------------------------------------
 
 void DestructionHelper::StartIslandSearch(VoxelMesh& mesh, const std::shared_ptr<AttackGroup>& group) {
-  auto calledBack = std::make_shared<bool>(false);
-  const VoxelMesh* key = &mesh;
-  auto onIslands = [group, calledBack, key](std::vector<Vec3i>& voxels) {
-    *calledBack = true;
-    if (VoxelMeshCollider* builder = group->builder.Get()) {
-      auto loose = host::ListPool<VoxelCollider*>::Get();
-      builder->DetachVoxels(voxels, loose.Get(), group->scaleFactor, [group](Vec3i) { return group->Select(); });
-      for (VoxelCollider* box : *loose) {
-        host::RigidBody* body = box->RigidBody.Get();
-        if (!body) continue;
-        body->AddForce(host::Rng().InsideUnitSphere() * host::Rng().Range(1.0f, 5.0f), host::ForceMode::VelocityChange);
-        body->SetAngularVelocity(host::Rng().InsideUnitSphere() * host::Rng().Range(10.0f, 300.0f));
+  auto search = std::make_shared<SearchState>();
+  AddDetaching(mesh, search);
+  auto onIslands = [group, search](std::vector<Vec3i>& voxels) {
+    // The mesh leaves the set at the search's first callback, also when knocking the voxels loose
+    // fails; later passes of the same search leave alone an entry that a newer search has made.
+    struct ReleaseOnFirstCall {
+      SearchState* search;
+      bool first;
+      ~ReleaseOnFirstCall() {
+        if (first) RemoveDetaching(search);
       }
+    } release{search.get(), !search->calledBack};
+    search->calledBack = true;
+    VoxelMeshCollider* builder = group->builder.Get();
+    if (!builder) return;
+    auto loose = host::ListPool<VoxelCollider*>::Get();
+    builder->DetachVoxels(voxels, loose.Get(), group->scaleFactor, [group](Vec3i) { return group->Select(); });
+    for (VoxelCollider* box : *loose) {
+      host::RigidBody* body = box->RigidBody.Get();
+      if (!body) continue;
+      Vec3 direction = host::Rng().InsideUnitSphere();
+      float speed = host::Rng().Range(1.0f, 5.0f);
+      body->AddForce(direction * speed, host::ForceMode::VelocityChange);
+      Vec3 axis = host::Rng().InsideUnitSphere();
+      float spin = host::Rng().Range(10.0f, 300.0f);
+      body->SetAngularVelocity(axis * spin);
     }
-    RemoveDetaching(key);
   };
-  host::RoutineHandle search = StartRoutine(IslandSearchRoutine(mesh.GetVoxelIslands(std::move(onIslands)), key, calledBack));
-  if (!search.IsRunning() && !*calledBack) RemoveDetaching(key);
-}
-
-host::Routine DestructionHelper::IslandSearchRoutine(host::Routine search, const VoxelMesh* mesh,
-                                                     std::shared_ptr<bool> calledBack) {
-  // The search stops without calling back when this helper's object is deactivated (its body
-  // died) or destroyed; the mesh must not stay marked as searched for ever then.
-  struct ForgetUnlessCalledBack {
-    const VoxelMesh* mesh;
-    std::shared_ptr<bool> calledBack;
-    ~ForgetUnlessCalledBack() {
-      if (!*calledBack) RemoveDetaching(mesh);
-    }
-  } guard{mesh, calledBack};
-  co_await std::move(search);
+  host::RoutineHandle handle = StartRoutine(IslandSearchRoutine(mesh.GetVoxelIslands(std::move(onIslands)), search));
+  // A helper whose object is inactive starts nothing; a search may also end in its first step.
+  if (!handle.IsRunning() && !search->calledBack) RemoveDetaching(search.get());
 }
 
 }  // namespace crumble

@@ -58,7 +58,6 @@ class DestructionHelper : public host::Component {
   bool AttackBodies(const std::vector<CharacterController*>& bodies, bool ignoreBackwards);
   bool AttackVoxels(Vec3 pos, float expectedSize, float radius);
   void StartIslandSearch(VoxelMesh& mesh, const std::shared_ptr<AttackGroup>& group);
-  static host::Routine IslandSearchRoutine(host::Routine search, const VoxelMesh* mesh, std::shared_ptr<bool> calledBack);
 
   host::Ref<CharacterController> selfController;
 };

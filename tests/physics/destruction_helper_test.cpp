@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 #include "character/body_test_fixture.h"
@@ -274,6 +275,61 @@ TEST_F(DestructionHelperTest, NothingInTheSharedStateOutlivesItsMesh) {
   ASSERT_TRUE(helper->DestroyInRadius(centre, 0.125f, radius, false));
   EXPECT_TRUE(DestructionHelper::IsCurrentlyDetaching(again.mesh));
   EXPECT_EQ(DestructionHelper::CurrentlyDetachingCount(), 1u);
+}
+
+TEST_F(DestructionHelperTest, ALaterPassOfAnOlderSearchLeavesTheNewerSearchMarked) {
+  TestStructure wall = Wall();
+  engine->RunFrame();
+  ASSERT_TRUE(helper->DestroyInRadius(centre, 0.125f, radius, false));  // the first search
+  engine->RunFrame();
+  // A second hit while the first pass floods: the mesh changed, so the first search runs a second
+  // pass after its first callback.
+  ASSERT_TRUE(helper->DestroyInRadius(centre + Vec3(0.25f, 0.0f, 0.1f), 0.125f, radius, false));
+  for (int i = 0; i < 30 && DestructionHelper::IsCurrentlyDetaching(wall.mesh); ++i) engine->RunFrame();
+  ASSERT_FALSE(DestructionHelper::IsCurrentlyDetaching(wall.mesh)) << "the first search called back";
+  for (int i = 0; i < 3; ++i) engine->RunFrame();  // the first search's second pass is well ahead now
+  ASSERT_TRUE(helper->DestroyInRadius(centre + Vec3(-0.25f, 0.0f, 0.1f), 0.125f, radius, false));
+  ASSERT_TRUE(DestructionHelper::IsCurrentlyDetaching(wall.mesh)) << "the second search";
+
+  int reports = 0;
+  wall.builder->OnUpdated.Subscribe([&] { ++reports; });
+  bool olderReportedMeanwhile = false;
+  for (int i = 0; i < 40; ++i) {
+    int before = reports;
+    engine->RunFrame();
+    if (!DestructionHelper::IsCurrentlyDetaching(wall.mesh)) {
+      EXPECT_GT(reports, before) << "the mesh leaves the set at a callback";
+      break;
+    }
+    if (reports > before) olderReportedMeanwhile = true;
+  }
+  EXPECT_TRUE(olderReportedMeanwhile) << "the first search's second pass did not release the second search's mesh";
+  EXPECT_FALSE(DestructionHelper::IsCurrentlyDetaching(wall.mesh));
+  EXPECT_EQ(DestructionHelper::CurrentlyDetachingCount(), 0u);
+}
+
+TEST_F(DestructionHelperTest, NonPositiveVoxelSizeIsAnErrorAndTouchesNothing) {
+  TestStructure wall = Wall();
+  engine->RunFrame();
+  for (float size : {0.0f, -0.125f, std::nanf("")}) {
+    SCOPED_TRACE(size);
+    EXPECT_THROW(helper->DestroyInRadius(centre, size, radius, false), std::invalid_argument);
+  }
+  EXPECT_EQ(wall.mesh->VoxelsCount(), 128);
+  EXPECT_TRUE(credited.empty());
+  EXPECT_EQ(DestructionHelper::CurrentlyDetachingCount(), 0u);
+}
+
+TEST_F(DestructionHelperTest, HugeAttackerVoxelsStillMakeOnlyTheFirstPiece) {
+  // 1024 times the level's voxels: 4 × 1024³ does not fit a 32-bit int.
+  TestStructure wall = Wall();
+  engine->RunFrame();
+  int k = BoxesInSphere(centre, radius);
+  ASSERT_GT(k, 1);
+  EXPECT_TRUE(helper->DestroyInRadius(centre, 0.125f * 1024.0f, radius, false));
+  ASSERT_EQ(wall.builder->DetachedColliders().size(), 1u);
+  EXPECT_FLOAT_EQ(wall.builder->DetachedColliders()[0]->Scale, 1024.0f);
+  EXPECT_EQ(wall.mesh->VoxelsCount(), 128 - (k - 1));
 }
 
 }  // namespace
