@@ -71,8 +71,11 @@ void VoxelCollidersPool::CreateNewInstance() {
 }
 
 VoxelCollider& VoxelCollidersPool::Pop() {
-  // A box destroyed by someone else has left the queue with its object.
-  while (!voxelColliders.empty() && !voxelColliders.front()) voxelColliders.pop_front();
+  // A box destroyed by someone else leaves the queue with its object, and so does one whose
+  // object is about to go at the end of the frame: its taker would be left holding nothing.
+  while (!voxelColliders.empty() &&
+         (!voxelColliders.front() || voxelColliders.front()->GameObject().IsMarkedForDestroy()))
+    voxelColliders.pop_front();
   if (voxelColliders.empty()) CreateNewInstance();
   VoxelCollider* box = voxelColliders.front().Get();
   voxelColliders.pop_front();

@@ -13,6 +13,8 @@ namespace crumble {
 void VoxelsTest::Start() {
   VoxelMesh* target = mesh.Get();
   if (!target) throw std::logic_error("VoxelsTest on \"" + GameObject().Name() + "\": no mesh is set");
+  // Checked before the mesh is touched, so that a scene without a prototype leaves it as authored.
+  if (!prototype) throw std::logic_error("VoxelsTest on \"" + GameObject().Name() + "\": no prototype is set");
   const Rgba red(1, 0, 0, 1), blue(0, 0, 1, 1);
   for (int x = 0; x <= 3; ++x)
     for (int y = 15; y <= 18; ++y)
@@ -20,7 +22,6 @@ void VoxelsTest::Start() {
         target->CreateVoxel(Vec3i(x, y, z), red);
         target->SetVoxelColor(Vec3i(x, y, z), blue);
       }
-  if (!prototype) throw std::logic_error("VoxelsTest on \"" + GameObject().Name() + "\": no prototype is set");
   // Copy the coordinates first: instantiating runs game code that could touch the mesh.
   std::vector<Vec3i> voxels;
   for (const auto& [v, data] : target->GetVoxelMeshAsset()->GetVoxelData()) voxels.push_back(v);

@@ -88,6 +88,14 @@ TEST(VoxelCollidersPoolQueue, DestroyedQueuedBoxesAreSkipped) {
   rig.pool->Release(&second);
   rig.engine.DestroyImmediate(&first.GameObject());
   EXPECT_EQ(&rig.pool->Pop(), &second);
+
+  // One whose destruction is only requested (it goes at the end of the frame) is not handed out.
+  VoxelCollider& third = rig.pool->Pop();
+  VoxelCollider& fourth = rig.pool->Pop();
+  rig.pool->Release(&third);
+  rig.pool->Release(&fourth);
+  rig.engine.Destroy(&third.GameObject());
+  EXPECT_EQ(&rig.pool->Pop(), &fourth);
 }
 
 TEST(VoxelColliderBuilders, CollisionSizeIsSizeTimesScale) {
