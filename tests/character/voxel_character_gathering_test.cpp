@@ -134,6 +134,27 @@ TEST_F(VoxelCharacterGatheringTest, FlightStartsWhereThePieceWasAndArrivesLaterT
   EXPECT_EQ(shell->GetVoxelColor(flight.VoxelPosition), Rgba(0.0f, 0.0f, 1.0f, 1.0f)) << "faded to the body's colour";
 }
 
+TEST_F(VoxelCharacterGatheringTest, ANewBodyScansOnItsSixthFrameThenEverySixth) {
+  b.body->SearchMask = 0;  // the fixture's body looks away
+  std::vector<VoxelCollider*> first = Pieces(0.125f, 1.0f);
+  BodyParts late = MakeBody(engine, {MakeStage(0, 0)}, false, "Late");
+  late.body->SearchMask = DetachedVoxelsMask;
+  ASSERT_EQ(late.body->ScanFrequency, 6);
+  int frames = 0;
+  std::vector<int> scansThatAte;
+  late.body->OnConsumeVoxel.Subscribe([&](float) { scansThatAte.push_back(frames); });
+  auto step = [&] {
+    ++frames;
+    engine.RunFrame();
+  };
+  while (frames < 6) step();
+  EXPECT_EQ(scansThatAte, std::vector<int>{6});
+  ++frames;  // Pieces runs one frame
+  std::vector<VoxelCollider*> second = Pieces(0.125f, 1.0f);
+  while (frames < 12) step();
+  EXPECT_EQ(scansThatAte, (std::vector<int>{6, 12}));
+}
+
 /// Centre of the live quads of a mesh holding one voxel, in world space.
 Vec3 DrawnCentre(VoxelMesh& mesh) {
   Vec3 sum(0.0f);
