@@ -90,8 +90,10 @@ int main(int argc, char** argv) {
   }
 
   int differing = 0;
+  std::string current;  // the stage being laid out, named in an error
   try {
     for (const std::string& path : stages) {
+      current = path;
       auto stage = engine.Assets().Load<VoxelCharacterData>(path);
       VoxelCharacterData generated = *stage;
       generated.GenerateVoxels();
@@ -119,7 +121,7 @@ int main(int argc, char** argv) {
                   double(generated.CharacterSize()), double(generated.VoxelSize()));
     }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "crumble-stages: %s\n", e.what());
+    std::fprintf(stderr, "crumble-stages: %s: %s\n", current.c_str(), e.what());
     return 1;
   }
   return differing == 0 ? 0 : 2;
