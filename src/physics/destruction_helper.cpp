@@ -187,10 +187,13 @@ bool DestructionHelper::AttackBodies(const std::vector<CharacterController*>& bo
       float d = glm::dot(attacker.Forward(), other->GetTransform().Position() - attacker.Position());
       if (d < -0.3f) continue;
     }
-    const VoxelCharacterData* theirs = other->Voxel() ? other->Voxel()->Data() : nullptr;
+    const VoxelCharacter* victim = other->Voxel();
+    const VoxelCharacterData* theirs = victim ? victim->Data() : nullptr;
     if (!own || !theirs || own->CharacterSize() < theirs->CharacterSize()) continue;
+    // A body already breaking up ignores the kill, and it is not counted a second time.
+    bool alreadyDestroyed = victim->IsDestroyed();
     other->Kill(own->VoxelSize());
-    OnKill.Raise();
+    if (!alreadyDestroyed) OnKill.Raise();
   }
   return true;
 }
@@ -201,6 +204,15 @@ bool DestructionHelper::AttackVoxels(Vec3 pos, float expectedSize, float radius)
   Scratch& s = Shared();
   s.collidersByMesh.clear();
   s.detachedVoxelsColliders.clear();
+  // Emptied again on the way out, also when knocking voxels loose fails, so that nothing here names
+  // a builder or a box once the attack is over.
+  struct ClearOnExit {
+    Scratch& s;
+    ~ClearOnExit() {
+      s.collidersByMesh.clear();
+      s.detachedVoxelsColliders.clear();
+    }
+  } clearOnExit{s};
   bool hitAny = false;
   for (host::Collider* hit : hits) {
     VoxelCollider* box = hit->GameObject().GetComponent<VoxelCollider>();

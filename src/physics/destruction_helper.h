@@ -35,12 +35,12 @@ class DestructionHelper : public host::Component {
 
   /// Raised at the end of every voxel attack with the count credited for hidden pieces (also 0).
   host::Event<int> OnVoxelsDeletedBecauseInvisibility;
-  /// Raised once after every kill.
+  /// Raised once after every kill of a body that was not already breaking up.
   host::Event<> OnKill;
 
-  /// The attack sphere around pos. expectedSize is the attacker's voxel size [Limit: > 0];
-  /// ignoreBackwards spares bodies behind the attacker. True when a body was in range or at least
-  /// one attached voxel lay in the sphere.
+  /// The attack sphere around pos. expectedSize is the attacker's voxel size [Limit: > 0, else
+  /// std::invalid_argument]; ignoreBackwards spares bodies behind the attacker. True when a body
+  /// was in range or at least one attached voxel lay in the sphere.
   bool DestroyInRadius(Vec3 pos, float expectedSize, float radius, bool ignoreBackwards);
 
   /// Empties the shared scratch state (run once at program start).

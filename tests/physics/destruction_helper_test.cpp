@@ -231,14 +231,25 @@ TEST_F(DestructionHelperBodyTest, JumpAttackSparesBodiesBehindTheAttacker) {
   }
 }
 
-TEST_F(DestructionHelperBodyTest, KillingABodyAlreadyBreakingUpStillCountsTheKill) {
+TEST_F(DestructionHelperBodyTest, ABodyAlreadyBreakingUpCountsAsNoSecondKill) {
   BodyParts other = Other(Vec3(0.0f, 0.0f, 0.5f), 0);
-  engine->RunFrame();
-  helper->DestroyInRadius(centre, 0.125f, 1.0f, false);
-  helper->DestroyInRadius(centre, 0.125f, 1.0f, false);
-  EXPECT_EQ(attacker.body->Kills, 2);
+  // A second attacker on the victim's far side, whose sphere holds the victim but not the first.
+  BodyParts rival = MakeBody(*engine, {MakeStage(0, 0)}, false, "Rival");
+  AddBodyCollider(rival);
+  rival.root->GetTransform().SetPosition(Vec3(0.0f, 0.0f, 1.0f));
+  auto* rivalHelper = rival.root->AddComponent<DestructionHelper>();
+  rivalHelper->CharactersMask = CharactersMask;
+  rival.body->destructionHelper.Reset(rivalHelper);
   int deaths = 0;
   other.controller->OnDeath.Subscribe([&](CharacterController*) { ++deaths; });
+  engine->RunFrame();
+  EXPECT_TRUE(helper->DestroyInRadius(centre, 0.125f, 0.6f, false));
+  ASSERT_TRUE(other.body->IsDestroyed());
+  EXPECT_TRUE(helper->DestroyInRadius(centre, 0.125f, 0.6f, false)) << "still a body attack";
+  EXPECT_TRUE(rivalHelper->DestroyInRadius(Vec3(0.0f, 0.1875f, 1.0f), 0.125f, 0.6f, false));
+  EXPECT_EQ(attacker.body->Kills, 1);
+  EXPECT_EQ(rival.body->Kills, 0) << "the victim was already dying";
+  EXPECT_FALSE(attacker.body->IsDestroyed());
   for (int i = 0; i < 6; ++i) engine->RunFrame();
   EXPECT_EQ(deaths, 1);
 }
