@@ -155,6 +155,19 @@ TEST_F(VoxelCharacterGatheringTest, ANewBodyScansOnItsSixthFrameThenEverySixth) 
   EXPECT_EQ(scansThatAte, (std::vector<int>{6, 12}));
 }
 
+TEST_F(VoxelCharacterGatheringTest, APieceIsEatenByOneBodyOnly) {
+  BodyParts other = MakeBody(engine, {MakeStage(0, 0)}, false, "Other");
+  other.body->SearchMask = DetachedVoxelsMask;
+  other.body->ScanFrequency = 1;
+  int eatenByOther = 0;
+  other.body->OnConsumeVoxel.Subscribe([&](float) { ++eatenByOther; });
+  engine.RunFrame();
+  std::vector<VoxelCollider*> loose = Pieces(0.125f, 1.0f);
+  engine.RunFrame();
+  EXPECT_EQ(int(consumedSizes.size()) + eatenByOther, 1);
+  EXPECT_EQ(b.body->Points + other.body->Points, 1);
+}
+
 /// Centre of the live quads of a mesh holding one voxel, in world space.
 Vec3 DrawnCentre(VoxelMesh& mesh) {
   Vec3 sum(0.0f);
