@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -93,6 +94,9 @@ class SpatialDictionary {
   Vec3i Size() const { return size; }
   /// Number of cells in the buffer.
   int64_t Length() const { return length_; }
+  /// The cells, x fastest and z slowest (empty when there is no buffer). Read-only: only the
+  /// dictionary writes them.
+  std::span<const Node> Data() const { return {data_, size_t(length_)}; }
 
   bool IsInsideCurrentBounds(Vec3i key) const {
     return key.x >= min.x && key.y >= min.y && key.z >= min.z && key.x <= max.x && key.y <= max.y &&

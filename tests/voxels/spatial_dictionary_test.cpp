@@ -99,6 +99,17 @@ TEST(SpatialDictionaryTest, LinearIndexRunsXFastest) {
   EXPECT_EQ(SpatialDictionary<bool>::GetLinearIndex({0, 1, 0}, size), 4);
   EXPECT_EQ(SpatialDictionary<bool>::GetLinearIndex({0, 0, 1}, size), 12);
   EXPECT_EQ(SpatialDictionary<bool>::GetLinearIndex({3, 2, 1}, size), 23);
+
+  // The cells are laid out by that index, relative to the minimum corner.
+  SpatialDictionary<int> d(BoxInt{Vec3i(-1, 0, 5), Vec3i(3, 2, 1)});
+  ASSERT_EQ(d.Data().size(), size_t(4 * 3 * 2));
+  d.TryAdd({2, 1, 6}, 42);
+  const auto& cell = d.Data()[size_t(SpatialDictionary<int>::GetLinearIndex(Vec3i(3, 1, 1), d.size))];
+  EXPECT_TRUE(cell.IsSet);
+  EXPECT_EQ(cell.Value, 42);
+  int set = 0;
+  for (const auto& node : d.Data()) set += node.IsSet ? 1 : 0;
+  EXPECT_EQ(set, 1);
 }
 
 // Keys so far apart that the box could not be indexed (or its size would wrap) are refused, and
