@@ -29,10 +29,11 @@ Vec3i ReadCoordinate(const host::Json& value, host::ReadContext& ctx) {
   return v;
 }
 
-/// Fails when the voxels span more cells than a mesh's dense grid may hold.
+/// Fails when the voxels span more cells than a mesh's dense grid may hold. The grid always covers
+/// the origin as well, so a model far from it is as large as one reaching out to it.
 void CheckExtent(const VoxelDataMap& voxels, host::ReadContext& ctx) {
   if (voxels.empty()) return;
-  Vec3i lo = voxels.begin()->first, hi = lo;
+  Vec3i lo = Vec3i::Zero(), hi = lo;
   for (const auto& [v, data] : voxels) {
     lo = Min(lo, v);
     hi = Max(hi, v);
@@ -40,12 +41,12 @@ void CheckExtent(const VoxelDataMap& voxels, host::ReadContext& ctx) {
   int64_t cells = 1;
   for (int64_t extent : {int64_t(hi.x) - lo.x + 1, int64_t(hi.y) - lo.y + 1, int64_t(hi.z) - lo.z + 1}) {
     if (extent > VoxLimits::MaxSceneExtent)
-      ctx.Fail("the voxels span " + std::to_string(extent) + " cells on one axis (limit " +
+      ctx.Fail("the voxels (with the origin) span " + std::to_string(extent) + " cells on one axis (limit " +
                std::to_string(VoxLimits::MaxSceneExtent) + ")");
     cells *= extent;
   }
   if (cells > VoxLimits::MaxSceneCells)
-    ctx.Fail("the voxels span " + std::to_string(cells) + " cells (limit " + std::to_string(VoxLimits::MaxSceneCells) + ")");
+    ctx.Fail("the voxels (with the origin) span " + std::to_string(cells) + " cells (limit " + std::to_string(VoxLimits::MaxSceneCells) + ")");
 }
 
 void ReadInlineVoxel(const host::Json& item, float defaultSideDurability, VoxelDataMap& voxels, host::ReadContext& ctx) {

@@ -180,6 +180,7 @@ TEST_F(VoxelAssetContentTest, BadDescriptorsNameTheFileAndThePlace) {
       {"durability of a missing voxel", R"({"type": "VoxelMeshAsset", "Voxels": [[0,0,0,"#ffffff"]], "VoxelSideDurability": [[1,0,0,2]]})", "/VoxelSideDurability/0", "no voxel"},
       {"empty region", R"({"type": "VoxelMeshAsset", "RegionSideDurability": [{"Min": [0,0,0], "Max": [0,-1,0], "SideDurability": 2}]})", "/RegionSideDurability/0/Max", "below Min"},
       {"too wide", R"({"type": "VoxelMeshAsset", "Voxels": [[0,0,0,"#ffffff"], [5000,0,0,"#ffffff"]]})", "/Voxels", "limit"},
+      {"far from the origin", R"({"type": "VoxelMeshAsset", "Voxels": [[3000,3000,3000,"#ffffff"]]})", "/Voxels", "limit"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
