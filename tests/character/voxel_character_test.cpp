@@ -5,6 +5,7 @@
 
 #include "character/body_test_fixture.h"
 #include "host/position_constraint.h"
+#include "physics/voxel_collider.h"
 #include "util/position_constraint_helper.h"
 
 namespace crumble {
@@ -174,6 +175,36 @@ TEST(VoxelCharacterBreakUpTest, BodyBecomesABlockOfDebrisKnockedLooseOnTheThirdF
     EXPECT_FALSE(b.body->FlyingVoxelsRenderer()->GameObject().ActiveSelf());
     for (int i = 0; i < 5; ++i) engine.RunFrame();
     EXPECT_EQ(deaths, 1);
+  }
+}
+
+TEST(VoxelCharacterBreakUpTest, DebrisIsThrownFromWhereTheBodyIsWhenItBreaks) {
+  // The body is carried on between the kill and the break: 20 m away, past the throw's 10 m reach,
+  // the debris left where the body was killed is not thrown; carried 1 m, it is.
+  for (float carried : {20.0f, 1.0f}) {
+    SCOPED_TRACE(::testing::Message() << "carried " << carried << " m");
+    host::Engine engine;
+    testing::MakePool(engine);
+    auto b = testing::MakeBody(engine, {testing::MakeStage(3, 1)});  // 27 debris voxels of 0.75
+    b.body->destructionVoxelsTemplate = DebrisTemplate();
+    engine.RunFrame();
+    b.controller->Kill(0.25f);
+    VoxelMeshCollider* builder = nullptr;
+    for (VoxelMeshCollider* c : engine.FindObjectsOfType<VoxelMeshCollider>()) builder = c;
+    ASSERT_NE(builder, nullptr);
+    b.root->GetTransform().SetPosition(Vec3(carried, 0.0f, 0.0f));
+    for (int i = 0; i < 3; ++i) engine.RunFrame();
+    ASSERT_EQ(builder->DetachedColliders().size(), 27u);
+    engine.RunFrame();
+    float fastest = 0.0f;
+    for (VoxelCollider* box : builder->DetachedColliders()) {
+      Vec3 v = box->RigidBody->Velocity();
+      fastest = std::max(fastest, glm::length(Vec2(v.x, v.z)));
+    }
+    if (carried > 10.0f)
+      EXPECT_LT(fastest, 0.05f);
+    else
+      EXPECT_GT(fastest, 0.5f);
   }
 }
 
