@@ -1,5 +1,6 @@
 #include "voxels/vox_file.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -353,13 +354,14 @@ VoxScene ParseVox(std::span<const std::byte> bytes, const std::string& fileName,
       if (pendingSize) in.Fail(c.offset, "a SIZE chunk follows another without an XYZI chunk");
       Model m;
       m.sizeOffset = c.offset;
-      int32_t* axes[3] = {&m.size.x, &m.size.y, &m.size.z};
+      std::array<int32_t, 3> axes{};
       for (size_t a = 0; a < 3; ++a) {
-        *axes[a] = in.Int32(c.content + 4 * a, c.contentEnd, "model size");
-        if (*axes[a] < 1 || *axes[a] > VoxLimits::MaxModelSize)
-          in.Fail(c.content + 4 * a, "model size " + std::to_string(*axes[a]) + " is outside 1.." +
+        axes[a] = in.Int32(c.content + 4 * a, c.contentEnd, "model size");
+        if (axes[a] < 1 || axes[a] > VoxLimits::MaxModelSize)
+          in.Fail(c.content + 4 * a, "model size " + std::to_string(axes[a]) + " is outside 1.." +
                                          std::to_string(VoxLimits::MaxModelSize));
       }
+      m.size = Vec3i(axes[0], axes[1], axes[2]);
       pendingSize = m;
     } else if (c.id == "XYZI") {
       if (!pendingSize) in.Fail(c.offset, "an XYZI chunk without a SIZE chunk before it");

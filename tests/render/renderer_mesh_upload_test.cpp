@@ -162,7 +162,9 @@ TEST(RenderMeshGrowth, AGrowingMeshDrawsAsIfSentWholeAndIsReSentOnlyWhenItOutgro
     size_t whole = mesh.VertexBytes().size() + mesh.IndexBytes().size();
     EXPECT_EQ(stats.meshUploads, 1);
     EXPECT_EQ(stats.bufferReallocations, step.reallocations);
-    if (step.reallocations == 0) EXPECT_LT(stats.uploadedBytes, whole / 2);
+    if (step.reallocations == 0) {
+      EXPECT_LT(stats.uploadedBytes, whole / 2);
+    }
     // A copy of the mesh is new to the renderer, so it is sent whole.
     Image sentWhole = wall.Draw(std::make_shared<Mesh>(mesh));
     EXPECT_EQ(wall.gl.renderer.LastFrameStats().bufferReallocations, 2);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -20,7 +21,9 @@ const std::string Fixtures = std::string(CRUMBLE_SHARED_DIR) + "/vox/fixtures/";
 using Bytes = std::vector<uint8_t>;
 
 void Put(Bytes& b, int32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+  const uint32_t u = uint32_t(v);
+  const std::array<uint8_t, 4> little{uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
+  b.insert(b.end(), little.begin(), little.end());
 }
 void Put(Bytes& b, const std::string& s) {
   Put(b, int32_t(s.size()));
@@ -208,7 +211,7 @@ Bytes RunsPastItsParent() {
 std::vector<BadFile> BadFiles() {
   Bytes xyzi;
   Put(xyzi, 5);  // five voxels promised, one given
-  xyzi.insert(xyzi.end(), {0, 0, 0, 1});
+  Put(xyzi, Bytes{0, 0, 0, 1});
   Bytes truncatedVoxels = File(Join({Size(2, 2, 2), Chunk("XYZI", xyzi)}));
   Bytes negative = File(Join({Size(2, 2, 2), Xyzi({{0, 0, 0, 1}})}));
   int32_t minusOne = -1;
