@@ -70,11 +70,7 @@ AnimationEventKey ReadEvent(const Json& json, ReadContext& ctx) {
   return event;
 }
 
-const bool loaderRegistered = RegisterAssetLoader<AnimationClip>([](const AssetLoadRequest& request) {
-  Json json = AssetStore::ReadJsonFile(request.file, request.contentPath);
-  ReadContext ctx(request.engine, request.contentPath);
-  return AnimationClip::FromJson(json, ctx);
-});
+const bool loaderRegistered = RegisterJsonAssetLoader<AnimationClip>();
 
 }  // namespace
 

@@ -77,11 +77,7 @@ int StateIndex(const AnimatorController& controller, const std::string& name, bo
   return index;
 }
 
-const bool loaderRegistered = RegisterAssetLoader<AnimatorController>([](const AssetLoadRequest& request) {
-  Json json = AssetStore::ReadJsonFile(request.file, request.contentPath);
-  ReadContext ctx(request.engine, request.contentPath);
-  return AnimatorController::FromJson(json, ctx);
-});
+const bool loaderRegistered = RegisterJsonAssetLoader<AnimatorController>();
 
 }  // namespace
 

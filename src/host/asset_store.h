@@ -37,6 +37,10 @@ bool RegisterAssetLoader(std::function<std::shared_ptr<T>(const AssetLoadRequest
   return true;
 }
 
+/// Registers a type read from one JSON file by `static std::shared_ptr<T> FromJson(const Json&, ReadContext&)`.
+template <class T>
+bool RegisterJsonAssetLoader();
+
 /// Registers a data asset type: a JSON file {"type": name, fields...}.
 template <class T>
 bool RegisterDataAsset(std::string name, std::function<void(TypeBuilder<T>&)> describe);
@@ -70,6 +74,15 @@ class AssetStore {
 };
 
 // --- Data assets --------------------------------------------------------------------------------
+
+template <class T>
+bool RegisterJsonAssetLoader() {
+  return RegisterAssetLoader<T>([](const AssetLoadRequest& request) {
+    Json json = AssetStore::ReadJsonFile(request.file, request.contentPath);
+    ReadContext ctx(request.engine, request.contentPath);
+    return T::FromJson(json, ctx);
+  });
+}
 
 template <class T>
 bool RegisterDataAsset(std::string name, std::function<void(TypeBuilder<T>&)> describe) {
