@@ -127,6 +127,7 @@ int RunGame(int argc, char** argv) {
     RunFrames(engine, renderHost, options);
     host::FinishRendering(engine);
     if (!options.report.empty()) WriteRunReport(engine, options.report);
+    if (options.headless) PrintLevelSummary(engine);
     std::printf("crumble: ran %d frames, %.2f s of game time\n", engine.GetClock().FrameCount(),
                 double(engine.GetClock().Time()));
   } catch (const host::ContentError& e) {

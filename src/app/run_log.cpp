@@ -9,6 +9,7 @@
 #include "control/character_controller.h"
 #include "flow/game_level.h"
 #include "flow/player_data.h"
+#include "flow/run_report.h"
 #include "host/engine.h"
 #include "host/scene.h"
 #include "host/scene_manager.h"
@@ -63,6 +64,18 @@ void FollowScene(host::Engine& engine, host::Scene& scene) {
 
 void AttachRunLog(host::Engine& engine) {
   engine.Scenes().OnSceneLoaded.Subscribe([&engine](host::Scene& scene) { FollowScene(engine, scene); });
+}
+
+void PrintLevelSummary(host::Engine& engine) {
+  nlohmann::ordered_json report = MakeRunReport(engine);
+  if (report["level"].is_null()) return;
+  const auto& level = report["level"];
+  std::printf("crumble: level \"%s\" %s\n", level["scene"].get<std::string>().c_str(),
+              level["state"].get<std::string>().c_str());
+  for (const auto& p : report["participants"])
+    std::printf("crumble:   %s (%s): %d points, %d kills, stage %d, %s\n", p["name"].get<std::string>().c_str(),
+                p["kind"].get<std::string>().c_str(), p["points"].get<int>(), p["kills"].get<int>(),
+                p["stage"].get<int>(), p["destroyed"].get<bool>() ? "destroyed" : "alive");
 }
 
 }  // namespace crumble::app

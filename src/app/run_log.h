@@ -11,4 +11,7 @@ namespace crumble::app {
 /// Prints the run's events to standard output from now on.
 void AttachRunLog(host::Engine& engine);
 
+/// Prints where the level stands: its state and one line per participant.
+void PrintLevelSummary(host::Engine& engine);
+
 }  // namespace crumble::app

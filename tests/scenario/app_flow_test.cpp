@@ -65,7 +65,8 @@ TEST(AppFlowTest, AutoplayWalksFromStartUpToTheLevelsAndKeepsProgress) {
   EXPECT_EQ(nlohmann::json::parse(data.Read("preferences.json"))["CURR_LEVEL"], 2);
 }
 
-// A headless run says what happened in the level: the scenes it entered, each body's new stage.
+// A headless run says what happened in the level: the scenes it entered, each body's new stage,
+// and at the end where the level stands.
 TEST(AppFlowTest, HeadlessRunPrintsTheLevelsEvents) {
   testing::TempFolder data;
   RunResult run = RunGame("--headless --frames 420 --level sandbox --content " + std::string(CRUMBLE_CONTENT_DIR) +
@@ -73,6 +74,8 @@ TEST(AppFlowTest, HeadlessRunPrintsTheLevelsEvents) {
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("scene \"sandbox\" loaded"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("YOU reached stage 1 with"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("level \"sandbox\" PLAYING"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("YOU (player): "), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("ran 420 frames"), std::string::npos) << run.output;
 }
 
