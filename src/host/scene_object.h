@@ -79,6 +79,13 @@ class SceneObject {
         if (auto* t = dynamic_cast<T*>(c.get())) return t;
     return nullptr;
   }
+  /// The first component of type T for which `accept` holds, without collecting the others.
+  template <class T, class Predicate>
+  T* FindComponent(Predicate accept) const {
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->markedForDestroy_ && accept(*t)) return t;
+    return nullptr;
+  }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> found;

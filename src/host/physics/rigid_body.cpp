@@ -8,9 +8,8 @@
 namespace crumble::host {
 
 Collider* RigidBody::PrimaryCollider() const {
-  for (Collider* c : GameObject().GetComponents<Collider>())
-    if (c->Enabled()) return c;
-  return nullptr;
+  // Called on every change of a body's settings: no list of the colliders is made for it.
+  return GameObject().FindComponent<Collider>([](const Collider& c) { return c.Enabled(); });
 }
 
 PhysicsObject* RigidBody::Object() const {
