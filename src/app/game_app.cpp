@@ -16,6 +16,7 @@
 #include "host/engine.h"
 #include "host/log.h"
 #include "host/preferences.h"
+#include "host/render/graphics_device.h"
 #include "host/render/render_host.h"
 #include "host/render/render_options.h"
 #include "host/scene.h"
@@ -119,6 +120,8 @@ int RunGame(int argc, char** argv) {
     renderOptions.headless = options.headless;
     host::Engine engine(engineOptions);
     host::RenderHost& renderHost = host::AttachRenderer(engine, renderOptions);
+    if (options.headless && renderHost.HasGraphics())
+      std::printf("crumble: drawing with %s\n", renderHost.Device()->Description().c_str());
     if (options.headless) AttachRunLog(engine);
     engine.Startup();
     // A headless run has nobody to press play, so it goes from the menu into the next level at once.

@@ -50,9 +50,11 @@ void KeepGraphicsDriverLoaded() {}
 }  // namespace crumble::host
 
 #if defined(__SANITIZE_ADDRESS__)
-// Read by LeakSanitizer at exit. Only the GL driver's own libraries are listed.
+// Read by LeakSanitizer at exit. Only the GL driver's own libraries are listed, and the desktop
+// bus library the window system opens (it keeps its connection buffer until the process ends).
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:/dri/\n"
+  return "leak:libdbus-1.so\n"
+         "leak:/dri/\n"
          "leak:swrast_dri.so\n"
          "leak:libgallium\n"
          "leak:libLLVM\n"
