@@ -1,3 +1,4 @@
+#include "host/field_codec.h"
 #include "host/animator_clip.h"
 
 #include <algorithm>
@@ -15,17 +16,6 @@ bool IsTransformChannel(const std::string& field) {
   static const char* channels[] = {"LocalPosition.x", "LocalPosition.y", "LocalPosition.z",
                                    "LocalScale.x",    "LocalScale.y",    "LocalScale.z"};
   return std::any_of(std::begin(channels), std::end(channels), [&](const char* c) { return field == c; });
-}
-
-template <class F>
-void ForEachMember(const Json& object, ReadContext& ctx, std::initializer_list<const char*> known, F&& read) {
-  if (!object.is_object()) FailType(object, "an object", ctx);
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    ReadContext::Scope scope(ctx, it.key());
-    if (std::find_if(known.begin(), known.end(), [&](const char* k) { return it.key() == k; }) == known.end())
-      ctx.Fail("unknown field \"" + it.key() + "\"");
-    read(it.key(), it.value());
-  }
 }
 
 AnimationCurve ReadCurve(const Json& json, ReadContext& ctx) {

@@ -1,3 +1,4 @@
+#include "host/field_codec.h"
 #include "host/animator_controller.h"
 
 #include <algorithm>
@@ -12,17 +13,6 @@ namespace {
 
 const bool parameterTypeRegistered = RegisterEnum<AnimatorParameterType>(
     {{"Float", AnimatorParameterType::Float}, {"Trigger", AnimatorParameterType::Trigger}});
-
-template <class F>
-void ForEachMember(const Json& object, ReadContext& ctx, std::initializer_list<const char*> known, F&& read) {
-  if (!object.is_object()) FailType(object, "an object", ctx);
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    ReadContext::Scope scope(ctx, it.key());
-    if (std::find_if(known.begin(), known.end(), [&](const char* k) { return it.key() == k; }) == known.end())
-      ctx.Fail("unknown field \"" + it.key() + "\"");
-    read(it.key(), it.value());
-  }
-}
 
 template <class F>
 void ForEachItem(const Json& array, ReadContext& ctx, F&& read) {

@@ -10,7 +10,9 @@
 //   registered structs             objects with their fields (RegisterStruct)
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <memory>
@@ -121,6 +123,18 @@ bool RegisterStruct(std::string name, std::function<void(TypeBuilder<T>&)> descr
 
 const char* JsonTypeName(const Json& value);
 [[noreturn]] void FailType(const Json& value, const char* expected, ReadContext& ctx);
+/// Calls `read(key, value)` for each member of a JSON object, in file order, each inside its own
+/// JSON-path scope; a member not named in `known` is an error.
+template <class F>
+void ForEachMember(const Json& object, ReadContext& ctx, std::initializer_list<const char*> known, F&& read) {
+  if (!object.is_object()) FailType(object, "an object", ctx);
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    ReadContext::Scope scope(ctx, it.key());
+    if (std::find_if(known.begin(), known.end(), [&](const char* k) { return it.key() == k; }) == known.end())
+      ctx.Fail("unknown field \"" + it.key() + "\"");
+    read(it.key(), it.value());
+  }
+}
 float ReadFloat(const Json& value, ReadContext& ctx);
 /// Reads an array of exactly `count` numbers.
 void ReadFloats(const Json& value, float* out, int count, ReadContext& ctx);
