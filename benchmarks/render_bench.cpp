@@ -93,6 +93,20 @@ double FrameMs(host::Renderer& renderer, const host::CameraView& camera, const L
          });
 }
 
+/// A small offscreen picture without shadows, for figures where the upload is what is measured.
+struct UploadStage {
+  static host::GraphicsDeviceOptions Options() {
+    host::GraphicsDeviceOptions options;
+    options.width = 64;
+    options.height = 64;
+    options.offscreen = true;
+    return options;
+  }
+  host::GraphicsDevice device{Options()};
+  host::Renderer renderer{host::ShaderDialect::Glsl330Core, 64, 64};
+  UploadStage() { renderer.Settings().shadows.enabled = false; }
+};
+
 CRUMBLE_BENCHMARK("render/frame") {
   host::GraphicsDeviceOptions options;
   options.width = 540;
@@ -113,13 +127,8 @@ CRUMBLE_BENCHMARK("render/frame") {
 }
 
 CRUMBLE_BENCHMARK("render/upload") {
-  host::GraphicsDeviceOptions options;
-  options.width = 64;
-  options.height = 64;
-  options.offscreen = true;
-  host::GraphicsDevice device(options);
-  host::Renderer renderer(host::ShaderDialect::Glsl330Core, 64, 64);
-  renderer.Settings().shadows.enabled = false;
+  UploadStage stage;
+  host::Renderer& renderer = stage.renderer;
   DrawItem item;
   item.mesh = VoxelBox(64, 32, 64);  // 16384 quad slots, 3.4 MB of vertices
   // Looking away: the draw costs nothing, the upload is what is measured.
@@ -174,13 +183,8 @@ void AppendQuads(Mesh& mesh, int quads) {
 }
 
 CRUMBLE_BENCHMARK("render/growth") {
-  host::GraphicsDeviceOptions options;
-  options.width = 64;
-  options.height = 64;
-  options.offscreen = true;
-  host::GraphicsDevice device(options);
-  host::Renderer renderer(host::ShaderDialect::Glsl330Core, 64, 64);
-  renderer.Settings().shadows.enabled = false;
+  UploadStage stage;
+  host::Renderer& renderer = stage.renderer;
   // Looking away: the draw costs nothing, the upload is what is measured.
   auto camera = host::CameraView::LookAt(Vec3(0, 0, -50), Vec3(0, 0, -100), 50.0f, 1.0f, 0.1f, 10.0f);
   const int startQuads = 32768, frames = 240;

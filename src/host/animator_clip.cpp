@@ -1,9 +1,9 @@
-#include "host/field_codec.h"
 #include "host/animator_clip.h"
 
 #include <algorithm>
 
 #include "host/asset_store.h"
+#include "host/field_codec.h"
 
 namespace crumble::host {
 

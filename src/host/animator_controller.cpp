@@ -1,9 +1,9 @@
-#include "host/field_codec.h"
 #include "host/animator_controller.h"
 
 #include <algorithm>
 
 #include "host/asset_store.h"
+#include "host/field_codec.h"
 #include "host/engine.h"
 #include "host/name_hash.h"
 
