@@ -11,7 +11,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 #include <filesystem>
 #include <glm/gtc/quaternion.hpp>
@@ -24,6 +23,7 @@
 #include "host/physics/rigid_body.h"
 #include "host/render/primitive_meshes.h"
 #include "host/render/render_host.h"
+#include "render_test_support.h"
 #include "support/temp_folder.h"
 
 namespace crumble::host {
@@ -141,17 +141,11 @@ TEST(RenderHostPictures, TheGamesHeadlessPictureShowsTheFirstLevel) {
                         " --content " + CRUMBLE_CONTENT_DIR + " > " + (folder.Path() / "log.txt").string() + " 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << folder.Read("log.txt");
   EXPECT_NE(folder.Read("log.txt").find("scene \"level1\" loaded"), std::string::npos) << folder.Read("log.txt");
-  int w = 0, h = 0, channels = 0;
-  unsigned char* pixels = stbi_load(shot.string().c_str(), &w, &h, &channels, 4);
-  ASSERT_NE(pixels, nullptr);
+  int w = 0, h = 0;
+  int colours = render_test::DistinctColoursOfPng(shot.string(), w, h);
+  ASSERT_GE(colours, 0) << "no readable picture";
   ASSERT_EQ(w * h, 320 * 180);
-  std::set<uint32_t> colours;  // quantised to 4 bits a channel
-  for (int i = 0; i < w * h; ++i) {
-    const unsigned char* p = pixels + size_t(i) * 4;
-    colours.insert(uint32_t(p[0] >> 4) << 8 | uint32_t(p[1] >> 4) << 4 | uint32_t(p[2] >> 4));
-  }
-  stbi_image_free(pixels);
-  EXPECT_GT(colours.size(), 40u) << "a flat or nearly empty picture";
+  EXPECT_GT(colours, 40) << "a flat or nearly empty picture";
 }
 
 TEST(RenderHostPictures, PeriodicPicturesAreNumberedIntoTheirFolder) {

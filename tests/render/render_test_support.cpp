@@ -1,7 +1,11 @@
 #include "render_test_support.h"
 
+#include <stb_image.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <string>
 
 namespace crumble::host::render_test {
 namespace {
@@ -170,6 +174,19 @@ std::optional<std::pair<int, int>> PixelOf(const CameraView& camera, Vec3 world,
 void KeepPicture(const Image& image, const std::string& name) {
   if (std::getenv("CRUMBLE_KEEP_PICTURES") == nullptr) return;
   WritePng(std::filesystem::path("pictures") / (name + ".png"), image);
+}
+
+int DistinctColoursOfPng(const std::string& path, int& width, int& height) {
+  int channels = 0;
+  unsigned char* pixels = stbi_load(path.c_str(), &width, &height, &channels, 4);
+  if (!pixels) return -1;
+  std::set<uint32_t> colours;
+  for (int i = 0; i < width * height; ++i) {
+    const unsigned char* p = pixels + size_t(i) * 4;
+    colours.insert(uint32_t(p[0] >> 4) << 8 | uint32_t(p[1] >> 4) << 4 | uint32_t(p[2] >> 4));
+  }
+  stbi_image_free(pixels);
+  return int(colours.size());
 }
 
 }  // namespace crumble::host::render_test

@@ -82,6 +82,9 @@ double Share(const Image& image, int x0, int y0, int x1, int y1, const std::func
 double MeanBrightness(const Image& image, int x0, int y0, int x1, int y1);
 /// The pixel a world point falls on (row 0 at the top); nullopt behind the camera.
 std::optional<std::pair<int, int>> PixelOf(const CameraView& camera, Vec3 world, int width, int height);
+/// Distinct colours of a PNG file, each channel quantised to 4 bits; -1 when it cannot be read.
+/// `width` and `height` receive its size.
+int DistinctColoursOfPng(const std::string& path, int& width, int& height);
 /// Saves the picture next to the test binary when CRUMBLE_KEEP_PICTURES is set, for looking at.
 void KeepPicture(const Image& image, const std::string& name);
 

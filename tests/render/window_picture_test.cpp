@@ -3,17 +3,16 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <stb_image.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <string>
 
+#include "render_test_support.h"
 #include "support/temp_folder.h"
 
 namespace crumble {
@@ -68,18 +67,12 @@ TEST(RenderWindow, TheHeadlessPictureCommandOpensARealWindowWhereThereIsADisplay
   std::string log = folder.Read("log.txt");
   EXPECT_NE(log.find("through the x11 video driver"), std::string::npos) << log;
   EXPECT_NE(log.find("scene \"level1\" loaded"), std::string::npos) << log;
-  int w = 0, h = 0, channels = 0;
-  unsigned char* pixels = stbi_load(shot.string().c_str(), &w, &h, &channels, 4);
-  ASSERT_NE(pixels, nullptr);
+  int w = 0, h = 0;
+  int colours = host::render_test::DistinctColoursOfPng(shot.string(), w, h);
+  ASSERT_GE(colours, 0) << "no readable picture";
   EXPECT_EQ(w, 320);
   EXPECT_EQ(h, 180);
-  std::set<uint32_t> colours;  // quantised to 4 bits a channel
-  for (int i = 0; i < w * h; ++i) {
-    const unsigned char* p = pixels + size_t(i) * 4;
-    colours.insert(uint32_t(p[0] >> 4) << 8 | uint32_t(p[1] >> 4) << 4 | uint32_t(p[2] >> 4));
-  }
-  stbi_image_free(pixels);
-  EXPECT_GT(colours.size(), 40u) << "a flat or nearly empty picture";
+  EXPECT_GT(colours, 40) << "a flat or nearly empty picture";
 }
 
 }  // namespace
