@@ -20,5 +20,12 @@ install_missing_packages() {
 
 build_dir=$1; build_type=$2; shift 2
 install_missing_packages
-cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" "$@" >/dev/null
-cmake --build "$build_dir" --parallel "$(nproc)"
+# ccache, where installed, makes rebuilds of other checkouts and build types cheap.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}" CCACHE_NOHASHDIR=1
+fi
+cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" "${launcher[@]}" "$@" >/dev/null
+# CRUMBLE_JOBS caps the parallel compilers (several checkouts building at once share the cores).
+cmake --build "$build_dir" --parallel "${CRUMBLE_JOBS:-$(nproc)}"

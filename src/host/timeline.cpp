@@ -7,23 +7,74 @@
 
 #include "host/clock.h"
 #include "host/engine.h"
+#include "host/field_codec.h"
 
 namespace crumble::host {
 
+namespace {
+template <typename Curve>
+float Run(const Curve& curve, float t) {
+  return static_cast<float>(curve.run(t, 0.0f, 1.0f));
+}
+}  // namespace
+
 float ApplyEase(Ease ease, float t) {
-  t = std::clamp(t, 0.0f, 1.0f);
+  // The ends are exact for every curve (the exponential ones only come close on their own).
+  if (!(t > 0.0f)) return 0.0f;
+  if (t >= 1.0f) return 1.0f;
   // tweeny's easings map (position, start, end) to a value; with 0..1 they are the plain curves.
+  using e = tweeny::easing;
   switch (ease) {
-    case Ease::Linear: return tweeny::easing::linear.run(t, 0.0f, 1.0f);
-    case Ease::QuadIn: return tweeny::easing::quadraticIn.run(t, 0.0f, 1.0f);
-    case Ease::QuadOut: return tweeny::easing::quadraticOut.run(t, 0.0f, 1.0f);
-    case Ease::QuadInOut: return tweeny::easing::quadraticInOut.run(t, 0.0f, 1.0f);
-    case Ease::CubicOut: return tweeny::easing::cubicOut.run(t, 0.0f, 1.0f);
-    case Ease::BackOut: return tweeny::easing::backOut.run(t, 0.0f, 1.0f);
-    case Ease::SineInOut: return tweeny::easing::sinusoidalInOut.run(t, 0.0f, 1.0f);
+    case Ease::Linear: return Run(e::linear, t);
+    case Ease::QuadIn: return Run(e::quadraticIn, t);
+    case Ease::QuadOut: return Run(e::quadraticOut, t);
+    case Ease::QuadInOut: return Run(e::quadraticInOut, t);
+    case Ease::CubicIn: return Run(e::cubicIn, t);
+    case Ease::CubicOut: return Run(e::cubicOut, t);
+    case Ease::CubicInOut: return Run(e::cubicInOut, t);
+    case Ease::QuartIn: return Run(e::quarticIn, t);
+    case Ease::QuartOut: return Run(e::quarticOut, t);
+    case Ease::QuartInOut: return Run(e::quarticInOut, t);
+    case Ease::QuintIn: return Run(e::quinticIn, t);
+    case Ease::QuintOut: return Run(e::quinticOut, t);
+    case Ease::QuintInOut: return Run(e::quinticInOut, t);
+    case Ease::SineIn: return Run(e::sinusoidalIn, t);
+    case Ease::SineOut: return Run(e::sinusoidalOut, t);
+    case Ease::SineInOut: return Run(e::sinusoidalInOut, t);
+    case Ease::ExpoIn: return Run(e::exponentialIn, t);
+    case Ease::ExpoOut: return Run(e::exponentialOut, t);
+    case Ease::ExpoInOut: return Run(e::exponentialInOut, t);
+    case Ease::CircIn: return Run(e::circularIn, t);
+    case Ease::CircOut: return Run(e::circularOut, t);
+    case Ease::CircInOut: return Run(e::circularInOut, t);
+    case Ease::BounceIn: return Run(e::bounceIn, t);
+    case Ease::BounceOut: return Run(e::bounceOut, t);
+    case Ease::BounceInOut: return Run(e::bounceInOut, t);
+    case Ease::ElasticIn: return Run(e::elasticIn, t);
+    case Ease::ElasticOut: return Run(e::elasticOut, t);
+    case Ease::ElasticInOut: return Run(e::elasticInOut, t);
+    case Ease::BackIn: return Run(e::backIn, t);
+    case Ease::BackOut: return Run(e::backOut, t);
+    case Ease::BackInOut: return Run(e::backInOut, t);
   }
   return t;
 }
+
+namespace {
+const bool easeRegistered = RegisterEnum<Ease>({
+    {"Linear", Ease::Linear},
+    {"QuadIn", Ease::QuadIn}, {"QuadOut", Ease::QuadOut}, {"QuadInOut", Ease::QuadInOut},
+    {"CubicIn", Ease::CubicIn}, {"CubicOut", Ease::CubicOut}, {"CubicInOut", Ease::CubicInOut},
+    {"QuartIn", Ease::QuartIn}, {"QuartOut", Ease::QuartOut}, {"QuartInOut", Ease::QuartInOut},
+    {"QuintIn", Ease::QuintIn}, {"QuintOut", Ease::QuintOut}, {"QuintInOut", Ease::QuintInOut},
+    {"SineIn", Ease::SineIn}, {"SineOut", Ease::SineOut}, {"SineInOut", Ease::SineInOut},
+    {"ExpoIn", Ease::ExpoIn}, {"ExpoOut", Ease::ExpoOut}, {"ExpoInOut", Ease::ExpoInOut},
+    {"CircIn", Ease::CircIn}, {"CircOut", Ease::CircOut}, {"CircInOut", Ease::CircInOut},
+    {"BounceIn", Ease::BounceIn}, {"BounceOut", Ease::BounceOut}, {"BounceInOut", Ease::BounceInOut},
+    {"ElasticIn", Ease::ElasticIn}, {"ElasticOut", Ease::ElasticOut}, {"ElasticInOut", Ease::ElasticInOut},
+    {"BackIn", Ease::BackIn}, {"BackOut", Ease::BackOut}, {"BackInOut", Ease::BackInOut},
+});
+}  // namespace
 
 std::shared_ptr<Timeline> Timeline::Create() {
   auto timeline = std::make_shared<Timeline>();

@@ -17,9 +17,22 @@
 
 namespace crumble::host {
 
-enum class Ease { Linear, QuadIn, QuadOut, QuadInOut, CubicOut, BackOut, SineInOut };
+/// The usual family of easing curves (tweeny's). Content names them as written here ("QuadOut").
+enum class Ease {
+  Linear,
+  QuadIn, QuadOut, QuadInOut,
+  CubicIn, CubicOut, CubicInOut,
+  QuartIn, QuartOut, QuartInOut,
+  QuintIn, QuintOut, QuintInOut,
+  SineIn, SineOut, SineInOut,
+  ExpoIn, ExpoOut, ExpoInOut,
+  CircIn, CircOut, CircInOut,
+  BounceIn, BounceOut, BounceInOut,
+  ElasticIn, ElasticOut, ElasticInOut,
+  BackIn, BackOut, BackInOut,
+};
 
-/// Eases t in [0, 1].
+/// Eases t, clamped to [0, 1]. Overshooting curves (Back, Elastic) may leave 0..1 in between.
 float ApplyEase(Ease ease, float t);
 
 class Timeline : public std::enable_shared_from_this<Timeline> {
