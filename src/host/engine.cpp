@@ -358,18 +358,19 @@ Scene* Engine::AdoptScene(std::unique_ptr<Scene> scene) {
 void Engine::UnloadAllScenes() {
   auto scenes = std::exchange(scenes_list_, {});
   activeScene_ = nullptr;
+  // Objects marked for destruction that live in those scenes go with them: forget them while they
+  // can still be asked which scene they are in.
+  std::erase_if(objectsToDestroy_, [&](SceneObject* o) {
+    for (auto& scene : scenes)
+      if (o->scene_ == scene.get()) return true;
+    return false;
+  });
   for (auto& scene : scenes) {
     scene->loaded_ = false;
     std::vector<SceneObject*> roots;
     for (auto& root : scene->roots_) roots.push_back(root.get());
     for (SceneObject* root : roots) DestroyNow(root);
   }
-  // Objects marked for destruction that lived in those scenes are gone already.
-  std::erase_if(objectsToDestroy_, [&](SceneObject* o) {
-    for (auto& scene : scenes)
-      if (o->scene_ == scene.get()) return true;
-    return false;
-  });
   scenes.clear();
   assets_->ReleaseUnused();
 }
