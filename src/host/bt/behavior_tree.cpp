@@ -1,10 +1,13 @@
 #include "host/bt/behavior_tree.h"
 
+#include "host/bt/behavior_tree_overlay.h"
 #include "host/component_registry.h"
+#include "host/scene_object.h"
 
 namespace crumble::host {
 
 void BehaviorTree::Start() {
+  AttachBehaviorTreeOverlay(GameObject().GetEngine());
   if (Tree) instance = std::make_unique<bt::BehaviorTreeInstance>(Tree, GameObject());
 }
 

@@ -10,6 +10,7 @@
 #include "host/log.h"
 #include "host/nav/nav_mesh_agent.h"
 #include "host/nav/nav_mesh_surface.h"
+#include "host/nav/navigation_view.h"
 #include "host/physics/box_collider.h"
 #include "host/physics/rigid_body.h"
 #include "host/scene.h"
@@ -37,6 +38,7 @@ Navigation& Navigation::Of(Engine& engine) {
     nav.engine_ = &engine;
     std::weak_ptr<const void> alive = nav.alive_;
     engine.OnAnimate.Subscribe(alive, [&nav, &engine] { nav.Update(engine.GetClock().DeltaTime()); });
+    AttachNavigationView(engine, nav);
   }
   return nav;
 }

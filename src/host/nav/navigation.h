@@ -77,6 +77,8 @@ class Navigation {
   double LastRebuildMilliseconds() const { return lastRebuildMs_; }
   /// Time the last crowd update took. [Units: ms]
   double LastCrowdMilliseconds() const { return lastCrowdMs_; }
+  /// Expires with the navigation (for subscriptions that call it).
+  Lifetime GetLifetime() const { return alive_; }
 
  private:
   struct Source {
