@@ -23,6 +23,7 @@ const float kTurnThreshold = std::bit_cast<float>(uint32_t(10));
 void CharacterControllerAi::Start() {
   CharacterController::Start();
   if (!Agent) Agent.Reset(GetComponent<host::NavMeshAgent>());
+  OnAttackPerformed.Subscribe(GetLifetime(), [this](std::pair<AttackType, bool> attack) { lastAttackMissed = !attack.second; });
   if (crumble::VoxelCharacter* body = Voxel()) {
     body->OnDataChanged.Subscribe(GetLifetime(), [this] { VoxelOnOnDataChanged(); });
     if (body->Data()) VoxelOnOnDataChanged();
@@ -44,6 +45,9 @@ void CharacterControllerAi::VoxelOnOnDataChanged() {
 }
 
 void CharacterControllerAi::HaltAgent() {
+  // Voxels the predictor sees but the attack cannot reach would hold the opponent for ever: after
+  // an attack that broke nothing it walks on, and halts again once an attack hits.
+  if (lastAttackMissed) return;
   blockNavigationUntilTime = host::GameTime() + AttackStopDuration;
   if (host::NavMeshAgent* agent = Agent.Get()) agent->IsStopped = true;
 }

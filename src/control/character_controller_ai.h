@@ -2,7 +2,9 @@
 // behaviour tree sends it; this controller keeps the agent's radius matched to the body, turns the
 // body to face where the agent moves, and halts the agent for AttackStopDuration after every
 // predicted ground or jump collision, so that the opponent stands still while it breaks and gathers
-// the voxels near it. A predicted enemy does not halt it.
+// the voxels near it. A predicted enemy does not halt it, nor does a prediction after an attack that
+// hit nothing (the voxels it sees are out of the attack's reach: it walks on instead of standing
+// there for ever).
 #pragma once
 
 #include "control/character_controller.h"
@@ -34,6 +36,7 @@ class CharacterControllerAi : public CharacterController {
   void HaltAgent();
 
   float blockNavigationUntilTime = -1.0f;
+  bool lastAttackMissed = false;
 };
 
 }  // namespace crumble
