@@ -71,6 +71,15 @@ TEST_F(CharacterControllerAiTest, AnEnemyPredictionDoesNotHalt) {
   EXPECT_FALSE(agent->IsStopped);
 }
 
+TEST_F(CharacterControllerAiTest, AfterAnAttackThatHitNothingPredictionsDoNotHoldTheAgent) {
+  ai->OnAttackPerformed.Raise({AttackType::GROUND, false});
+  ai->CollisionsPredictorOnOnPotentialGroundCollision(nullptr);
+  EXPECT_FALSE(agent->IsStopped) << "voxels out of the attack's reach must not hold the opponent for ever";
+  ai->OnAttackPerformed.Raise({AttackType::GROUND, true});
+  ai->CollisionsPredictorOnOnPotentialGroundCollision(nullptr);
+  EXPECT_TRUE(agent->IsStopped);
+}
+
 TEST_F(CharacterControllerAiTest, ADestroyedBodyStaysHalted) {
   ai->CollisionsPredictorOnOnPotentialGroundCollision(nullptr);
   b.body->DestroyCharacter(0.1f);

@@ -30,9 +30,11 @@ dtCrowdAgentParams ParamsOf(const NavMeshAgent& agent, float speed, float radius
   p.maxSpeed = speed;
   p.collisionQueryRange = std::max(radius, 0.05f) * 12.0f;
   p.pathOptimizationRange = std::max(radius, 0.05f) * 30.0f;
-  p.separationWeight = 2.0f;
-  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                  DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+  // No separation force: it pushes agents apart across the whole query range, which would keep a
+  // chaser from ever reaching its target. Avoidance and the crowd's collision handling keep them
+  // from overlapping.
+  p.separationWeight = 0.0f;
+  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE;
   p.obstacleAvoidanceType = 0;
   p.queryFilterType = 0;
   p.userData = const_cast<NavMeshAgent*>(&agent);
