@@ -91,6 +91,22 @@ class TypeBuilder {
     });
     return *this;
   }
+  /// An authored number that must lie within [minimum, maximum]; a value outside fails at load,
+  /// naming the file and the place.
+  template <class F, class Base>
+    requires std::is_base_of_v<Base, Owner> && std::is_arithmetic_v<F>
+  TypeBuilder& Field(const std::string& name, F Base::*member, F minimum, F maximum) {
+    Add(name, [member, minimum, maximum](void* owner, const Json& value, ReadContext& ctx) {
+      F read{};
+      FieldCodec<F>::Read(read, value, ctx);
+      if (!(read >= minimum && read <= maximum))
+        ctx.Fail("the value " + value.dump() + " is out of range (" + std::to_string(minimum) + " to " +
+                 std::to_string(maximum) + ")");
+      Base& target = *static_cast<Owner*>(owner);
+      target.*member = read;
+    });
+    return *this;
+  }
   /// An authored property written through a setter (`SetVoxelSize(0.25f)`).
   template <class F, class Base>
     requires std::is_base_of_v<Base, Owner>

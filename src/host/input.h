@@ -22,6 +22,11 @@ class Input {
   /// True in the frame a key went down. Keys are named as SDL names them, lower case ("space", "f1").
   bool KeyWentDown(const std::string& key) const { return keysDown_.count(key) > 0; }
   bool KeyIsHeld(const std::string& key) const { return keysHeld_.count(key) > 0; }
+  /// True while the current press belongs to the UI (it went down on a button or a group that
+  /// blocks input): the game starts no gesture with it. Set by the UI before Start and Update run,
+  /// kept until the frame after the release.
+  bool PointerCapturedByUi() const { return capturedByUi_; }
+  void SetPointerCapturedByUi(bool captured) { capturedByUi_ = captured; }
 
   // --- Feeding (window, tests, pilot) -------------------------------------------------------
   void PressPointer(Vec2 position);
@@ -36,6 +41,7 @@ class Input {
   bool wentDown_ = false;
   bool held_ = false;
   bool wentUp_ = false;
+  bool capturedByUi_ = false;
   Vec2 position_{0.0f};
   std::set<std::string> keysDown_;
   std::set<std::string> keysHeld_;
