@@ -87,6 +87,44 @@ class TypeBuilder {
     });
     return *this;
   }
+  /// An authored number that must lie in [lo, hi]; a value outside fails naming the range.
+  template <class F, class Base>
+    requires std::is_base_of_v<Base, Owner> && std::is_arithmetic_v<F>
+  TypeBuilder& FieldInRange(const std::string& name, F Base::*member, F lo, F hi) {
+    Add(name, [member, lo, hi](void* owner, const Json& value, ReadContext& ctx) {
+      F v{};
+      FieldCodec<F>::Read(v, value, ctx);
+      if (!(v >= lo && v <= hi))
+        ctx.Fail("the value " + value.dump() + " is out of range [" + Json(lo).dump() + ", " + Json(hi).dump() + "]");
+      static_cast<Base&>(*static_cast<Owner*>(owner)).*member = v;
+    });
+    return *this;
+  }
+  /// An authored value that must pass `check`; one that does not fails saying it must be `what`.
+  template <class F, class Base, class Check>
+    requires std::is_base_of_v<Base, Owner>
+  TypeBuilder& FieldWhere(const std::string& name, F Base::*member, Check check, std::string what) {
+    Add(name, [member, check, what](void* owner, const Json& value, ReadContext& ctx) {
+      F v{};
+      FieldCodec<F>::Read(v, value, ctx);
+      if (!check(v)) ctx.Fail("the value " + value.dump() + " must be " + what);
+      static_cast<Base&>(*static_cast<Owner*>(owner)).*member = v;
+    });
+    return *this;
+  }
+  /// An authored number written through a setter, that must lie in [lo, hi].
+  template <class F, class Base>
+    requires std::is_base_of_v<Base, Owner> && std::is_arithmetic_v<F>
+  TypeBuilder& SetterInRange(const std::string& name, void (Base::*setter)(F), F lo, F hi) {
+    Add(name, [setter, lo, hi](void* owner, const Json& value, ReadContext& ctx) {
+      F v{};
+      FieldCodec<F>::Read(v, value, ctx);
+      if (!(v >= lo && v <= hi))
+        ctx.Fail("the value " + value.dump() + " is out of range [" + Json(lo).dump() + ", " + Json(hi).dump() + "]");
+      (static_cast<Owner*>(owner)->*setter)(v);
+    });
+    return *this;
+  }
   /// An authored property written through a setter (`SetVoxelSize(0.25f)`).
   template <class F, class Base>
     requires std::is_base_of_v<Base, Owner>
