@@ -69,6 +69,11 @@ struct CharacterMovement::Sweep : btCollisionWorld::ClosestConvexResultCallback 
     return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
   }
 
+  struct Hit {
+    Vec3 normal{0.0f};
+    Vec3 point{0.0f};
+  };
+
   const CharacterMovement& owner;
   btVector3 motion;
 };
@@ -142,6 +147,8 @@ void CharacterMovement::SetMovementDirection(Vec3 direction) {
 
 void CharacterMovement::Teleport(Vec3 position) {
   position_ = previousPosition_ = position;
+  floorHeight_ = position.y;
+  grounded_ = false;
   WriteTransform(position_, rotation_);
 }
 
@@ -165,6 +172,8 @@ void CharacterMovement::AdoptTransformIfMoved() {
   position_ = previousPosition_ = t.Position();
   rotation_ = previousRotation_ = YawRotation(YawOf(t.Rotation()));
   writtenVersion_ = t.Version();
+  floorHeight_ = position_.y;
+  grounded_ = false;
 }
 
 bool CharacterMovement::Blocks(const btCollisionObject& object) const {
@@ -206,7 +215,8 @@ void CharacterMovement::UpdateVelocity(float dt) {
   velocity_ = Vec3(horizontal.x, vertical, horizontal.z);
 }
 
-float CharacterMovement::SweepFraction(PhysicsWorld& world, Vec3 from, Vec3 delta, Vec3* hitNormal) const {
+float CharacterMovement::SweepFraction(PhysicsWorld& world, Vec3 from, Vec3 delta, Vec3* hitNormal,
+                                       Vec3* hitPoint) const {
   float length = glm::length(delta);
   if (length < 1e-7f) return 1.0f;
   Vec3 lift(0.0f, 0.5f * std::max(height_, 2.0f * radius_), 0.0f);
@@ -216,6 +226,7 @@ float CharacterMovement::SweepFraction(PhysicsWorld& world, Vec3 from, Vec3 delt
   world.Bullet().convexSweepTest(shape_.get(), start, end, sweep, 0);
   if (!sweep.hasHit()) return 1.0f;
   if (hitNormal) *hitNormal = FromBullet(sweep.m_hitNormalWorld);
+  if (hitPoint) *hitPoint = FromBullet(sweep.m_hitPointWorld);
   return std::max(0.0f, float(sweep.m_closestHitFraction) - Skin / length);
 }
 
@@ -260,10 +271,17 @@ Vec3 CharacterMovement::SlideAcross(PhysicsWorld& world, Vec3 from, Vec3 delta) 
 }
 
 void CharacterMovement::Move(PhysicsWorld& world, float dt) {
+  // A step is tried first; a move that would climb more than a step is made again without one.
+  if (grounded_ && EffectiveStepHeight() > 0.0f && TryMove(world, dt, true)) return;
+  TryMove(world, dt, false);
+}
+
+bool CharacterMovement::TryMove(PhysicsWorld& world, float dt, bool stepping) {
   Vec3 position = position_;
+  Vec3 velocityBefore = velocity_;
   float step = grounded_ ? EffectiveStepHeight() : 0.0f;
   float risen = 0.0f;
-  if (step > 0.0f) {
+  if (stepping) {
     risen = step * SweepFraction(world, position, Up * step, nullptr);
     position.y += risen;
   }
@@ -272,18 +290,30 @@ void CharacterMovement::Move(PhysicsWorld& world, float dt) {
 
   float fall = velocity_.y < 0.0f ? -velocity_.y * dt : 0.0f;
   float down = risen + step + fall;
-  Vec3 normal(0.0f);
-  float free = SweepFraction(world, position, -Up * down, &normal);
+  Sweep::Hit hit;
+  float free = SweepFraction(world, position, -Up * down, &hit.normal, &hit.point);
   float walkable = std::cos(glm::radians(WalkableSlope));
-  if (free < 1.0f && normal.y >= walkable - 1e-4f) {
+  // What is under the lower half of the capsule holds it (a box's edge as well as its top), as
+  // long as it is no higher above the floor it stood on than a step.
+  bool supports = free < 1.0f && hit.normal.y > 0.05f;
+  bool tooHigh = supports && grounded_ && hit.point.y - floorHeight_ > step + 1e-3f;
+  if (tooHigh) {
+    if (stepping) {
+      velocity_ = velocityBefore;
+      return false;
+    }
+    supports = false;
+  }
+  if (supports) {
     position.y -= down * free;
     grounded_ = true;
     velocity_.y = 0.0f;
+    if (hit.normal.y >= walkable - 1e-4f) floorHeight_ = hit.point.y;
   } else if (free < 1.0f) {
-    // Too steep to stand on: slide down along it, airborne.
+    // A wall under it: slide down along it, airborne.
     position.y -= down * free;
     Vec3 rest = -Up * (down * (1.0f - free));
-    rest -= glm::dot(rest, normal) * normal;
+    rest -= glm::dot(rest, hit.normal) * hit.normal;
     position += rest * SweepFraction(world, position, rest, nullptr);
     grounded_ = false;
   } else {
@@ -292,6 +322,7 @@ void CharacterMovement::Move(PhysicsWorld& world, float dt) {
     grounded_ = false;
   }
   position_ = position;
+  return true;
 }
 
 void CharacterMovement::Turn(float dt) {

@@ -106,9 +106,11 @@ class CharacterMovement : public Component {
   void UpdateVelocity(float dt);
   void Depenetrate(PhysicsWorld& world);
   /// Sweeps the capsule from `from` by `delta`; returns the fraction of it that is free.
-  float SweepFraction(PhysicsWorld& world, Vec3 from, Vec3 delta, Vec3* hitNormal) const;
+  float SweepFraction(PhysicsWorld& world, Vec3 from, Vec3 delta, Vec3* hitNormal, Vec3* hitPoint = nullptr) const;
   Vec3 SlideAcross(PhysicsWorld& world, Vec3 from, Vec3 delta);
   void Move(PhysicsWorld& world, float dt);
+  /// One move, with or without a step up first; false when the step would climb too high.
+  bool TryMove(PhysicsWorld& world, float dt, bool stepping);
   void Turn(float dt);
   void PlaceDrawn();
   void WriteTransform(Vec3 position, Quat rotation);
@@ -123,6 +125,7 @@ class CharacterMovement : public Component {
   Vec3 movementDirection_{0.0f};
   Vec3 velocity_{0.0f};
   bool grounded_ = false;
+  float floorHeight_ = 0.0f;  // the height of the walkable ground it last stood on
   Vec3 position_{0.0f};
   Vec3 previousPosition_{0.0f};
   Quat rotation_{1.0f, 0.0f, 0.0f, 0.0f};
