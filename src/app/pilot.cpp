@@ -104,6 +104,7 @@ void Pilot::Steer(CharacterControllerPlayer& player, host::Camera& camera) {
     held_ = true;
     framesToNextChange_ = int(Uniform(90.0f, 300.0f));
     framesToReplan_ = 0;
+    return;  // the drag starts from here in the next frame
   }
   if (!held_) return;
 
