@@ -21,7 +21,7 @@ const bool registered = host::RegisterComponent<CharacterCameraController>("Char
       .Field("OffsetDirection", &CharacterCameraController::OffsetDirection)
       .Field("ConstantOffset", &CharacterCameraController::ConstantOffset)
       .Field("OffsetFactor", &CharacterCameraController::OffsetFactor)
-      .FieldInRange("ParamsUpdateDuration", &CharacterCameraController::ParamsUpdateDuration, 0.0f, 3600.0f)
+      .Field("ParamsUpdateDuration", &CharacterCameraController::ParamsUpdateDuration, 0.0f, 3600.0f)
       .Field("ParamsUpdateEase", &CharacterCameraController::ParamsUpdateEase)
       .Field("UpdateCameraEveryFrame", &CharacterCameraController::UpdateCameraEveryFrame);
 });

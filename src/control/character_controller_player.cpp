@@ -1,5 +1,6 @@
 #include "control/character_controller_player.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "character/voxel_character.h"
@@ -53,7 +54,7 @@ void CharacterControllerPlayer::UpdateCharacterParameters() {
   crumble::VoxelCharacter* body = Voxel();
   host::CharacterMovement* movement = Character();
   if (!body || !body->Data() || !movement) return;
-  float half = body->Data()->CharacterSize() * 0.5f;
+  float half = std::max(body->Data()->CharacterSize() * 0.5f, 1e-3f);
   movement->SetRadius(half);
   movement->SetHeight(half);
 }

@@ -8,6 +8,10 @@
 //   Ref<T>                         "#id" of an object or component of the same file, or null
 //   std::shared_ptr<T>             content path of an asset ("voxels/house.json"), or null
 //   registered structs             objects with their fields (RegisterStruct)
+//
+// Codecs run on the main thread while content is built (assets load through the current engine); a
+// Ref is filled later, by ReadContext::ResolveReferences, so its field and the context must outlive
+// that call.
 #pragma once
 
 #include <algorithm>
@@ -87,16 +91,19 @@ class TypeBuilder {
     });
     return *this;
   }
-  /// An authored number that must lie in [lo, hi]; a value outside fails naming the range.
+  /// An authored number that must lie within [minimum, maximum]; a value outside fails at load,
+  /// naming the file and the place.
   template <class F, class Base>
     requires std::is_base_of_v<Base, Owner> && std::is_arithmetic_v<F>
-  TypeBuilder& FieldInRange(const std::string& name, F Base::*member, F lo, F hi) {
-    Add(name, [member, lo, hi](void* owner, const Json& value, ReadContext& ctx) {
-      F v{};
-      FieldCodec<F>::Read(v, value, ctx);
-      if (!(v >= lo && v <= hi))
-        ctx.Fail("the value " + value.dump() + " is out of range [" + Json(lo).dump() + ", " + Json(hi).dump() + "]");
-      static_cast<Base&>(*static_cast<Owner*>(owner)).*member = v;
+  TypeBuilder& Field(const std::string& name, F Base::*member, F minimum, F maximum) {
+    Add(name, [member, minimum, maximum](void* owner, const Json& value, ReadContext& ctx) {
+      F read{};
+      FieldCodec<F>::Read(read, value, ctx);
+      if (!(read >= minimum && read <= maximum))
+        ctx.Fail("the value " + value.dump() + " is out of range (" + std::to_string(minimum) + " to " +
+                 std::to_string(maximum) + ")");
+      Base& target = *static_cast<Owner*>(owner);
+      target.*member = read;
     });
     return *this;
   }
@@ -105,23 +112,11 @@ class TypeBuilder {
     requires std::is_base_of_v<Base, Owner>
   TypeBuilder& FieldWhere(const std::string& name, F Base::*member, Check check, std::string what) {
     Add(name, [member, check, what](void* owner, const Json& value, ReadContext& ctx) {
-      F v{};
-      FieldCodec<F>::Read(v, value, ctx);
-      if (!check(v)) ctx.Fail("the value " + value.dump() + " must be " + what);
-      static_cast<Base&>(*static_cast<Owner*>(owner)).*member = v;
-    });
-    return *this;
-  }
-  /// An authored number written through a setter, that must lie in [lo, hi].
-  template <class F, class Base>
-    requires std::is_base_of_v<Base, Owner> && std::is_arithmetic_v<F>
-  TypeBuilder& SetterInRange(const std::string& name, void (Base::*setter)(F), F lo, F hi) {
-    Add(name, [setter, lo, hi](void* owner, const Json& value, ReadContext& ctx) {
-      F v{};
-      FieldCodec<F>::Read(v, value, ctx);
-      if (!(v >= lo && v <= hi))
-        ctx.Fail("the value " + value.dump() + " is out of range [" + Json(lo).dump() + ", " + Json(hi).dump() + "]");
-      (static_cast<Owner*>(owner)->*setter)(v);
+      F read{};
+      FieldCodec<F>::Read(read, value, ctx);
+      if (!check(read)) ctx.Fail("the value " + value.dump() + " must be " + what);
+      Base& target = *static_cast<Owner*>(owner);
+      target.*member = read;
     });
     return *this;
   }

@@ -6,6 +6,8 @@
 // becomes an InputEvent, is applied at once and is shown to the observers (the input recorder).
 // While a replay holds the input (SetReplaying(true)) every ordinary feeding call is ignored and
 // only FeedReplayed applies events, so the window and the pilots are switched off.
+// Main thread only: the engine owns the input (Engine::GetInput), which the window feeds at the
+// start of each frame, or tests and the pilots between frames.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +47,11 @@ class Input {
   /// True in the frame a key went down. Keys are named as SDL names them, lower case ("space", "f1").
   bool KeyWentDown(const std::string& key) const { return keysDown_.count(key) > 0; }
   bool KeyIsHeld(const std::string& key) const { return keysHeld_.count(key) > 0; }
+  /// True while the current press belongs to the UI (it went down on a button or a group that
+  /// blocks input): the game starts no gesture with it. Set by the UI before Start and Update run,
+  /// kept until the frame after the release.
+  bool PointerCapturedByUi() const { return capturedByUi_; }
+  void SetPointerCapturedByUi(bool captured) { capturedByUi_ = captured; }
 
   // --- Feeding (window, tests, pilots) ----------------------------------------------------------
   void PressPointer(Vec2 position);
@@ -78,6 +85,7 @@ class Input {
   bool held_ = false;
   bool wentUp_ = false;
   bool replaying_ = false;
+  bool capturedByUi_ = false;
   int64_t frame_ = 0;
   Vec2 position_{0.0f};
   std::set<std::string> keysDown_;

@@ -1,6 +1,7 @@
 // Turns the primary pointer (the first finger on a phone, the left mouse button on desktop) into
 // three events per gesture: touch started, touch held (every frame, the first one included) and
-// touch ended. The gesture detectors listen to it.
+// touch ended. The gesture detectors listen to it. A press that the UI took (a button, a panel
+// that blocks input) makes no gesture.
 #pragma once
 
 #include <utility>

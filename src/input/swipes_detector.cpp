@@ -11,13 +11,13 @@ namespace crumble {
 namespace {
 constexpr float Huge = 1e30f;
 const bool registered = host::RegisterComponent<SwipesDetector>("SwipesDetector", [](auto& type) {
-  type.FieldInRange("minSwipeDistance", &SwipesDetector::minSwipeDistance, 0.0f, Huge)
-      .FieldInRange("maxSwipeTime", &SwipesDetector::maxSwipeTime, 0.0f, Huge)
-      .FieldInRange("directionTreshold", &SwipesDetector::directionTreshold, 0.0f, 45.0f)
-      .FieldInRange("flashSwipesDetectionTime", &SwipesDetector::flashSwipesDetectionTime, 1e-6f, Huge)
-      .FieldInRange("flashSwipesMinDistance", &SwipesDetector::flashSwipesMinDistance, 0.0f, Huge)
-      .FieldInRange("flashSwipesDirectionTreshold", &SwipesDetector::flashSwipesDirectionTreshold, 0.0f, 45.0f)
-      .FieldInRange("doubleSwipeTreshold", &SwipesDetector::doubleSwipeTreshold, 0.0f, Huge)
+  type.Field("minSwipeDistance", &SwipesDetector::minSwipeDistance, 0.0f, Huge)
+      .Field("maxSwipeTime", &SwipesDetector::maxSwipeTime, 0.0f, Huge)
+      .Field("directionTreshold", &SwipesDetector::directionTreshold, 0.0f, 45.0f)
+      .Field("flashSwipesDetectionTime", &SwipesDetector::flashSwipesDetectionTime, 1e-6f, Huge)
+      .Field("flashSwipesMinDistance", &SwipesDetector::flashSwipesMinDistance, 0.0f, Huge)
+      .Field("flashSwipesDirectionTreshold", &SwipesDetector::flashSwipesDirectionTreshold, 0.0f, 45.0f)
+      .Field("doubleSwipeTreshold", &SwipesDetector::doubleSwipeTreshold, 0.0f, Huge)
       .Field("manager", &SwipesDetector::manager);
 });
 

@@ -7,8 +7,8 @@ namespace crumble {
 
 namespace {
 const bool registered = host::RegisterComponent<TapsDetector>("TapsDetector", [](auto& type) {
-  type.FieldInRange("maxFastTapDuration", &TapsDetector::maxFastTapDuration, 0.0f, 1e30f)
-      .FieldInRange("maxFastTapMagnitude", &TapsDetector::maxFastTapMagnitude, 0.0f, 1e30f)
+  type.Field("maxFastTapDuration", &TapsDetector::maxFastTapDuration, 0.0f, 1e30f)
+      .Field("maxFastTapMagnitude", &TapsDetector::maxFastTapMagnitude, 0.0f, 1e30f)
       .Field("manager", &TapsDetector::manager);
 });
 }  // namespace

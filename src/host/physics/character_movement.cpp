@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include <btBulletDynamicsCommon.h>
 
@@ -25,18 +26,18 @@ constexpr int MaxDepenetrations = 4;
 const Vec3 Up(0.0f, 1.0f, 0.0f);
 
 const bool registered = RegisterComponent<CharacterMovement>("CharacterMovement", [](auto& type) {
-  type.FieldInRange("MaxWalkSpeed", &CharacterMovement::MaxWalkSpeed, 0.0f, Huge)
-      .FieldInRange("MaxAcceleration", &CharacterMovement::MaxAcceleration, 0.0f, Huge)
-      .FieldInRange("BrakingDeceleration", &CharacterMovement::BrakingDeceleration, 0.0f, Huge)
-      .FieldInRange("Gravity", &CharacterMovement::Gravity, 0.0f, Huge)
-      .FieldInRange("MaxFallSpeed", &CharacterMovement::MaxFallSpeed, 1e-3f, Huge)
-      .FieldInRange("RotationRate", &CharacterMovement::RotationRate, 0.0f, Huge)
-      .FieldInRange("StepHeight", &CharacterMovement::StepHeight, 0.0f, Huge)
-      .FieldInRange("StepHeightRadiusFactor", &CharacterMovement::StepHeightRadiusFactor, 0.0f, Huge)
-      .FieldInRange("WalkableSlope", &CharacterMovement::WalkableSlope, 0.0f, 89.0f)
+  type.Field("MaxWalkSpeed", &CharacterMovement::MaxWalkSpeed, 0.0f, Huge)
+      .Field("MaxAcceleration", &CharacterMovement::MaxAcceleration, 0.0f, Huge)
+      .Field("BrakingDeceleration", &CharacterMovement::BrakingDeceleration, 0.0f, Huge)
+      .Field("Gravity", &CharacterMovement::Gravity, 0.0f, Huge)
+      .Field("MaxFallSpeed", &CharacterMovement::MaxFallSpeed, 1e-3f, Huge)
+      .Field("RotationRate", &CharacterMovement::RotationRate, 0.0f, Huge)
+      .Field("StepHeight", &CharacterMovement::StepHeight, 0.0f, Huge)
+      .Field("StepHeightRadiusFactor", &CharacterMovement::StepHeightRadiusFactor, 0.0f, Huge)
+      .Field("WalkableSlope", &CharacterMovement::WalkableSlope, 0.0f, 89.0f)
       .Field("BlockingLayers", &CharacterMovement::BlockingLayers)
-      .SetterInRange("Radius", &CharacterMovement::SetRadius, 1e-3f, Huge)
-      .SetterInRange("Height", &CharacterMovement::SetHeight, 0.0f, Huge);
+      .Setter("Radius", &CharacterMovement::SetRadius)
+      .Setter("Height", &CharacterMovement::SetHeight);
 });
 
 bool IsFinite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -117,14 +118,14 @@ CharacterMovement::CharacterMovement() : probe_(std::make_unique<btCollisionObje
 CharacterMovement::~CharacterMovement() = default;
 
 void CharacterMovement::SetRadius(float radius) {
-  if (!std::isfinite(radius)) return;
-  radius_ = std::max(radius, 1e-3f);
+  if (!(radius >= 1e-3f && radius <= Huge)) throw std::invalid_argument("the capsule's radius must be at least 0.001");
+  radius_ = radius;
   ApplyCapsuleSize();
 }
 
 void CharacterMovement::SetHeight(float height) {
-  if (!std::isfinite(height)) return;
-  height_ = std::max(height, 0.0f);
+  if (!(height >= 0.0f && height <= Huge)) throw std::invalid_argument("the capsule's height must be at least 0");
+  height_ = height;
   ApplyCapsuleSize();
 }
 

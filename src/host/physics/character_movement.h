@@ -70,10 +70,10 @@ class CharacterMovement : public Component {
   LayerMask BlockingLayers = AllLayers;
 
   // --- Capsule ----------------------------------------------------------------------------------
-  /// [Units: world] [Limit: > 0]
+  /// [Units: world] [Limit: >= 0.001; other values raise std::invalid_argument]
   float Radius() const { return radius_; }
   void SetRadius(float radius);
-  /// From the bottom to the top. [Units: world] [Limit: >= 0]
+  /// From the bottom to the top. [Units: world] [Limit: >= 0; other values raise std::invalid_argument]
   float Height() const { return height_; }
   void SetHeight(float height);
   /// The collider that stands for the capsule in the physics world (null before Awake).
