@@ -114,7 +114,7 @@ int RunGame(int argc, char** argv) {
   cli.add_option("--seed", options.seed, "Seed of the random numbers (a run with a seed is reproducible)");
   cli.add_option("--data-dir", options.dataDir, "Folder for preferences and analytics");
   cli.add_option("--content", options.content, "Folder of the game's content");
-  cli.add_flag("--autoplay", options.autoplay, "Press play as soon as the menu shows (headless runs always do)");
+  cli.add_flag("--autoplay", options.autoplay, "Press play as soon as the menu shows and let the pilot steer the player (headless runs always do)");
   cli.add_option("--level", options.level, "Start this scene of the build list right after start-up");
   cli.add_option("--report", options.report, "When the run ends, write a JSON summary of the level to this file");
   cli.add_option("--record-input", options.recordInput, "Write every frame's pointer and key input to this file (JSON lines)");
