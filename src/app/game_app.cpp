@@ -3,12 +3,16 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include <CLI/CLI.hpp>
 
 #include "flow/menu_play.h"
+#include "app/input_replay.h"
+#include "app/pilot.h"
 #include "app/run_log.h"
 #include "flow/gameplay_controller.h"
 #include "flow/run_report.h"
@@ -41,6 +45,8 @@ struct CommandLine {
   bool autoplay = false;
   std::string level;
   std::string report;
+  std::string recordInput;
+  std::string replayInput;
 };
 
 fs::path DefaultContentFolder() {
@@ -70,11 +76,20 @@ void StartLevel(host::Engine& engine, const std::string& name) {
 
 /// Headless runs advance by exactly 1/60 s per frame as fast as the machine allows; a window paces
 /// its frames to the target frame rate and passes their real durations.
-void RunFrames(host::Engine& engine, host::RenderHost& renderHost, const CommandLine& options) {
+/// A replay gives every frame it recorded the duration it had.
+void RunFrames(host::Engine& engine, host::RenderHost& renderHost, const CommandLine& options,
+               const InputReplay* replay) {
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   for (int frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
-    if (options.headless) {
+    std::optional<float> recorded = replay ? replay->FrameDuration(engine.GetInput().Frame()) : std::nullopt;
+    if (recorded && options.headless) {
+      engine.RunFrame(*recorded);
+    } else if (recorded) {
+      auto start = Clock::now();
+      engine.RunFrame(*recorded);
+      std::this_thread::sleep_until(start + std::chrono::duration<double>(*recorded));
+    } else if (options.headless) {
       engine.RunFrame(host::Clock::HeadlessFrameDuration);
     } else {
       auto now = Clock::now();
@@ -99,9 +114,13 @@ int RunGame(int argc, char** argv) {
   cli.add_option("--seed", options.seed, "Seed of the random numbers (a run with a seed is reproducible)");
   cli.add_option("--data-dir", options.dataDir, "Folder for preferences and analytics");
   cli.add_option("--content", options.content, "Folder of the game's content");
-  cli.add_flag("--autoplay", options.autoplay, "Press play as soon as the menu shows (headless runs always do)");
+  cli.add_flag("--autoplay", options.autoplay, "Press play as soon as the menu shows and let the pilot steer the player (headless runs always do)");
   cli.add_option("--level", options.level, "Start this scene of the build list right after start-up");
   cli.add_option("--report", options.report, "When the run ends, write a JSON summary of the level to this file");
+  cli.add_option("--record-input", options.recordInput, "Write every frame's pointer and key input to this file (JSON lines)");
+  cli.add_option("--replay-input", options.replayInput,
+                 "Play the input recorded in this file instead of the window's or the pilot's")
+      ->excludes(cli.get_option("--record-input"));
   host::RenderOptions renderOptions;
   host::AddRenderOptions(cli, renderOptions);
   try {
@@ -118,6 +137,8 @@ int RunGame(int argc, char** argv) {
     engineOptions.screenWidth = renderOptions.width;
     engineOptions.screenHeight = renderOptions.height;
     renderOptions.headless = options.headless;
+    // A bad recording ends the run before anything starts.
+    std::unique_ptr<InputReplay> replay = options.replayInput.empty() ? nullptr : InputReplay::Load(options.replayInput);
     host::Engine engine(engineOptions);
     host::RenderHost& renderHost = host::AttachRenderer(engine, renderOptions);
     if (options.headless && renderHost.HasGraphics())
@@ -126,8 +147,14 @@ int RunGame(int argc, char** argv) {
     engine.Startup();
     // A headless run has nobody to press play, so it goes from the menu into the next level at once.
     MenuPlay::Attach(engine, options.autoplay || options.headless);
+    std::unique_ptr<InputRecorder> recorder;
+    if (!options.recordInput.empty()) recorder = std::make_unique<InputRecorder>(engine, options.recordInput);
+    std::unique_ptr<Pilot> pilot;
+    if (replay) replay->Attach(engine);
+    else if (options.autoplay || options.headless) pilot = std::make_unique<Pilot>(engine, options.seed);
     if (!options.level.empty()) StartLevel(engine, options.level);
-    RunFrames(engine, renderHost, options);
+    RunFrames(engine, renderHost, options, replay.get());
+    if (recorder) recorder->Finish();
     host::FinishRendering(engine);
     if (!options.report.empty()) WriteRunReport(engine, options.report);
     if (options.headless) PrintLevelSummary(engine);

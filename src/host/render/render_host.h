@@ -78,6 +78,8 @@ class RenderHost {
  private:
   void PumpEvents();
   void HandleEvent(const SDL_Event& event);
+  /// Ends a held pointer gesture with a release at its last position.
+  void EndGesture();
   void SyncSize();
   void DrawGui();
   void DrawDeveloperOverlay();
