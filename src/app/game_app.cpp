@@ -3,12 +3,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include <CLI/CLI.hpp>
 
-#include "flow/menu_play.h"
 #include "app/run_log.h"
 #include "flow/gameplay_controller.h"
 #include "flow/run_report.h"
@@ -21,6 +21,8 @@
 #include "host/render/render_options.h"
 #include "host/scene.h"
 #include "host/scene_manager.h"
+#include "host/ui/device_screen.h"
+#include "hud/ui_pilot.h"
 
 #ifndef CRUMBLE_VERSION
 #define CRUMBLE_VERSION "0.1.0"
@@ -41,6 +43,7 @@ struct CommandLine {
   bool autoplay = false;
   std::string level;
   std::string report;
+  std::string safeArea;
 };
 
 fs::path DefaultContentFolder() {
@@ -99,7 +102,10 @@ int RunGame(int argc, char** argv) {
   cli.add_option("--seed", options.seed, "Seed of the random numbers (a run with a seed is reproducible)");
   cli.add_option("--data-dir", options.dataDir, "Folder for preferences and analytics");
   cli.add_option("--content", options.content, "Folder of the game's content");
-  cli.add_flag("--autoplay", options.autoplay, "Press play as soon as the menu shows (headless runs always do)");
+  cli.add_flag("--autoplay", options.autoplay,
+               "Press the screens' buttons (play, continue) as a player would (headless runs always do)");
+  cli.add_option("--safe-area", options.safeArea,
+                 "Emulate a device's safe area X,Y,W,H in pixels from the bottom-left (a notch, rounded corners)");
   cli.add_option("--level", options.level, "Start this scene of the build list right after start-up");
   cli.add_option("--report", options.report, "When the run ends, write a JSON summary of the level to this file");
   host::RenderOptions renderOptions;
@@ -118,14 +124,31 @@ int RunGame(int argc, char** argv) {
     engineOptions.screenWidth = renderOptions.width;
     engineOptions.screenHeight = renderOptions.height;
     renderOptions.headless = options.headless;
+    std::optional<host::ui::Rect> safeArea;
+    if (!options.safeArea.empty()) {
+      std::string error;
+      safeArea = host::ui::DeviceScreen::ParseSafeArea(options.safeArea, error);
+      if (!safeArea) {
+        std::fprintf(stderr, "crumble: --safe-area %s: %s\n", options.safeArea.c_str(), error.c_str());
+        return 2;
+      }
+    }
     host::Engine engine(engineOptions);
+    if (safeArea) host::ui::DeviceScreen::EmulateSafeArea(engine, safeArea);
     host::RenderHost& renderHost = host::AttachRenderer(engine, renderOptions);
     if (options.headless && renderHost.HasGraphics())
       std::printf("crumble: drawing with %s\n", renderHost.Device()->Description().c_str());
     if (options.headless) AttachRunLog(engine);
+    // A headless run has nobody to press the buttons: the pilot does, through the UI's input path.
+    if (options.autoplay || options.headless) {
+      UiPilot& pilot = UiPilot::Attach(engine);
+      if (options.headless)
+        pilot.OnPressed.Subscribe([&engine](const std::string& button) {
+          std::printf("crumble: frame %d, %.2f s: pressed \"%s\"\n", engine.GetClock().FrameCount(),
+                      double(engine.GetClock().Time()), button.c_str());
+        });
+    }
     engine.Startup();
-    // A headless run has nobody to press play, so it goes from the menu into the next level at once.
-    MenuPlay::Attach(engine, options.autoplay || options.headless);
     if (!options.level.empty()) StartLevel(engine, options.level);
     RunFrames(engine, renderHost, options);
     host::FinishRendering(engine);
