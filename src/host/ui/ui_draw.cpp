@@ -187,9 +187,9 @@ struct UiRenderer {
 
 }  // namespace
 
-void AttachUiDrawing(Engine& engine) {
+bool AttachUiDrawing(Engine& engine) {
   RenderHost* host = engine.FindService<RenderHost>();
-  if (host == nullptr || !host->HasGraphics()) return;
+  if (host == nullptr || !host->HasGraphics()) return false;
   UiRenderer& renderer = engine.Service<UiRenderer>();
   UiRenderer* r = &renderer;
   Engine* e = &engine;
@@ -215,6 +215,7 @@ void AttachUiDrawing(Engine& engine) {
     r->textures.DropUnused();
     BuildUiDrawList(*ui, *ImGui::GetBackgroundDrawList(), r->fonts, float(e->ScreenHeight()), &r->textures);
   });
+  return true;
 }
 
 }  // namespace crumble::host::ui
