@@ -8,6 +8,10 @@
 //   Ref<T>                         "#id" of an object or component of the same file, or null
 //   std::shared_ptr<T>             content path of an asset ("voxels/house.json"), or null
 //   registered structs             objects with their fields (RegisterStruct)
+//
+// Codecs run on the main thread while content is built (assets load through the current engine); a
+// Ref is filled later, by ReadContext::ResolveReferences, so its field and the context must outlive
+// that call.
 #pragma once
 
 #include <algorithm>

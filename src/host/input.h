@@ -1,6 +1,8 @@
 // Input as the game sees it: one primary pointer (the mouse on desktop, the first finger on a
 // phone) in screen pixels with the origin at the bottom-left and y up, and keys by name.
 // The window feeds it from SDL events; tests and the autoplay pilot feed it the same way.
+// Main thread only: the engine owns the input (Engine::GetInput), which the window feeds at the
+// start of each frame, or tests and the pilot between frames.
 #pragma once
 
 #include <set>

@@ -12,6 +12,9 @@
 //   AttachRenderer(engine, options);     // before engine.Startup(): sets the screen size
 //   while (...) { engine.RunFrame(); if (RenderHostOf(engine).QuitRequested()) break; }
 //   FinishRendering(engine);             // writes --screenshot; throws when it cannot
+//
+// Main thread only; the engine owns its render host (a service), which owns its device and
+// renderer: Device() and GetRenderer() are valid as long as the engine.
 #pragma once
 
 #include <memory>
