@@ -24,6 +24,7 @@ void DescribeController(host::TypeBuilder<T>& type) {
       .Field("CharacterAnimation", &CharacterController::CharacterAnimation)
       .Field("DestructionHelper", &CharacterController::DestructionHelper)
       .Field("CollisionsPredictor", &CharacterController::CollisionsPredictor);
+  if constexpr (requires { T::DescribeOwnFields(type); }) T::DescribeOwnFields(type);
 }
 const bool playerRegistered =
     host::RegisterComponent<CharacterControllerPlayer>("CharacterControllerPlayer", DescribeController<CharacterControllerPlayer>);

@@ -12,6 +12,9 @@
 //   AttachRenderer(engine, options);     // before engine.Startup(): sets the screen size
 //   while (...) { engine.RunFrame(); if (RenderHostOf(engine).QuitRequested()) break; }
 //   FinishRendering(engine);             // writes --screenshot; throws when it cannot
+//
+// Main thread only; the engine owns its render host (a service), which owns its device and
+// renderer: Device() and GetRenderer() are valid as long as the engine.
 #pragma once
 
 #include <memory>
@@ -51,6 +54,8 @@ class RenderHost {
 
   /// The window was closed by its user.
   bool QuitRequested() const { return quitRequested_; }
+  /// Asks the run to end after this frame, as closing the window does.
+  void RequestQuit() { quitRequested_ = true; }
   bool OverlayVisible() const { return overlayVisible_; }
   void SetOverlayVisible(bool visible) { overlayVisible_ = visible; }
   /// The developer view (F2): world drawings such as the navigation mesh.
@@ -65,6 +70,8 @@ class RenderHost {
 
   /// Raised each drawn frame with an ImGui frame open over the 3D picture: UI drawing goes here.
   Event<> OnGui;
+  /// Raised before each ImGui frame opens, with its context current: fonts may change here.
+  Event<> OnBeforeGui;
   /// Raised inside the developer overlay's window, for subsystems to add their lines.
   Event<> OnDeveloperOverlay;
   /// Raised each drawn frame while the developer view (F2) is on, with an ImGui frame open, for
@@ -77,6 +84,8 @@ class RenderHost {
  private:
   void PumpEvents();
   void HandleEvent(const SDL_Event& event);
+  /// Ends a held pointer gesture with a release at its last position.
+  void EndGesture();
   void SyncSize();
   void DrawGui();
   void DrawDeveloperOverlay();
