@@ -10,7 +10,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include "flow/menu_play.h"
 #include "app/input_replay.h"
 #include "app/pilot.h"
 #include "app/run_log.h"
@@ -25,6 +24,8 @@
 #include "host/render/render_options.h"
 #include "host/scene.h"
 #include "host/scene_manager.h"
+#include "host/ui/device_screen.h"
+#include "hud/ui_pilot.h"
 
 #ifndef CRUMBLE_VERSION
 #define CRUMBLE_VERSION "0.1.0"
@@ -47,6 +48,7 @@ struct CommandLine {
   std::string report;
   std::string recordInput;
   std::string replayInput;
+  std::string safeArea;
 };
 
 fs::path DefaultContentFolder() {
@@ -114,7 +116,11 @@ int RunGame(int argc, char** argv) {
   cli.add_option("--seed", options.seed, "Seed of the random numbers (a run with a seed is reproducible)");
   cli.add_option("--data-dir", options.dataDir, "Folder for preferences and analytics");
   cli.add_option("--content", options.content, "Folder of the game's content");
-  cli.add_flag("--autoplay", options.autoplay, "Press play as soon as the menu shows and let the pilot steer the player (headless runs always do)");
+  cli.add_flag("--autoplay", options.autoplay,
+               "Press the screens' buttons (play, continue) and let the pilot steer the player, as a player "
+               "would (headless runs always do)");
+  cli.add_option("--safe-area", options.safeArea,
+                 "Emulate a device's safe area X,Y,W,H in pixels from the bottom-left (a notch, rounded corners)");
   cli.add_option("--level", options.level, "Start this scene of the build list right after start-up");
   cli.add_option("--report", options.report, "When the run ends, write a JSON summary of the level to this file");
   cli.add_option("--record-input", options.recordInput, "Write every frame's pointer and key input to this file (JSON lines)");
@@ -139,14 +145,32 @@ int RunGame(int argc, char** argv) {
     renderOptions.headless = options.headless;
     // A bad recording ends the run before anything starts.
     std::unique_ptr<InputReplay> replay = options.replayInput.empty() ? nullptr : InputReplay::Load(options.replayInput);
+    std::optional<host::ui::Rect> safeArea;
+    if (!options.safeArea.empty()) {
+      std::string error;
+      safeArea = host::ui::DeviceScreen::ParseSafeArea(options.safeArea, error);
+      if (!safeArea) {
+        std::fprintf(stderr, "crumble: --safe-area %s: %s\n", options.safeArea.c_str(), error.c_str());
+        return 2;
+      }
+    }
     host::Engine engine(engineOptions);
+    if (safeArea) host::ui::DeviceScreen::EmulateSafeArea(engine, safeArea);
     host::RenderHost& renderHost = host::AttachRenderer(engine, renderOptions);
     if (options.headless && renderHost.HasGraphics())
       std::printf("crumble: drawing with %s\n", renderHost.Device()->Description().c_str());
     if (options.headless) AttachRunLog(engine);
+    // A headless run has nobody to press the buttons: the pilot does, through the UI's input path.
+    // A replay brings its own presses.
+    if ((options.autoplay || options.headless) && !replay) {
+      UiPilot& pilot = UiPilot::Attach(engine);
+      if (options.headless)
+        pilot.OnPressed.Subscribe([&engine](const std::string& button) {
+          std::printf("crumble: frame %d, %.2f s: pressed \"%s\"\n", engine.GetClock().FrameCount(),
+                      double(engine.GetClock().Time()), button.c_str());
+        });
+    }
     engine.Startup();
-    // A headless run has nobody to press play, so it goes from the menu into the next level at once.
-    MenuPlay::Attach(engine, options.autoplay || options.headless);
     std::unique_ptr<InputRecorder> recorder;
     if (!options.recordInput.empty()) recorder = std::make_unique<InputRecorder>(engine, options.recordInput);
     std::unique_ptr<Pilot> pilot;

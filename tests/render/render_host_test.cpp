@@ -136,7 +136,8 @@ TEST(RenderHostPictures, TheLastFramesPictureShowsTheScene) {
 TEST(RenderHostPictures, TheGamesHeadlessPictureShowsTheFirstLevel) {
   testing::TempFolder folder;
   auto shot = folder.Path() / "shot.png";
-  std::string command = std::string(CRUMBLE_GAME_BINARY) + " --headless --frames 120 --width 320 --height 180" +
+  // The menu shows, the pilot presses play and the level is uncovered by frame 170.
+  std::string command = std::string(CRUMBLE_GAME_BINARY) + " --headless --frames 200 --width 320 --height 180" +
                         " --screenshot " + shot.string() + " --data-dir " + (folder.Path() / "data").string() +
                         " --content " + CRUMBLE_CONTENT_DIR + " > " + (folder.Path() / "log.txt").string() + " 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << folder.Read("log.txt");
