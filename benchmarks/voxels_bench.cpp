@@ -157,7 +157,8 @@ CRUMBLE_BENCHMARK("voxels/edit") {
 }
 
 CRUMBLE_BENCHMARK("voxels/jobs") {
-  for (int count : {2000, 20000}) {
+  double iterationNs = 0;
+  for (int count : {host::InlineIterationLimit, 2000, 20000}) {
     // A cloud of detached voxels that move and change colour every frame.
     auto asset = std::make_shared<VoxelMeshAsset>();
     for (int i = 0; i < count; ++i) asset->GetVoxelData()[Vec3i(i % 50, (i / 50) % 50, i / 2500)] = VoxelData(Stone, 1);
@@ -187,7 +188,19 @@ CRUMBLE_BENCHMARK("voxels/jobs") {
     std::string name = "voxels/jobs/" + std::to_string(count) + " moving voxels on " +
                        std::to_string(host::JobWorkerCount()) + " workers";
     bench::PrintAgainst(name + " (baseline: 1 worker)", all * 1e3, one * 1e3, "ms");
+    // A job of InlineIterationLimit iterations runs inline: its time is the iterations' own.
+    if (count == host::InlineIterationLimit) iterationNs = all * 1e9 / double(count);
   }
+  // Where running a job inline stops paying: a worker's round trip (hand over, wake, run, report
+  // back) against the placement job's cost per iteration, its heaviest.
+  int forced = host::InlineIterationLimit + 1;
+  double roundTrip = bench::MedianSeconds(201, [&] {
+    host::ScheduleParallelForBatches(forced, forced, [](int begin, int end) { bench::KeepAlive(begin + end); }).Complete();
+  });
+  bench::Print("voxels/jobs/a worker's round trip for one job", roundTrip * 1e6, "us");
+  bench::Print("voxels/jobs/placement job, one iteration", iterationNs, "ns");
+  bench::PrintAgainst("voxels/jobs/break-even job size (baseline: InlineIterationLimit)", roundTrip * 1e9 / iterationNs,
+                      double(host::InlineIterationLimit), "iterations");
 }
 
 CRUMBLE_BENCHMARK("voxels/upload") {
