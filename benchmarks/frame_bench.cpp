@@ -229,10 +229,14 @@ void RunLevel(int voxels, int bodies) {
   Print(name + ": bodies alive at the end", alive, "bodies");
 }
 
-CRUMBLE_BENCHMARK("frame") {
+// One benchmark per size, so that one can be run alone: ./bench "frame/100000 voxels, 16 bodies".
+const bool registered = [] {
   for (int voxels : {30000, 100000, 300000})
-    for (int bodies : {8, 16}) RunLevel(voxels, bodies);
-}
+    for (int bodies : {8, 16})
+      Register("frame/" + std::to_string(voxels) + " voxels, " + std::to_string(bodies) + " bodies",
+               [voxels, bodies] { RunLevel(voxels, bodies); });
+  return true;
+}();
 
 }  // namespace
 }  // namespace crumble::bench

@@ -733,6 +733,18 @@ void VoxelMesh::RecomputeDrawBounds() {
   hasDrawBounds = any;
   drawMin = lo;
   drawMax = hi;
+  exactBoundsLiveQuads = LiveQuadCount();
+  exactBoundsVolume = any ? DrawBoundsVolume() : 0.0f;
+}
+
+float VoxelMesh::DrawBoundsVolume() const {
+  Vec3 extent = glm::max(drawMax - drawMin, Vec3(voxelSize));
+  return extent.x * extent.y * extent.z;
+}
+
+bool VoxelMesh::DrawBoundsAreStale() const {
+  if (!hasDrawBounds) return false;
+  return LiveQuadCount() * 2 < exactBoundsLiveQuads || DrawBoundsVolume() > 8.0f * exactBoundsVolume;
 }
 
 Aabb VoxelMesh::VisibilityBounds() const {
@@ -836,11 +848,16 @@ void VoxelMesh::Upload() {
   mesh->SetSubMesh(0, host::SubMeshDescriptor{0, indexCount});
   mesh->UploadMeshData();
 
-  // Small meshes get exact bounds again (moving voxels leave old places); on large ones the box
-  // grows over the changed quads, which contains every drawn quad at a cost in proportion to the
-  // changes.
-  if (whole || slots <= ExactBoundsSlotLimit) RecomputeDrawBounds();
-  else GrowDrawBoundsOverChangedSlots();
+  // The box grows over the quads written since the last upload, so it contains every drawn quad
+  // at a cost in proportion to the changes. Quads that moved away or went leave it too large: it
+  // is made exact again (a walk over every slot) only once the mesh holds half the live quads it
+  // had when the box was last exact, or the box has grown past eight times its exact volume.
+  if (whole) {
+    RecomputeDrawBounds();
+  } else {
+    GrowDrawBoundsOverChangedSlots();
+    if (DrawBoundsAreStale()) RecomputeDrawBounds();
+  }
   mesh->SetBounds(VisibilityBounds());
   changedSlotChunks.assign(changedSlotChunks.size(), 0);
   meshHoldsQuads = true;
