@@ -20,8 +20,9 @@ struct JobState {
   int iterationCount = 0;
   int batchSize = 1;
   int batchCount = 0;
-  // Batches are claimed one at a time by whichever thread runs the job; the one that finishes the
-  // last batch finishes the job.
+  // Batches are claimed a few at a time (batchesPerClaim, so that the threads do not queue on the
+  // counter) by whichever thread runs the job; the one that finishes the last batch finishes it.
+  int batchesPerClaim = 1;
   std::atomic<int> nextBatch{0};
   std::atomic<int> batchesLeft{0};
 
@@ -43,17 +44,20 @@ using detail::JobState;
 bool RunBatches(JobState& job) {
   int ran = 0;
   for (;;) {
-    int batch = job.nextBatch.fetch_add(1, std::memory_order_relaxed);
-    if (batch >= job.batchCount) break;
-    int begin = batch * job.batchSize;
-    int end = std::min(job.iterationCount, begin + job.batchSize);
-    try {
-      job.body(begin, end);
-    } catch (...) {
-      std::lock_guard lock(job.mutex);
-      if (!job.error) job.error = std::current_exception();
+    int first = job.nextBatch.fetch_add(job.batchesPerClaim, std::memory_order_relaxed);
+    if (first >= job.batchCount) break;
+    int last = std::min(job.batchCount, first + job.batchesPerClaim);
+    for (int batch = first; batch < last; ++batch) {
+      int begin = batch * job.batchSize;
+      int end = std::min(job.iterationCount, begin + job.batchSize);
+      try {
+        job.body(begin, end);
+      } catch (...) {
+        std::lock_guard lock(job.mutex);
+        if (!job.error) job.error = std::current_exception();
+      }
     }
-    ++ran;
+    ran += last - first;
   }
   return ran > 0 && job.batchesLeft.fetch_sub(ran, std::memory_order_acq_rel) == ran;
 }
@@ -156,6 +160,8 @@ void Launch(const std::shared_ptr<JobState>& job) {
     if (job->batchCount == 0 || RunBatches(*job)) Finish(job);
     return;
   }
+  // About eight claims per worker: few enough to keep the counter quiet, enough to even out.
+  job->batchesPerClaim = std::max(1, job->batchCount / (8 * TheWorkers().Count()));
   TheWorkers().Enqueue(job);
 }
 

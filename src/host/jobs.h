@@ -45,8 +45,8 @@ class JobHandle {
 
 /// Jobs of at most this many iterations run inline on the scheduling thread when nothing holds
 /// them back. Measured with the voxel placement job, the heaviest per iteration (`./bench jobs`):
-/// below it, waking a worker and waiting for it costs more than the iterations themselves.
-inline constexpr int InlineIterationLimit = 256;
+/// a worker's round trip costs as much as 50 to 190 of its iterations on the development machine.
+inline constexpr int InlineIterationLimit = 128;
 
 /// Schedules `body(begin, end)` over [0, iterationCount) in batches of `batchSize` iterations, to
 /// start once `dependency` has run. [Limit: batchSize >= 1; iterationCount >= 0]
