@@ -159,6 +159,8 @@ CRUMBLE_BENCHMARK("voxels/build") {
     bench::Print(std::string(c.name) + " voxels", double(c.asset->GetVoxelData().size()), "voxels");
     bench::Print(std::string(c.name) + " quads", double(rig.mesh->LiveQuadCount()), "quads");
     bench::PrintAgainst(c.name, ours * 1e3, naive * 1e3, "ms");
+    double faces = double(rig.mesh->LiveQuadCount());
+    bench::PrintAgainst(std::string(c.name) + " per visible face", ours * 1e9 / faces, naive * 1e9 / faces, "ns");
   }
 }
 

@@ -179,6 +179,13 @@ class NativeList final : public Disposable {
     data_[length_++] = value;
   }
   void Clear() { length_ = 0; }
+  /// Sets the length, growing the capacity as needed; elements past the old length are not
+  /// initialised: the caller writes every one of them before they are read.
+  void ResizeUninitialized(int length) {
+    if (length < 0) throw std::invalid_argument("NativeList: negative length");
+    Reserve(length);
+    length_ = length;
+  }
   void Reserve(int capacity) {
     if (!created_) throw std::logic_error("NativeList: used after Dispose");
     if (capacity <= capacity_) return;

@@ -243,6 +243,9 @@ class VoxelMesh : public host::Component {
   void SwitchToWideIndices();
   /// The quads of a freshly initialised mesh.
   void BuildQuads(const VoxelDataMap& voxels, MeshDisplayType type);
+  /// Appends the six indices of each of `slots` slots after those already listed.
+  template <class IndexType>
+  static void AppendSlotIndices(host::NativeList<IndexType>& list, int slots);
   void SubscribeToAsset();
   void UnsubscribeFromAsset();
   void GrowDrawBounds(Vec3 min, Vec3 max);
