@@ -1,3 +1,16 @@
+// The engine's own work: the current engine, the frame and its ordered hook lists, activation and
+// destruction of components and objects, scenes, and the visibility pass (engine.h lists the
+// steps of one frame).
+//
+// Index of this file:
+//   1. The current engine     construction, shutdown (as a scene unload would), Current()
+//   2. Start-up and frames    Startup, RunFrame, and the hook lists sorted by (execution order,
+//                             creation order), whose slots are cleared at once and compacted later
+//   3. Components             attaching, Awake/OnEnable/OnDisable, leaving the lists
+//   4. Objects                CreateObject, Destroy (marked now, destroyed at the end of the frame),
+//                             DestroyImmediate, DontDestroyOnLoad
+//   5. Scenes                 CreateScene, AdoptScene, UnloadAllScenes
+//   6. Renderers, cameras and visibility   registration and the visibility pass
 #include "host/engine.h"
 
 #include <algorithm>
@@ -12,6 +25,8 @@
 #include "host/startup.h"
 
 namespace crumble::host {
+
+// --- The current engine ------------------------------------------------------------------------
 
 namespace {
 Engine* currentEngine = nullptr;
@@ -360,18 +375,21 @@ Scene* Engine::AdoptScene(std::unique_ptr<Scene> scene) {
 void Engine::UnloadAllScenes() {
   auto scenes = std::exchange(scenes_list_, {});
   activeScene_ = nullptr;
+  // What was marked for destruction in those scenes goes with them: forget it while it still
+  // exists (asking its scene afterwards would read freed objects).
+  auto inUnloaded = [&](const SceneObject& o) {
+    for (auto& scene : scenes)
+      if (o.scene_ == scene.get()) return true;
+    return false;
+  };
+  std::erase_if(objectsToDestroy_, [&](SceneObject* o) { return inUnloaded(*o); });
+  std::erase_if(componentsToDestroy_, [&](Component* c) { return inUnloaded(c->GameObject()); });
   for (auto& scene : scenes) {
     scene->loaded_ = false;
     std::vector<SceneObject*> roots;
     for (auto& root : scene->roots_) roots.push_back(root.get());
     for (SceneObject* root : roots) DestroyNow(root);
   }
-  // Objects marked for destruction that lived in those scenes are gone already.
-  std::erase_if(objectsToDestroy_, [&](SceneObject* o) {
-    for (auto& scene : scenes)
-      if (o->scene_ == scene.get()) return true;
-    return false;
-  });
   scenes.clear();
   assets_->ReleaseUnused();
 }

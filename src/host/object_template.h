@@ -11,6 +11,9 @@
 //   { "template": "templates/body.json", "name": "Opponent 1", "position": [3, 0, 2],
 //     "set": { "VoxelCharacter": { "CharacterColor": "#ff4040" } } }
 // "#id" references name objects and components of the same file (a template has its own ids).
+//
+// Main thread only; built objects are owned by their scene or parent (the returned pointers are
+// valid until destroyed), and an ObjectSource keeps alive the file its node points into.
 #pragma once
 
 #include <memory>
@@ -55,6 +58,10 @@ std::vector<SceneObject*> BuildObjects(Engine& engine, const Json& file, const s
 /// returns its first root object.
 SceneObject* Instantiate(const ObjectTemplate& objectTemplate, SceneObject* parent = nullptr);
 SceneObject* Instantiate(const ObjectTemplate& objectTemplate, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
+/// A new copy of an object that was built as a template instance, with the instance's own
+/// properties and overrides, under `parent` (or at the root of the active scene). Null for an
+/// object that was not built from a template. Fails like BuildObjects.
+SceneObject* InstantiateCopy(const SceneObject& original, SceneObject* parent = nullptr);
 /// Loads a template by content path ("templates/flight.json") and instantiates it.
 SceneObject* Instantiate(const std::string& templatePath, SceneObject* parent = nullptr);
 

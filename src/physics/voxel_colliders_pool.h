@@ -9,6 +9,9 @@
 // fresh and every later box is made from them directly, which costs a fraction of building from the
 // template's text. A template that is more than one object with a body, a box collider and a
 // VoxelCollider is instantiated for every box.
+//
+// Main thread only; Pop lends a box that the pool's object still owns, until it comes back through
+// Release.
 #pragma once
 
 #include <deque>

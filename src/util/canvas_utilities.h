@@ -1,11 +1,18 @@
 // Screen-space helpers for placing UI over the 3D world. Screen positions are pixels with the
 // origin at the bottom-left corner; W and H are the screen's width and height.
+// Main thread only: the screen size comes from the current engine.
 #pragma once
 
 #include "host/math.h"
 
 namespace crumble::host {
 class Camera;
+class SceneObject;
+}
+namespace crumble::host::ui {
+class Button;
+class RectTransform;
+class UiGroup;
 }
 
 namespace crumble {
@@ -24,6 +31,14 @@ struct CanvasUtilities {
   /// (bounds.x, bounds.y), along its direction from `center`; `angle` is that direction in
   /// radians. A point behind the camera is mirrored through the centre first.
   static void ScreenPositionToBounds(Vec3& screen, float& angle, Vec3 center, Vec3 bounds);
+  /// The world point as seen by the main camera, in the local space of an overlay rectangle
+  /// (origin at its pivot, canvas units): where to put a child of `rect` so that it sits over the
+  /// point. (0, 0) when there is no main camera or the rectangle has no area.
+  static Vec2 WorldToPointInOverlayRectangle(Vec3 world, const host::ui::RectTransform& rect);
+  /// The UI group on the same object; one is added when there is none.
+  static host::ui::UiGroup* GetOrCreateUiGroup(host::ui::Button& button);
+  static host::ui::UiGroup* GetOrCreateUiGroup(host::ui::RectTransform& rect);
+  static host::ui::UiGroup* GetOrCreateUiGroup(host::SceneObject& object);
 };
 
 }  // namespace crumble

@@ -12,6 +12,9 @@
 //   AttachRenderer(engine, options);     // before engine.Startup(): sets the screen size
 //   while (...) { engine.RunFrame(); if (RenderHostOf(engine).QuitRequested()) break; }
 //   FinishRendering(engine);             // writes --screenshot; throws when it cannot
+//
+// Main thread only; the engine owns its render host (a service), which owns its device and
+// renderer: Device() and GetRenderer() are valid as long as the engine.
 #pragma once
 
 #include <memory>
@@ -51,8 +54,13 @@ class RenderHost {
 
   /// The window was closed by its user.
   bool QuitRequested() const { return quitRequested_; }
+  /// Asks the run to end after this frame, as closing the window does.
+  void RequestQuit() { quitRequested_ = true; }
   bool OverlayVisible() const { return overlayVisible_; }
   void SetOverlayVisible(bool visible) { overlayVisible_ = visible; }
+  /// The developer view (F2): world drawings such as the navigation mesh.
+  bool DeveloperViewVisible() const { return developerViewVisible_; }
+  void SetDeveloperViewVisible(bool visible) { developerViewVisible_ = visible; }
   int FramesDrawn() const { return framesDrawn_; }
   int PicturesTaken() const { return schedule_.Taken(); }
 
@@ -62,8 +70,13 @@ class RenderHost {
 
   /// Raised each drawn frame with an ImGui frame open over the 3D picture: UI drawing goes here.
   Event<> OnGui;
+  /// Raised before each ImGui frame opens, with its context current: fonts may change here.
+  Event<> OnBeforeGui;
   /// Raised inside the developer overlay's window, for subsystems to add their lines.
   Event<> OnDeveloperOverlay;
+  /// Raised each drawn frame while the developer view (F2) is on, with an ImGui frame open, for
+  /// subsystems to draw over the world (ImGui's background draw list, screen pixels from the top).
+  Event<> OnDeveloperView;
 
   /// Draws one frame now (the engine calls it after the visibility pass).
   void DrawFrame();
@@ -71,6 +84,8 @@ class RenderHost {
  private:
   void PumpEvents();
   void HandleEvent(const SDL_Event& event);
+  /// Ends a held pointer gesture with a release at its last position.
+  void EndGesture();
   void SyncSize();
   void DrawGui();
   void DrawDeveloperOverlay();
@@ -86,6 +101,7 @@ class RenderHost {
   std::optional<int64_t> primaryFinger_;
   bool quitRequested_ = false;
   bool overlayVisible_ = false;
+  bool developerViewVisible_ = false;
   int framesDrawn_ = 0;
   // Subscriptions to the engine's frame events end with this token.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
