@@ -19,6 +19,7 @@
 
 #include "host/asset_store.h"
 #include "host/camera.h"
+#include "host/jobs.h"
 #include "host/mesh_renderer.h"
 #include "host/scene_manager.h"
 #include "host/startup.h"
@@ -50,6 +51,7 @@ Engine::Engine(EngineOptions options)
   currentEngine = this;
   assets_ = std::make_unique<AssetStore>(*this, options_.contentRoot);
   scenes_ = std::make_unique<SceneManager>(*this);
+  SetJobWorkerCount(options_.jobWorkers);
 }
 
 Engine::~Engine() {
