@@ -92,7 +92,7 @@ class Builder {
     } else if (key == "layer") {
       int layer = 0;
       FieldCodec<int>::Read(layer, v, ctx_);
-      if (layer < 0 || layer > 31) ctx_.Fail("a layer is 0..31, found " + v.dump());
+      if (layer < 0 || layer > 31) ctx_.Fail("a layer is 0..31, found " + DescribeJson(v));
       object.SetLayer(layer);
     } else if (key == "position") {
       Vec3 p;
