@@ -1,5 +1,6 @@
 #include "app/game_app.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -96,7 +97,9 @@ int RunGame(int argc, char** argv) {
   // CLI11 would wrap "-1" around to the largest seed: refuse a sign before the conversion.
   cli.add_option("--seed", options.seed, "Seed of the random numbers (a run with a seed is reproducible)")
       ->transform([](std::string text) {
-        if (text.find_first_not_of("0123456789") != std::string::npos || text.empty())
+        uint64_t value = 0;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || error != std::errc() || end != text.data() + text.size())
           throw CLI::ValidationError("a seed is a whole number 0.." + std::to_string(UINT64_MAX) + ", found \"" + text + "\"");
         return text;
       });
