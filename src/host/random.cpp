@@ -27,14 +27,31 @@ float Random::Range(float min, float max) {
   // A closed grid of 2^24 steps: both ends can be drawn, every step exactly representable.
   constexpr uint64_t Steps = uint64_t(1) << 24;
   float t = float(Below(Steps + 1)) / float(Steps);
-  return min + (max - min) * t;
+  // One operation a statement: no compiler may fuse them into a multiply-add that rounds otherwise.
+  float span = max - min;
+  float offset = span * t;
+  return min + offset;
 }
+
+namespace {
+/// x² + y² + z², one operation a statement (see Range).
+float SquaredLength(Vec3 v) {
+  float xx = v.x * v.x;
+  float yy = v.y * v.y;
+  float zz = v.z * v.z;
+  float sum = xx + yy;
+  return sum + zz;
+}
+}  // namespace
 
 Vec3 Random::InsideUnitSphere() {
   // Rejection from the enclosing cube: uniform in the ball, with nothing but arithmetic.
   for (;;) {
-    Vec3 v(Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f));
-    if (glm::dot(v, v) <= 1.0f) return v;
+    float x = Range(-1.0f, 1.0f);
+    float y = Range(-1.0f, 1.0f);
+    float z = Range(-1.0f, 1.0f);
+    Vec3 v(x, y, z);
+    if (SquaredLength(v) <= 1.0f) return v;
   }
 }
 
@@ -42,7 +59,7 @@ Vec3 Random::OnUnitSphere() {
   // A point of the ball pushed out to the surface (square roots round the same everywhere).
   for (;;) {
     Vec3 v = InsideUnitSphere();
-    float squared = glm::dot(v, v);
+    float squared = SquaredLength(v);
     if (squared > 1e-6f) return v / std::sqrt(squared);
   }
 }
