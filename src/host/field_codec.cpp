@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "host/asset_store.h"
 #include "host/engine.h"
@@ -23,7 +24,12 @@ void TypeFields::ReadAll(void* owner, const Json& object, ReadContext& ctx,
     ReadContext::Scope scope(ctx, key);
     auto reader = readers.find(key);
     if (reader == readers.end()) ctx.Fail("unknown field \"" + key + "\" of " + typeName);
-    reader->second(owner, it.value(), ctx);
+    // A setter that refuses a value (std::invalid_argument) fails like any bad value: at this place.
+    try {
+      reader->second(owner, it.value(), ctx);
+    } catch (const std::invalid_argument& e) {
+      ctx.Fail(e.what());
+    }
   }
   for (const auto& check : checks) check(owner, ctx);
 }

@@ -19,6 +19,10 @@
 //
 // A limit on a vector, a colour or a list applies to each of its numbers. `Check` runs once all
 // of an object's authored fields are read, for rules between fields (FarClipPlane > NearClipPlane).
+//
+// Codecs run on the main thread while content is built (assets load through the current engine); a
+// Ref is filled later, by ReadContext::ResolveReferences, so its field and the context must outlive
+// that call.
 #pragma once
 
 #include <algorithm>
@@ -164,6 +168,12 @@ class TypeBuilder {
       target.*member = std::move(read);
     });
     return *this;
+  }
+  /// Shorthand for an authored number within [minimum, maximum]: Field(name, member, Between(...)).
+  template <class F, class Base>
+    requires std::is_base_of_v<Base, Owner> && std::is_arithmetic_v<F>
+  TypeBuilder& Field(const std::string& name, F Base::*member, F minimum, F maximum) {
+    return Field(name, member, Between(double(minimum), double(maximum)));
   }
   /// An authored property written through a setter (`SetVoxelSize(0.25f)`).
   template <class F, class Base>

@@ -4,6 +4,9 @@
 // to ranges, points and directions are this file's own (the standard library's distributions differ
 // between libraries), and use no floating-point function that may round differently elsewhere. So a
 // seed means the same run on every platform the game is built for.
+//
+// Not thread-safe: the engine owns its generator, and game code draws from it on the main thread
+// only.
 #pragma once
 
 #include <cstdint>
