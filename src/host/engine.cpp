@@ -138,6 +138,7 @@ void Engine::RunFrame(float seconds) {
   OnFrameEnd.Raise();
   CompactLists();
   timePhase("destruction");
+  lastPhaseTimings_.swap(phaseTimings_);
 }
 
 void Engine::CallPhase(std::vector<Slot>& list, void (Component::*hook)()) {
@@ -307,6 +308,7 @@ void Engine::DestroyNow(SceneObject* object) {
   std::vector<Component*> all;
   ForEachDepthFirst(*object, [&](SceneObject& o) {
     o.markedForDestroy_ = true;
+    o.destroyHooksRunning_ = true;
     for (auto& c : o.components_) all.push_back(c.get());
   });
   for (Component* c : all) DeactivateComponent(*c);

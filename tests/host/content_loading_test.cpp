@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,14 @@ const bool widgetRegistered = RegisterComponent<Widget>("TestWidget", [](auto& t
       .Field("Target", &Widget::Target)
       .Field("Partner", &Widget::Partner);
 });
+
+struct Picky : Component {
+  int Size = 1;
+  void Awake() override {
+    if (Size > 10) throw std::invalid_argument("Picky: Size above 10 cannot be shown");
+  }
+};
+const bool pickyRegistered = RegisterComponent<Picky>("TestPicky", [](auto& type) { type.Field("Size", &Picky::Size); });
 
 class ContentLoadingTest : public ::testing::Test {
  protected:
@@ -142,6 +151,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"AbsoluteTemplatePath", R"({"objects": [{"template": "/etc/passwd"}]})", "/objects/0/template",
                 "absolute"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ContentLoadingTest, AComponentRefusingItsFieldsWhenItAwakesNamesTheFileAndTheObject) {
+  Engine engine(Options());
+  engine.CreateScene("s");
+  try {
+    Build(engine, R"({"objects": [{"name": "A"}, {"name": "B", "components": [{"type": "TestPicky", "Size": 11}]}]})");
+    FAIL();
+  } catch (const ContentError& e) {
+    EXPECT_EQ(e.File(), "scenes/test.json");
+    EXPECT_EQ(e.Place(), "/objects/1");
+    EXPECT_NE(e.Reason().find("Picky: Size above 10"), std::string::npos) << e.what();
+  }
+}
 
 TEST_F(ContentLoadingTest, TemplatesAreInstantiatedWithTheirOwnIdsAndOverrides) {
   content.Write("templates/pair.json", R"({"objects": [
