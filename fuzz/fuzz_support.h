@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,17 +22,25 @@
 
 namespace crumble::fuzz {
 
-/// A copy of the repository's content, made once per process, that targets may write into.
+/// A copy of the repository's content, made once per process, that targets may write into; removed
+/// when the process ends.
 inline const std::filesystem::path& ContentCopy() {
-  static const std::filesystem::path copy = [] {
+  struct Copy {
     std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("crumble-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::copy(CRUMBLE_CONTENT_DIR, folder / "content", std::filesystem::copy_options::recursive);
-    std::atexit([] { std::filesystem::remove_all(ContentCopy().parent_path()); });
-    return folder / "content";
-  }();
-  return copy;
+    Copy() {
+      std::filesystem::remove_all(folder);
+      std::filesystem::create_directories(folder);
+      std::filesystem::copy(CRUMBLE_CONTENT_DIR, folder / "content", std::filesystem::copy_options::recursive);
+    }
+    ~Copy() {
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    }
+    std::filesystem::path content = folder / "content";
+  };
+  static const Copy copy;
+  return copy.content;
 }
 
 /// One engine over the content copy for the whole run, with preferences in memory.
