@@ -86,8 +86,7 @@ std::vector<GridTriangle> PlaceOnGrid(const VoxelizerMesh& mesh, int size, Cell&
   dvec3 extent = hi - lo;
   double longest = std::max({extent.x, extent.y, extent.z});
   double scale = double(size) / longest;
-  for (int a = 0; a < 3; ++a)
-    gridSize[size_t(a)] = std::clamp(int(std::ceil(extent[a] * scale - 1e-6)), 1, size);
+  for (int a = 0; a < 3; ++a) gridSize[size_t(a)] = std::clamp(int(std::ceil(extent[a] * scale - 1e-6)), 1, size);
   origin = Vec3(lo);
   voxelSize = float(longest / double(size));
 

@@ -97,11 +97,15 @@ void NearestPointTree::Search(size_t begin, size_t end, Vec3 query, Best& best) 
   // is not worse: a point as near with a lower index may be there).
   double gap = double(query[axis]) - double(pivot[axis]);
   bool belowFirst = gap < 0.0;
-  if (belowFirst) Search(begin, middle, query, best);
-  else Search(middle + 1, end, query, best);
+  if (belowFirst)
+    Search(begin, middle, query, best);
+  else
+    Search(middle + 1, end, query, best);
   if (gap * gap <= best.distanceSquared) {
-    if (belowFirst) Search(middle + 1, end, query, best);
-    else Search(begin, middle, query, best);
+    if (belowFirst)
+      Search(middle + 1, end, query, best);
+    else
+      Search(begin, middle, query, best);
   }
 }
 

@@ -14,11 +14,15 @@ namespace {
 using Channels = std::array<uint8_t, 4>;
 
 Channels ToChannels(Rgba c) {
-  auto byte = [](float v) { return uint8_t(std::lround(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255.0f)); };
+  auto byte = [](float v) {
+    return uint8_t(std::lround(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255.0f));
+  };
   return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
 }
 
-uint32_t Pack(const Channels& c) { return uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 | uint32_t(c[3]) << 24; }
+uint32_t Pack(const Channels& c) {
+  return uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 | uint32_t(c[3]) << 24;
+}
 
 struct Distinct {
   Channels channels;
@@ -117,7 +121,8 @@ ReducedPalette ReducePalette(std::span<const Rgba> colors, size_t maxColors) {
   // Each distinct colour takes the nearest palette colour.
   std::vector<uint8_t> entryOf(distinct.size());
   for (size_t d = 0; d < distinct.size(); ++d) {
-    Rgba c = Rgba(distinct[d].channels[0], distinct[d].channels[1], distinct[d].channels[2], distinct[d].channels[3]) / 255.0f;
+    Rgba c = Rgba(distinct[d].channels[0], distinct[d].channels[1], distinct[d].channels[2], distinct[d].channels[3]) /
+             255.0f;
     float best = std::numeric_limits<float>::infinity();
     for (size_t e = 0; e < result.Colors.size(); ++e) {
       Rgba gap = result.Colors[e] - c;

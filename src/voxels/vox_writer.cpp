@@ -43,8 +43,8 @@ std::vector<std::byte> SerializeVox(const VoxScene& scene) {
   for (int32_t axis : {s.x, s.y, s.z})
     if (axis < 1 || axis > VoxLimits::MaxModelSize)
       throw std::invalid_argument("a .vox model is 1.." + std::to_string(VoxLimits::MaxModelSize) +
-                                  " cells per axis, not " + std::to_string(s.x) + " × " + std::to_string(s.y) +
-                                  " × " + std::to_string(s.z));
+                                  " cells per axis, not " + std::to_string(s.x) + " × " + std::to_string(s.y) + " × " +
+                                  std::to_string(s.z));
   ByteWriter size;
   // The editor's axes: x, then our z, then our y (up).
   size.Int32(s.x);

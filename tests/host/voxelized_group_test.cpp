@@ -20,7 +20,8 @@ const Rgba Red(1, 0, 0, 1);
 /// An axis-aligned box from `lo` to `hi` of 12 triangles; `skipFace` (0..5) leaves a face out.
 VoxelizerMesh Box(Vec3 lo, Vec3 hi, int skipFace = -1) {
   VoxelizerMesh mesh;
-  for (int i = 0; i < 8; ++i) mesh.Positions.push_back(Vec3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z));
+  for (int i = 0; i < 8; ++i)
+    mesh.Positions.push_back(Vec3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z));
   const uint32_t quads[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
   for (int f = 0; f < 6; ++f) {
     if (f == skipFace) continue;
@@ -171,9 +172,8 @@ TEST(VoxelizedGroupTest, RefusesWhatItCannotVoxelize) {
   notFinite.Positions[5].y = NAN;
   VoxelizerMesh badUvs = Box(Vec3(0), Vec3(1));
   badUvs.Uvs.resize(3);
-  const std::pair<const VoxelizerMesh*, int> cases[] = {
-      {&empty, 8}, {&flat, 8}, {&badIndex, 8}, {&badSubmesh, 8}, {&notFinite, 8}, {&badUvs, 8},
-      {&badUvs, 0}, {&flat, 257}};
+  const std::pair<const VoxelizerMesh*, int> cases[] = {{&empty, 8},     {&flat, 8},   {&badIndex, 8}, {&badSubmesh, 8},
+                                                        {&notFinite, 8}, {&badUvs, 8}, {&badUvs, 0},   {&flat, 257}};
   GroupRig rig;
   rig.group->Voxelize(Box(Vec3(0), Vec3(1)), 3);
   for (const auto& [mesh, size] : cases) {

@@ -53,7 +53,8 @@ const char* CubeObj =
 
 /// A quad two units square in the xy plane, textured with `texture` by the material.
 std::string QuadObj(const std::string& mtl) {
-  return "mtllib " + mtl + "\nusemtl picture\nv 0 0 0\nv 2 0 0\nv 2 2 0\nv 0 2 0\n"
+  return "mtllib " + mtl +
+         "\nusemtl picture\nv 0 0 0\nv 2 0 0\nv 2 2 0\nv 0 2 0\n"
          "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3 4/4\n";
 }
 
@@ -62,7 +63,8 @@ std::string Base64(const std::vector<uint8_t>& bytes) {
   std::string out;
   for (size_t i = 0; i < bytes.size(); i += 3) {
     size_t left = bytes.size() - i;
-    uint32_t v = uint32_t(bytes[i]) << 16 | (left > 1 ? uint32_t(bytes[i + 1]) << 8 : 0) | (left > 2 ? bytes[i + 2] : 0);
+    uint32_t v =
+        uint32_t(bytes[i]) << 16 | (left > 1 ? uint32_t(bytes[i + 1]) << 8 : 0) | (left > 2 ? bytes[i + 2] : 0);
     out += alphabet[(v >> 18) & 63];
     out += alphabet[(v >> 12) & 63];
     out += left > 1 ? alphabet[(v >> 6) & 63] : '=';
@@ -122,9 +124,9 @@ TEST_F(CrumbleVoxelizeToolTest, CubeBecomesAShellOrASolidModel) {
 
 TEST_F(CrumbleVoxelizeToolTest, TextureColoursTheSurfaceTheRightWayUp) {
   host::Image picture(2, 2);
-  picture.At(0, 0) = {255, 0, 0, 255};   // top left
-  picture.At(1, 0) = {0, 255, 0, 255};   // top right
-  picture.At(0, 1) = {0, 0, 255, 255};   // bottom left
+  picture.At(0, 0) = {255, 0, 0, 255};  // top left
+  picture.At(1, 0) = {0, 255, 0, 255};  // top right
+  picture.At(0, 1) = {0, 0, 255, 255};  // bottom left
   picture.At(1, 1) = {255, 255, 255, 255};
   host::WritePng(folder.Path() / "textures" / "picture.png", picture);
   folder.Write("quad.mtl", "newmtl picture\nKd 0.2 0.2 0.2\nmap_Kd textures/picture.png\n");
@@ -160,7 +162,7 @@ TEST_F(CrumbleVoxelizeToolTest, GltfBecomesADescriptorThatLoadsBack) {
 }
 
 TEST_F(CrumbleVoxelizeToolTest, BadInputIsOneErrorLineNamingTheFile) {
-  folder.Write("garbage.xyz", std::string("\x01\x02\x03 not a model at all \xff\xfe", 26));
+  folder.Write("garbage.xyz", "\x01\x02\x03 not a model at all \xff\xfe");
   folder.Write("points.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nl 1 2\n");
   folder.Write("lost.mtl", "newmtl picture\nmap_Kd missing.png\n");
   folder.Write("lost.obj", QuadObj("lost.mtl"));

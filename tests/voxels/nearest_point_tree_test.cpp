@@ -16,8 +16,10 @@ std::vector<Vec3> MakePoints(int kind, size_t count, std::mt19937& rng) {
   std::uniform_int_distribution<int> lattice(0, 6);
   std::vector<Vec3> points;
   for (size_t i = 0; i < count; ++i) {
-    if (kind == 0) points.emplace_back(real(rng), real(rng), real(rng));
-    else points.emplace_back(float(lattice(rng)) + 0.5f, float(lattice(rng)) + 0.5f, float(lattice(rng)));
+    if (kind == 0)
+      points.emplace_back(real(rng), real(rng), real(rng));
+    else
+      points.emplace_back(float(lattice(rng)) + 0.5f, float(lattice(rng)) + 0.5f, float(lattice(rng)));
   }
   if (kind == 2) {
     std::vector<Vec3> twice = points;

@@ -16,6 +16,7 @@ TEST(VoxWriterTest, AWrittenModelReadsBackVoxelForVoxel) {
   // An L of three colours, placed away from the origin and taller than deep (so the y-up to z-up
   // swap of the axes shows).
   std::vector<std::pair<Vec3i, Rgba>> voxels;
+  voxels.reserve(15);
   for (int y = 0; y < 9; ++y) voxels.push_back({Vec3i(4, 10 + y, -3), Rgba(1, 0, 0, 1)});
   for (int x = 1; x < 6; ++x) voxels.push_back({Vec3i(4 + x, 10, -3), Rgba(0, 0.6f, 0, 1)});
   voxels.push_back({Vec3i(4, 10, -2), Rgba(0.2f, 0.4f, 1, 1)});
@@ -49,8 +50,8 @@ TEST(VoxWriterTest, RefusesModelsTheFormatCannotHold) {
   scene.Voxels[Vec3i(1, 1, 1)] = 0;
   EXPECT_THROW(SerializeVox(scene), std::invalid_argument);
   EXPECT_THROW(MakeVoxScene({}), std::invalid_argument);
-  EXPECT_THROW(WriteVoxFile("/nonexistent-folder/x.vox", MakeVoxScene(std::vector<std::pair<Vec3i, Rgba>>{
-                                                            {Vec3i(0, 0, 0), Rgba(1.0f)}})),
+  EXPECT_THROW(WriteVoxFile("/nonexistent-folder/x.vox",
+                            MakeVoxScene(std::vector<std::pair<Vec3i, Rgba>>{{Vec3i(0, 0, 0), Rgba(1.0f)}})),
                std::runtime_error);
 }
 

@@ -80,7 +80,8 @@ host::VoxelizerMesh TwoColourCube() {
     mesh.Triangles.push_back({{q[0], q[1], q[2]}, submesh});
     mesh.Triangles.push_back({{q[0], q[2], q[3]}, submesh});
   }
-  mesh.Submeshes = {host::VoxelizerMaterial{Rgba(1, 0, 0, 1), nullptr}, host::VoxelizerMaterial{Rgba(0, 0, 1, 1), nullptr}};
+  mesh.Submeshes = {host::VoxelizerMaterial{Rgba(1, 0, 0, 1), nullptr},
+                    host::VoxelizerMaterial{Rgba(0, 0, 1, 1), nullptr}};
   return mesh;
 }
 

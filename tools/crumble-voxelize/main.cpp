@@ -53,7 +53,8 @@ std::string FormatDescriptor(const host::Json& json) {
     text += "  " + host::Json(std::string(key)).dump() + ": ";
     if (std::string(key) == "Voxels" && !value.empty()) {
       text += "[\n";
-      for (size_t i = 0; i < value.size(); ++i) text += "    " + value[i].dump() + (i + 1 < value.size() ? ",\n" : "\n");
+      for (size_t i = 0; i < value.size(); ++i)
+        text += "    " + value[i].dump() + (i + 1 < value.size() ? ",\n" : "\n");
       text += "  ]";
     } else {
       text += value.dump();
@@ -85,7 +86,8 @@ void WriteText(const fs::path& target, const std::string& text) {
 
 int Voxelize(const fs::path& model, const fs::path& out, int size, bool solid, float durability) {
   std::string extension = out.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
   if (extension != ".vox" && extension != ".json")
     throw Failure(out.string() + ": the output must end in .vox or .json");
   if (size < 1 || size > host::VoxelizedGroup::MaxSize)

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include <assimp/Importer.hpp>
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <stb_image.h>
+#include <assimp/Importer.hpp>
 
 namespace crumble::tools {
 
@@ -103,9 +103,7 @@ class TextureCache {
   std::map<std::string, std::shared_ptr<host::TextureImage>> loaded_;
 };
 
-Rgba ToRgba(const aiColor4D& c) {
-  return glm::clamp(Rgba(c.r, c.g, c.b, c.a), Rgba(0.0f), Rgba(1.0f));
-}
+Rgba ToRgba(const aiColor4D& c) { return glm::clamp(Rgba(c.r, c.g, c.b, c.a), Rgba(0.0f), Rgba(1.0f)); }
 
 /// The material's base colour and texture. glTF's base colour multiplies its texture; in the
 /// older formats the diffuse colour of a textured material is usually an exporter's placeholder,
@@ -115,8 +113,10 @@ host::VoxelizerMaterial ReadMaterial(const aiMaterial& m, TextureCache& textures
   aiColor4D base;
   bool hasBase = m.Get(AI_MATKEY_BASE_COLOR, base) == AI_SUCCESS;
   aiColor4D diffuse;
-  if (hasBase) material.Color = ToRgba(base);
-  else if (m.Get(AI_MATKEY_COLOR_DIFFUSE, diffuse) == AI_SUCCESS) material.Color = ToRgba(diffuse);
+  if (hasBase)
+    material.Color = ToRgba(base);
+  else if (m.Get(AI_MATKEY_COLOR_DIFFUSE, diffuse) == AI_SUCCESS)
+    material.Color = ToRgba(diffuse);
   aiString path;
   bool textured = m.GetTexture(aiTextureType_BASE_COLOR, 0, &path) == AI_SUCCESS ||
                   m.GetTexture(aiTextureType_DIFFUSE, 0, &path) == AI_SUCCESS;
@@ -136,14 +136,15 @@ host::VoxelizerMesh ReadModel(const fs::path& file) {
   Assimp::Importer importer;
   // Meshes are split by primitive type; those of points and lines are passed over below.
   const aiScene* scene = importer.ReadFile(file.string(), aiProcess_Triangulate | aiProcess_PreTransformVertices |
-                                                             aiProcess_SortByPType | aiProcess_ValidateDataStructure);
+                                                              aiProcess_SortByPType | aiProcess_ValidateDataStructure);
   if (!scene) Fail(file, std::string("cannot read the model: ") + importer.GetErrorString());
 
   std::string extension = Lower(file.extension().string());
   bool gltf = extension == ".gltf" || extension == ".glb";
   TextureCache textures(*scene, file);
   std::vector<host::VoxelizerMaterial> materials;
-  for (unsigned i = 0; i < scene->mNumMaterials; ++i) materials.push_back(ReadMaterial(*scene->mMaterials[i], textures, gltf));
+  for (unsigned i = 0; i < scene->mNumMaterials; ++i)
+    materials.push_back(ReadMaterial(*scene->mMaterials[i], textures, gltf));
 
   host::VoxelizerMesh mesh;
   bool anyUvs = false;
@@ -153,7 +154,8 @@ host::VoxelizerMesh ReadModel(const fs::path& file) {
     if (!(m.mPrimitiveTypes & aiPrimitiveType_TRIANGLE)) continue;
     auto base = uint32_t(mesh.Positions.size());
     int32_t submesh = int32_t(mesh.Submeshes.size());
-    mesh.Submeshes.push_back(m.mMaterialIndex < materials.size() ? materials[m.mMaterialIndex] : host::VoxelizerMaterial{});
+    mesh.Submeshes.push_back(m.mMaterialIndex < materials.size() ? materials[m.mMaterialIndex]
+                                                                 : host::VoxelizerMaterial{});
     for (unsigned v = 0; v < m.mNumVertices; ++v) {
       const aiVector3D& p = m.mVertices[v];
       mesh.Positions.push_back(Vec3(p.x, p.y, -p.z));
