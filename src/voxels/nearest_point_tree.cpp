@@ -1,6 +1,7 @@
 #include "voxels/nearest_point_tree.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <numeric>
 
 namespace crumble {
@@ -36,7 +37,8 @@ int32_t NearestPointDirect(std::span<const Vec3> points, Vec3 query) {
   return best;
 }
 
-NearestPointTree::NearestPointTree(std::span<const Vec3> points) : indices_(points.size()), axes_(points.size(), 0) {
+NearestPointTree::NearestPointTree(std::span<const Vec3> points)
+    : indices_(points.size()), axes_(points.size(), 0), boxes_(points.size()) {
   std::iota(indices_.begin(), indices_.end(), 0);
   Build(points, 0, points.size());
   points_.reserve(points.size());
@@ -48,16 +50,19 @@ NearestPointTree::NearestPointTree(std::span<const Vec3> points) : indices_(poin
 }
 
 void NearestPointTree::Build(std::span<const Vec3> points, size_t begin, size_t end) {
-  if (end - begin <= LeafSize) return;
-  // Split across the axis along which the range is widest, at its median point.
+  if (begin == end) return;
+  // Every range, leaf or node, keeps its box at its middle position (unique per range).
   Vec3 lo = points[size_t(indices_[begin])], hi = lo;
   for (size_t i = begin + 1; i < end; ++i) {
     lo = glm::min(lo, points[size_t(indices_[i])]);
     hi = glm::max(hi, points[size_t(indices_[i])]);
   }
+  size_t middle = begin + (end - begin) / 2;
+  boxes_[middle] = {lo, hi};
+  if (end - begin <= LeafSize) return;
+  // Split across the axis along which the range is widest, at its median point.
   Vec3 spread = hi - lo;
   int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
-  size_t middle = begin + (end - begin) / 2;
   auto first = indices_.begin() + std::ptrdiff_t(begin);
   std::nth_element(first, indices_.begin() + std::ptrdiff_t(middle), indices_.begin() + std::ptrdiff_t(end),
                    [&](int32_t a, int32_t b) { return points[size_t(a)][axis] < points[size_t(b)][axis]; });
@@ -78,7 +83,24 @@ int32_t NearestPointTree::Nearest(Vec3 query, int32_t hint) const {
   return best.index;
 }
 
+double NearestPointTree::BoxDistanceSquared(size_t middle, Vec3 query) const {
+  const Box& box = boxes_[middle];
+  double sum = 0.0;
+  for (int a = 0; a < 3; ++a) {
+    double below = double(box.lo[a]) - double(query[a]), above = double(query[a]) - double(box.hi[a]);
+    double gap = std::max({below, above, 0.0});
+    sum += gap * gap;
+  }
+  return sum;
+}
+
 void NearestPointTree::Search(size_t begin, size_t end, Vec3 query, Best& best) const {
+  if (begin == end) return;
+  size_t middle = begin + (end - begin) / 2;
+  // Every point of the range is at least as far as its box along each axis, and the rounded
+  // figures keep that order, so the range is skipped only when its box is farther than the best
+  // (as far is not enough: a point as near with a lower index may be in it).
+  if (best.index >= 0 && BoxDistanceSquared(middle, query) > best.distanceSquared) return;
   if (end - begin <= LeafSize) {
     for (size_t i = begin; i < end; ++i) {
       double d = DistanceSquared(points_[i], query);
@@ -86,26 +108,17 @@ void NearestPointTree::Search(size_t begin, size_t end, Vec3 query, Best& best) 
     }
     return;
   }
-  size_t middle = begin + (end - begin) / 2;
   int axis = axes_[middle];
-  const Vec3& pivot = points_[middle];
-  double d = DistanceSquared(pivot, query);
+  double d = DistanceSquared(points_[middle], query);
   if (best.index < 0 || Better(d, indices_[middle], best.distanceSquared, best.index)) best = {d, indices_[middle]};
-  // Points before the middle lie at or below the pivot on the axis, points after it at or above.
-  // A far-side point is at least |gap| away along the axis, and the rounded figures keep that
-  // order, so the far side is skipped only when even that bound is worse than the best (equal
-  // is not worse: a point as near with a lower index may be there).
-  double gap = double(query[axis]) - double(pivot[axis]);
-  bool belowFirst = gap < 0.0;
-  if (belowFirst)
+  // Points before the middle lie at or below it on the axis, points after it at or above: the
+  // side of the query first.
+  if (query[axis] < points_[middle][axis]) {
     Search(begin, middle, query, best);
-  else
     Search(middle + 1, end, query, best);
-  if (gap * gap <= best.distanceSquared) {
-    if (belowFirst)
-      Search(middle + 1, end, query, best);
-    else
-      Search(begin, middle, query, best);
+  } else {
+    Search(middle + 1, end, query, best);
+    Search(begin, middle, query, best);
   }
 }
 

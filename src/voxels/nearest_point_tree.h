@@ -1,7 +1,7 @@
-// NearestPointTree: a k-d tree over a fixed set of points that answers "which point is nearest to
-// this one" exactly as walking the whole set would: the same distance figure (DistanceSquared),
-// and among equally near points the one with the lowest index. The converter uses it to give each
-// inner voxel the data of its nearest surface voxel.
+// NearestPointTree: a k-d tree (with a box per subtree) over a fixed set of points that answers "which point is nearest
+// to this one" exactly as walking the whole set would: the same distance figure (DistanceSquared), and among equally
+// near points the one with the lowest index. The converter uses it to give each inner voxel the data of its nearest
+// surface voxel.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +39,13 @@ class NearestPointTree {
   };
 
   void Build(std::span<const Vec3> points, size_t begin, size_t end);
+  struct Box {
+    Vec3 lo, hi;
+  };
+
   void Search(size_t begin, size_t end, Vec3 query, Best& best) const;
+  /// Squared distance from `query` to the box of the range whose middle is `middle` (0 inside).
+  double BoxDistanceSquared(size_t middle, Vec3 query) const;
 
   /// The points in tree order, each with its index in the original set.
   std::vector<Vec3> points_;
@@ -48,6 +54,8 @@ class NearestPointTree {
   std::vector<int32_t> positionOf_;
   /// The split axis of the node whose middle element is at this position.
   std::vector<uint8_t> axes_;
+  /// The box of the points of the range whose middle element is at this position.
+  std::vector<Box> boxes_;
 };
 
 }  // namespace crumble

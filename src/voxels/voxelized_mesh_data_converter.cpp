@@ -1,8 +1,10 @@
 #include "voxels/voxelized_mesh_data_converter.h"
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 
+#include "host/jobs.h"
 #include "host/voxelized_group.h"
 #include "voxels/nearest_point_tree.h"
 
@@ -52,20 +54,26 @@ VoxelizedMeshDataConverter::CenterVoxels VoxelizedMeshDataConverter::ConvertCent
                                 std::to_string(outerSubmeshes.size()) + " sub-mesh indices)");
   CenterVoxels result;
   if (innerVoxelsPositions.empty()) return result;
+  if (innerVoxelsPositions.size() > size_t(std::numeric_limits<int>::max()))
+    throw std::invalid_argument("too many inner voxels");
   if (outerVoxels.empty())
     throw std::invalid_argument(std::to_string(innerVoxelsPositions.size()) +
                                 " inner voxels but no outer voxel to take their data from");
   NearestPointTree tree(outerVoxels);
   result.innerVoxelsUv.resize(innerVoxelsPositions.size());
   result.innerSubmeshes.resize(innerVoxelsPositions.size());
-  int32_t previous = -1;
-  for (size_t i = 0; i < innerVoxelsPositions.size(); ++i) {
-    // Inner voxels come in grid order, so the last answer is a close bound for the next query.
-    int32_t j = tree.Nearest(innerVoxelsPositions[i], previous);
-    result.innerVoxelsUv[i] = outerVoxelsUv[size_t(j)];
-    result.innerSubmeshes[i] = outerSubmeshes[size_t(j)];
-    previous = j;
-  }
+  // Batches on the worker threads; each voxel's answer depends on nothing but the tree, so the
+  // result is the same however the batches run.
+  host::ScheduleParallelForBatches(int(innerVoxelsPositions.size()), 2048, [&](int begin, int end) {
+    int32_t previous = -1;
+    for (auto i = size_t(begin); i < size_t(end); ++i) {
+      // Inner voxels come in grid order, so the last answer is a close bound for the next query.
+      int32_t j = tree.Nearest(innerVoxelsPositions[i], previous);
+      result.innerVoxelsUv[i] = outerVoxelsUv[size_t(j)];
+      result.innerSubmeshes[i] = outerSubmeshes[size_t(j)];
+      previous = j;
+    }
+  }).Complete();
   return result;
 }
 
