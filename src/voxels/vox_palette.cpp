@@ -32,6 +32,8 @@ struct Distinct {
 /// A group of distinct colours, [begin, end) of the working list.
 struct Box {
   size_t begin, end;
+  /// The channel whose values spread widest in the box, and that spread (0: one colour).
+  int channel, range;
 };
 
 int WidestChannel(const std::vector<Distinct>& colors, const Box& box, int& range) {
@@ -86,35 +88,34 @@ ReducedPalette ReducePalette(std::span<const Rgba> colors, size_t maxColors) {
     return result;
   }
 
-  // Median cut: split the box with the widest channel range until there are enough boxes.
+  // Median cut: split the box with the widest channel range until there are enough boxes. Each
+  // box's widest channel is found once, when the box is made.
   std::vector<Distinct> work = distinct;
-  std::vector<Box> boxes{{0, work.size()}};
+  std::vector<Box> boxes;
+  auto addBox = [&](size_t begin, size_t end) {
+    Box box{begin, end, 0, 0};
+    if (end - begin >= 2) box.channel = WidestChannel(work, box, box.range);
+    boxes.push_back(box);
+  };
+  addBox(0, work.size());
   while (boxes.size() < maxColors) {
     size_t pick = boxes.size();
-    int pickRange = 0, pickChannel = 0;
-    for (size_t b = 0; b < boxes.size(); ++b) {
-      if (boxes[b].end - boxes[b].begin < 2) continue;
-      int range = 0;
-      int channel = WidestChannel(work, boxes[b], range);
-      if (range > pickRange) {
-        pick = b;
-        pickRange = range;
-        pickChannel = channel;
-      }
-    }
+    for (size_t b = 0; b < boxes.size(); ++b)
+      if (boxes[b].range > 0 && (pick == boxes.size() || boxes[b].range > boxes[pick].range)) pick = b;
     if (pick == boxes.size()) break;  // every box is one colour
     Box box = boxes[pick];
     auto first = work.begin() + std::ptrdiff_t(box.begin), last = work.begin() + std::ptrdiff_t(box.end);
     std::sort(first, last, [&](const Distinct& a, const Distinct& b) {
-      return a.channels[size_t(pickChannel)] < b.channels[size_t(pickChannel)];
+      return a.channels[size_t(box.channel)] < b.channels[size_t(box.channel)];
     });
     size_t total = 0;
     for (auto it = first; it != last; ++it) total += it->count;
     size_t split = box.begin, seen = 0;
     while (split < box.end - 1 && (seen + work[split].count) * 2 <= total) seen += work[split++].count;
     split = std::clamp(split, box.begin + 1, box.end - 1);
-    boxes[pick] = {box.begin, split};
-    boxes.push_back({split, box.end});
+    boxes.erase(boxes.begin() + std::ptrdiff_t(pick));
+    addBox(box.begin, split);
+    addBox(split, box.end);
   }
   for (const Box& box : boxes) result.Colors.push_back(Mean(work, box));
 

@@ -181,6 +181,7 @@ TEST_F(CrumbleVoxelizeToolTest, BadInputIsOneErrorLineNamingTheFile) {
       {Path("cube.obj") + " " + out + " --size 0", "cube.obj"},
       {Path("cube.obj") + " " + out + " --size 257", "cube.obj"},
       {Path("cube.obj") + " " + out + " --size many", "size"},
+      {Path("cube.obj") + " " + out + " --size 170 --solid", "more than a voxel model may hold"},
       {Path("lost.obj") + " " + out, "missing.png"},
       {Path("broken.obj") + " " + out, "broken.png"},
       {Path("cube.obj") + " " + Path("out.txt"), "out.txt"},

@@ -28,6 +28,7 @@
 #include "host/engine.h"
 #include "host/voxelized_group.h"
 #include "model_reader.h"
+#include "voxels/vox_file.h"
 #include "voxels/vox_writer.h"
 #include "voxels/voxel_asset_loader.h"
 #include "voxels/voxelized_mesh_data_converter.h"
@@ -108,6 +109,12 @@ int Voxelize(const fs::path& model, const fs::path& out, int size, bool solid, f
   }
   size_t surface = group->Surface().Positions->size();
   size_t inner = group->InnerPositions().size();
+  // Refused before the conversion, so that nobody waits for a file the game cannot load.
+  size_t total = surface + (solid ? inner : 0);
+  if (total > size_t(VoxLimits::MaxVoxels))
+    throw Failure(model.string() + ": " + std::to_string(total) + " voxels are more than a voxel model may hold (" +
+                  std::to_string(VoxLimits::MaxVoxels) + "); use a smaller --size" +
+                  (solid ? " or leave out --solid" : ""));
   if (solid) {
     auto* converter = object->AddComponent<VoxelizedMeshDataConverter>();
     converter->VoxelMesh = group;
