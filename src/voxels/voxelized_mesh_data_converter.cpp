@@ -1,5 +1,7 @@
 #include "voxels/voxelized_mesh_data_converter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -59,6 +61,10 @@ VoxelizedMeshDataConverter::CenterVoxels VoxelizedMeshDataConverter::ConvertCent
   if (outerVoxels.empty())
     throw std::invalid_argument(std::to_string(innerVoxelsPositions.size()) +
                                 " inner voxels but no outer voxel to take their data from");
+  auto finite = [](Vec3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+  if (!std::all_of(outerVoxels.begin(), outerVoxels.end(), finite) ||
+      !std::all_of(innerVoxelsPositions.begin(), innerVoxelsPositions.end(), finite))
+    throw std::invalid_argument("a voxel position is not finite");
   NearestPointTree tree(outerVoxels);
   result.innerVoxelsUv.resize(innerVoxelsPositions.size());
   result.innerSubmeshes.resize(innerVoxelsPositions.size());

@@ -49,8 +49,8 @@ class VoxelizedMeshDataConverter : public host::Component {
   /// For each inner voxel in order, the texture coordinate and sub-mesh of the nearest outer
   /// voxel (Euclidean distance; the lowest index among equally near ones). Answers exactly as the
   /// direct search over every outer voxel would, through a k-d tree, on the worker threads. Throws
-  /// std::invalid_argument when the outer arrays differ in length, or when there are inner voxels
-  /// but no outer one.
+  /// std::invalid_argument when the outer arrays differ in length, a position is not finite, or
+  /// there are inner voxels but no outer one.
   static CenterVoxels ConvertCenterVoxels(std::span<const Vec3> outerVoxels, std::span<const Vec2> outerVoxelsUv,
                                           std::span<const int32_t> outerSubmeshes,
                                           std::span<const Vec3> innerVoxelsPositions);

@@ -2,6 +2,7 @@
 // voxelizer group's surface arrays.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -65,6 +66,10 @@ TEST(VoxelizedMeshDataConverterTest, RefusesArraysItCannotConvert) {
   std::vector<int32_t> none;
   EXPECT_THROW(Converter::ConvertCenterVoxels(one, uv, none, one), std::invalid_argument);
   EXPECT_THROW(Converter::ConvertCenterVoxels({}, {}, {}, one), std::invalid_argument);
+  std::vector<Vec3> lost = {Vec3(NAN, 0, 0)};
+  std::vector<int32_t> submesh = {0};
+  EXPECT_THROW(Converter::ConvertCenterVoxels(one, uv, submesh, lost), std::invalid_argument);
+  EXPECT_THROW(Converter::ConvertCenterVoxels(lost, uv, submesh, one), std::invalid_argument);
   Converter::CenterVoxels empty = Converter::ConvertCenterVoxels({}, {}, {}, {});
   EXPECT_TRUE(empty.innerVoxelsUv.empty());
   EXPECT_TRUE(empty.innerSubmeshes.empty());
