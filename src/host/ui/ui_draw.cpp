@@ -187,23 +187,24 @@ struct UiRenderer {
 
 }  // namespace
 
-void AttachUiDrawing(Engine& engine) {
+bool AttachUiDrawing(Engine& engine) {
   RenderHost* host = engine.FindService<RenderHost>();
-  if (host == nullptr || !host->HasGraphics()) return;
+  if (host == nullptr || !host->HasGraphics()) return false;
   UiRenderer& renderer = engine.Service<UiRenderer>();
   UiRenderer* r = &renderer;
   Engine* e = &engine;
   std::weak_ptr<const void> lifetime = renderer.alive;
   host->OnBeforeGui.Subscribe(lifetime, [r] {
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-    if (!r->fontsReady) {
-      r->fonts.Setup(atlas);
-      r->fontsReady = true;
-      // The renderer makes its font texture from the new atlas at the next frame.
-      ImGui_ImplOpenGL3_DestroyDeviceObjects();
-    } else if (r->fonts.NeedsRebuild()) {
-      r->fonts.Rebuild(atlas);
-      ImGui_ImplOpenGL3_DestroyDeviceObjects();
+    if (r->fontsReady && !r->fonts.NeedsRebuild()) return;
+    // A font texture exists once the renderer has drawn a frame; before that it makes one itself.
+    bool hadTexture = atlas.TexID != ImTextureID{};
+    if (!r->fontsReady) r->fonts.Setup(atlas);
+    else r->fonts.Rebuild(atlas);
+    r->fontsReady = true;
+    if (hadTexture) {
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      ImGui_ImplOpenGL3_CreateFontsTexture();
     }
   });
   host->OnGui.Subscribe(lifetime, [r, e] {
@@ -214,6 +215,7 @@ void AttachUiDrawing(Engine& engine) {
     r->textures.DropUnused();
     BuildUiDrawList(*ui, *ImGui::GetBackgroundDrawList(), r->fonts, float(e->ScreenHeight()), &r->textures);
   });
+  return true;
 }
 
 }  // namespace crumble::host::ui
