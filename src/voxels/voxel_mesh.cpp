@@ -58,7 +58,7 @@ const bool componentRegistered = host::RegisterComponent<VoxelMesh>("VoxelMesh",
       .Field("meshRenderer", &VoxelMesh::meshRenderer)
       .Field("meshFilter", &VoxelMesh::meshFilter)
       .Field("meshAsset", &VoxelMesh::meshAsset)
-      .Field("voxelSize", &VoxelMesh::voxelSize);
+      .Field("voxelSize", &VoxelMesh::voxelSize, host::Above(0).AtMost(1000));
 });
 
 const bool startupRegistered = host::RegisterStartupHook(host::StartupPhase::SubsystemRegistration,
