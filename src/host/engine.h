@@ -54,6 +54,10 @@ struct EngineOptions {
   /// Screen size in pixels (the window's drawable size once there is a window).
   int screenWidth = 540;
   int screenHeight = 960;
+  /// Worker threads for parallel jobs: 0 for the default (one per hardware thread but the main
+  /// thread's, at most 4); tests set it to show that results do not depend on it. The workers are
+  /// shared by the process: the newest engine's choice holds. [Limit: 0..64]
+  int jobWorkers = 0;
 };
 
 class Engine {
@@ -201,6 +205,8 @@ class Engine {
   void CallPhase(std::vector<Slot>& list, void (Component::*hook)());
   void FlushDestroyed();
   void DestroyNow(SceneObject* object);
+  /// Takes `root`'s tree and `components` (about to be freed) off the lists of pending destruction.
+  void ForgetPendingDestruction(SceneObject& root, const std::vector<Component*>& components);
   void DestroyComponentNow(Component* c);
   void RemoveFromLists(Component* c);
   static void InsertSlot(std::vector<Slot>& list, Component* c);
