@@ -10,6 +10,7 @@
 
 #include "flow/menu_play.h"
 #include "app/run_log.h"
+#include "host/audio/audio.h"
 #include "flow/gameplay_controller.h"
 #include "flow/run_report.h"
 #include "host/content_error.h"
@@ -123,6 +124,8 @@ int RunGame(int argc, char** argv) {
     if (options.headless && renderHost.HasGraphics())
       std::printf("crumble: drawing with %s\n", renderHost.Device()->Description().c_str());
     if (options.headless) AttachRunLog(engine);
+    // A window plays sound where the machine has an audio device; headless runs stay silent.
+    if (!options.headless) host::AudioOf(engine).Open(engine);
     engine.Startup();
     // A headless run has nobody to press play, so it goes from the menu into the next level at once.
     MenuPlay::Attach(engine, options.autoplay || options.headless);
