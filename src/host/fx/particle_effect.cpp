@@ -60,7 +60,7 @@ std::shared_ptr<ParticleEffect> ParticleEffect::FromJson(const Json& json, ReadC
   ForEachMember(json, ctx,
                 {"type", "Duration", "Looping", "PlayOnAwake", "MaxParticles", "Rate", "Bursts", "Lifetime",
                  "StartSpeed", "StartSize", "StartColor", "Shape", "Gravity", "Drag", "SizeOverLife", "ColorOverLife",
-                 "Space", "StopAction"},
+                 "Space", "StopAction", "Sound", "SoundVolume"},
                 [&](const std::string& key, const Json& v) {
                   if (key == "type") {
                     if (v != "ParticleEffect") ctx.Fail("expected \"ParticleEffect\"");
@@ -125,6 +125,10 @@ std::shared_ptr<ParticleEffect> ParticleEffect::FromJson(const Json& json, ReadC
                   } else if (key == "Space") {
                     FieldCodec<SimulationSpace>::Read(e.Space, v, ctx);
                     if (e.Space != SimulationSpace::World && e.Space != SimulationSpace::Local) ctx.Fail("unknown space " + v.dump());
+                  } else if (key == "Sound") {
+                    FieldCodec<std::shared_ptr<SoundClip>>::Read(e.Sound, v, ctx);
+                  } else if (key == "SoundVolume") {
+                    e.SoundVolume = ReadIn(v, ctx, 0.0f, 1.0f);
                   } else if (key == "StopAction") {
                     FieldCodec<StopAction>::Read(e.OnStop, v, ctx);
                     if (e.OnStop != StopAction::None && e.OnStop != StopAction::Destroy) ctx.Fail("unknown stop action " + v.dump());

@@ -22,8 +22,10 @@
 //     "ColorOverLife": [[0, "#ffffffff"], [1, "#ffffff00"]],   multiplies the start colour
 //     "Space": "World",             World: particles stay where they were emitted; Local: they move
 //                                   with the system's object
-//     "StopAction": "None"          Destroy: the object removes itself once a cycle that does not
+//     "StopAction": "None",         Destroy: the object removes itself once a cycle that does not
 //                                   loop has ended and its last particle died
+//     "Sound": "sounds/hit.wav",    played each time the effect is played (optional)
+//     "SoundVolume": 1              [Limit: 0..1]
 //   }
 //
 // Every member is optional; a mistake is a ContentError naming the file and the JSON path.
@@ -32,6 +34,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/audio/sound_clip.h"
 #include "host/field_codec.h"
 #include "host/math.h"
 #include "host/read_context.h"
@@ -94,6 +97,8 @@ struct ParticleEffect {
   LifeCurve<Rgba> ColorOverLife;
   SimulationSpace Space = SimulationSpace::World;
   StopAction OnStop = StopAction::None;
+  std::shared_ptr<SoundClip> Sound;
+  float SoundVolume = 1.0f;
 
   /// Reads and checks an effect file's JSON.
   static std::shared_ptr<ParticleEffect> FromJson(const Json& json, ReadContext& ctx);

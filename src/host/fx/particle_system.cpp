@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/audio/audio.h"
 #include "host/component_registry.h"
 #include "host/engine.h"
 #include "host/transform.h"
@@ -48,8 +49,10 @@ void ParticleSystem::Play() {
   time_ = 0.0f;
   rateCarry_ = 0.0f;
   nextBurst_ = 0;
+  if (!playing_) return;
+  if (Effect->Sound) AudioOf(GameObject().GetEngine()).PlaySound(Effect->Sound, Effect->SoundVolume);
   // Bursts at time 0 leave at once, so a system played in a frame is seen in that frame's picture.
-  if (playing_) Simulate(0.0f);
+  Simulate(0.0f);
 }
 
 void ParticleSystem::Stop() { playing_ = false; }
