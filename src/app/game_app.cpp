@@ -8,11 +8,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include "flow/menu_play.h"
 #include "app/run_log.h"
-#include "host/audio/audio.h"
 #include "flow/gameplay_controller.h"
+#include "flow/menu_play.h"
 #include "flow/run_report.h"
+#include "host/audio/audio.h"
 #include "host/content_error.h"
 #include "host/engine.h"
 #include "host/log.h"

@@ -67,8 +67,10 @@ void CharacterSpeedSetter::Awake() {
   // carries one of them.
   if (!Character && !Agent) {
     if (host::Component* target = FindSpeedTarget(nullptr)) {
-      if (GetComponent<CharacterControllerAi>()) Agent.Reset(target);
-      else Character.Reset(target);
+      if (GetComponent<CharacterControllerAi>())
+        Agent.Reset(target);
+      else
+        Character.Reset(target);
     }
   }
 }

@@ -38,8 +38,9 @@ class CharacterSpeedSetter : public host::Component {
   /// Teaches every setter how to give a component of type T its speed.
   template <class T>
   static bool RegisterSpeedTarget(std::function<void(T&, float)> apply) {
-    AddSpeedTarget(typeid(T), [apply](host::Component& c, float speed) { apply(static_cast<T&>(c), speed); },
-                   [](host::Component& c) { return dynamic_cast<T*>(&c) != nullptr; });
+    AddSpeedTarget(
+        typeid(T), [apply](host::Component& c, float speed) { apply(static_cast<T&>(c), speed); },
+        [](host::Component& c) { return dynamic_cast<T*>(&c) != nullptr; });
     return true;
   }
 

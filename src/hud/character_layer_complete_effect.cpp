@@ -8,7 +8,8 @@ namespace crumble {
 namespace {
 const bool registered =
     host::RegisterComponent<CharacterLayerCompleteEffect>("CharacterLayerCompleteEffect", [](auto& type) {
-      type.Field("Effect", &CharacterLayerCompleteEffect::Effect).Field("Character", &CharacterLayerCompleteEffect::Character);
+      type.Field("Effect", &CharacterLayerCompleteEffect::Effect)
+          .Field("Character", &CharacterLayerCompleteEffect::Character);
     });
 }  // namespace
 

@@ -11,9 +11,8 @@
 
 namespace crumble {
 namespace {
-const bool registered = host::RegisterComponent<CrownEffect>("CrownEffect", [](auto& type) {
-  type.Field("ScaleFactor", &CrownEffect::ScaleFactor);
-});
+const bool registered = host::RegisterComponent<CrownEffect>(
+    "CrownEffect", [](auto& type) { type.Field("ScaleFactor", &CrownEffect::ScaleFactor); });
 
 const Vec3 OutOfSight(0.0f, -1000.0f, 0.0f);
 
@@ -26,8 +25,9 @@ CharacterController* CrownEffect::FindLeader(const std::vector<host::Ref<Charact
                                              std::vector<CharacterController*>& scratch) {
   scratch.clear();
   for (const host::Ref<CharacterController>& c : characters) scratch.push_back(c.Get());
-  std::stable_sort(scratch.begin(), scratch.end(),
-                   [](const CharacterController* a, const CharacterController* b) { return PointsOf(a) > PointsOf(b); });
+  std::stable_sort(scratch.begin(), scratch.end(), [](const CharacterController* a, const CharacterController* b) {
+    return PointsOf(a) > PointsOf(b);
+  });
   for (CharacterController* c : scratch) {
     VoxelCharacter* body = c ? c->Voxel() : nullptr;
     if (body && !body->IsDestroyed() && body->Points != 0 && body->Data() && body->InnerCube()) return c;

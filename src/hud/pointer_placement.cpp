@@ -22,7 +22,8 @@ PointerPlacement PlacePointerAt(Vec3 s) {
     return p;
   }
   float angle = 0.0f;
-  CanvasUtilities::ScreenPositionToBounds(s, angle, CanvasUtilities::ScreenCenter(), CanvasUtilities::ScreenBounds(0.95f));
+  CanvasUtilities::ScreenPositionToBounds(s, angle, CanvasUtilities::ScreenCenter(),
+                                          CanvasUtilities::ScreenBounds(0.95f));
   p.screen = s;
   p.rotationDegrees = angle * 57.29578f + 90.0f;
   return p;

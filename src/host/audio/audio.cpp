@@ -4,6 +4,7 @@
 #include <SDL2/SDL_mixer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -70,7 +71,7 @@ void Audio::Close() {
   if (!open_) return;
   Mix_HaltChannel(-1);
   Mix_HaltMusic();
-  if (playingMusic_) Mix_FreeMusic(playingMusic_);
+  if (playingMusic_) Mix_FreeMusic(static_cast<Mix_Music*>(playingMusic_));
   playingMusic_ = nullptr;
   for (auto& [key, entry] : chunks_) Mix_FreeChunk(entry.second);
   chunks_.clear();
@@ -98,7 +99,7 @@ void Audio::PlaySound(const std::shared_ptr<const SoundClip>& clip, float volume
   Mix_Chunk* chunk = ChunkOf(clip);
   if (!chunk) return;
   float v = std::clamp(volume, 0.0f, 1.0f) * float(EffectsVolume()) / 100.0f;
-  Mix_VolumeChunk(chunk, int(v * MIX_MAX_VOLUME + 0.5f));
+  Mix_VolumeChunk(chunk, int(std::lround(v * MIX_MAX_VOLUME)));
   // No free channel: the effect is dropped, which a busy moment can afford.
   Mix_PlayChannel(-1, chunk, 0);
 }
@@ -119,13 +120,13 @@ void Audio::PlayMusic(const std::shared_ptr<const SoundClip>& clip, float volume
     return;
   }
   ApplyMusicVolume();
-  Mix_PlayMusic(playingMusic_, -1);
+  Mix_PlayMusic(static_cast<Mix_Music*>(playingMusic_), -1);
 }
 
 void Audio::StopMusic() {
   if (playingMusic_) {
     Mix_HaltMusic();
-    Mix_FreeMusic(playingMusic_);
+    Mix_FreeMusic(static_cast<Mix_Music*>(playingMusic_));
     playingMusic_ = nullptr;
   }
   music_.reset();
@@ -133,12 +134,10 @@ void Audio::StopMusic() {
 
 void Audio::ApplyMusicVolume() {
   if (!open_) return;
-  Mix_VolumeMusic(int(musicClipVolume_ * float(MusicVolume()) / 100.0f * MIX_MAX_VOLUME + 0.5f));
+  Mix_VolumeMusic(int(std::lround(musicClipVolume_ * float(MusicVolume()) / 100.0f * MIX_MAX_VOLUME)));
 }
 
-int Audio::MusicVolume() const {
-  return engine_ ? Percent(engine_->GetPreferences().GetInt(MusicVolumeKey, 70)) : 70;
-}
+int Audio::MusicVolume() const { return engine_ ? Percent(engine_->GetPreferences().GetInt(MusicVolumeKey, 70)) : 70; }
 int Audio::EffectsVolume() const {
   return engine_ ? Percent(engine_->GetPreferences().GetInt(EffectsVolumeKey, 100)) : 100;
 }

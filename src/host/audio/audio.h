@@ -15,7 +15,6 @@
 #include "host/audio/sound_clip.h"
 
 struct Mix_Chunk;
-typedef struct _Mix_Music Mix_Music;
 
 namespace crumble::host {
 
@@ -63,7 +62,8 @@ class Audio {
   int soundsRequested_ = 0;
   float musicClipVolume_ = 1.0f;
   std::shared_ptr<const SoundClip> music_;
-  Mix_Music* playingMusic_ = nullptr;
+  // The decoded music (a Mix_Music, which the mixer's header declares under a reserved name).
+  void* playingMusic_ = nullptr;
   // Decoded effects, freed before the device closes. Keyed by the clip, which the entry keeps alive.
   std::map<const SoundClip*, std::pair<std::shared_ptr<const SoundClip>, Mix_Chunk*>> chunks_;
 };

@@ -6,9 +6,8 @@
 
 namespace crumble::host {
 namespace {
-const bool registered = RegisterComponent<MusicPlayer>("MusicPlayer", [](auto& type) {
-  type.Field("Music", &MusicPlayer::Music).Field("Volume", &MusicPlayer::Volume);
-});
+const bool registered = RegisterComponent<MusicPlayer>(
+    "MusicPlayer", [](auto& type) { type.Field("Music", &MusicPlayer::Music).Field("Volume", &MusicPlayer::Volume); });
 }  // namespace
 
 void MusicPlayer::Start() { AudioOf(GameObject().GetEngine()).PlayMusic(Music, Volume); }

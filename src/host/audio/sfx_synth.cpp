@@ -17,7 +17,8 @@ constexpr float TwoPi = 6.28318530718f;
 
 float ReadIn(const Json& value, ReadContext& ctx, float lo, float hi) {
   float v = ReadFloat(value, ctx);
-  if (v < lo || v > hi) ctx.Fail("the value " + value.dump() + " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
+  if (v < lo || v > hi)
+    ctx.Fail("the value " + value.dump() + " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
   return v;
 }
 
@@ -43,16 +44,24 @@ SfxLayer ReadLayer(const Json& json, ReadContext& ctx) {
                       ReadContext::Scope b(ctx, size_t(1));
                       l.endFrequency = ReadFrequency(v[1], ctx);
                     }
-                  } else if (key == "Volume") l.volume = ReadIn(v, ctx, 0.0f, 1.0f);
-                  else if (key == "Start") l.start = ReadIn(v, ctx, 0.0f, 60.0f);
-                  else if (key == "Length") l.length = ReadIn(v, ctx, 0.0f, 60.0f);
-                  else if (key == "Attack") l.attack = ReadIn(v, ctx, 0.0f, 60.0f);
-                  else if (key == "Decay") l.decay = ReadIn(v, ctx, 0.0f, 60.0f);
-                  else if (key == "DutyCycle") l.dutyCycle = ReadIn(v, ctx, 0.05f, 0.95f);
+                  } else if (key == "Volume")
+                    l.volume = ReadIn(v, ctx, 0.0f, 1.0f);
+                  else if (key == "Start")
+                    l.start = ReadIn(v, ctx, 0.0f, 60.0f);
+                  else if (key == "Length")
+                    l.length = ReadIn(v, ctx, 0.0f, 60.0f);
+                  else if (key == "Attack")
+                    l.attack = ReadIn(v, ctx, 0.0f, 60.0f);
+                  else if (key == "Decay")
+                    l.decay = ReadIn(v, ctx, 0.0f, 60.0f);
+                  else if (key == "DutyCycle")
+                    l.dutyCycle = ReadIn(v, ctx, 0.05f, 0.95f);
                   else if (key == "Vibrato") {
                     ForEachMember(v, ctx, {"Depth", "Rate"}, [&](const std::string& k, const Json& x) {
-                      if (k == "Depth") l.vibratoDepth = ReadIn(x, ctx, 0.0f, 1.0f);
-                      else l.vibratoRate = ReadIn(x, ctx, 0.0f, 100.0f);
+                      if (k == "Depth")
+                        l.vibratoDepth = ReadIn(x, ctx, 0.0f, 1.0f);
+                      else
+                        l.vibratoRate = ReadIn(x, ctx, 0.0f, 100.0f);
                     });
                   } else if (key == "Notes") {
                     if (!v.is_array()) FailType(v, "an array of [frequency, start, length] notes", ctx);
@@ -135,21 +144,25 @@ void AddTone(std::vector<float>& out, const SfxLayer& l, float from, float to, f
 
 SfxRecipe SfxRecipe::FromJson(const Json& json, ReadContext& ctx) {
   SfxRecipe r;
-  ForEachMember(json, ctx, {"SampleRate", "Duration", "Volume", "Seed", "Layers"}, [&](const std::string& key, const Json& v) {
-    if (key == "SampleRate") {
-      FieldCodec<int>::Read(r.sampleRate, v, ctx);
-      if (r.sampleRate < 8000 || r.sampleRate > 48000) ctx.Fail("the sample rate must be 8000..48000");
-    } else if (key == "Duration") r.duration = ReadIn(v, ctx, 0.01f, 60.0f);
-    else if (key == "Volume") r.volume = ReadIn(v, ctx, 0.0f, 1.0f);
-    else if (key == "Seed") FieldCodec<uint32_t>::Read(r.seed, v, ctx);
-    else {
-      if (!v.is_array()) FailType(v, "an array of layers", ctx);
-      for (size_t i = 0; i < v.size(); ++i) {
-        ReadContext::Scope scope(ctx, i);
-        r.layers.push_back(ReadLayer(v[i], ctx));
-      }
-    }
-  });
+  ForEachMember(json, ctx, {"SampleRate", "Duration", "Volume", "Seed", "Layers"},
+                [&](const std::string& key, const Json& v) {
+                  if (key == "SampleRate") {
+                    FieldCodec<int>::Read(r.sampleRate, v, ctx);
+                    if (r.sampleRate < 8000 || r.sampleRate > 48000) ctx.Fail("the sample rate must be 8000..48000");
+                  } else if (key == "Duration")
+                    r.duration = ReadIn(v, ctx, 0.01f, 60.0f);
+                  else if (key == "Volume")
+                    r.volume = ReadIn(v, ctx, 0.0f, 1.0f);
+                  else if (key == "Seed")
+                    FieldCodec<uint32_t>::Read(r.seed, v, ctx);
+                  else {
+                    if (!v.is_array()) FailType(v, "an array of layers", ctx);
+                    for (size_t i = 0; i < v.size(); ++i) {
+                      ReadContext::Scope scope(ctx, i);
+                      r.layers.push_back(ReadLayer(v[i], ctx));
+                    }
+                  }
+                });
   return r;
 }
 
@@ -161,7 +174,8 @@ std::vector<float> Synthesize(const SfxRecipe& r) {
       float length = l.length < 0.0f ? r.duration - l.start : l.length;
       AddTone(out, l, l.startFrequency, l.endFrequency, l.start, length, r.sampleRate, ++seed);
     } else {
-      for (const SfxNote& n : l.notes) AddTone(out, l, n.frequency, n.frequency, l.start + n.start, n.length, r.sampleRate, ++seed);
+      for (const SfxNote& n : l.notes)
+        AddTone(out, l, n.frequency, n.frequency, l.start + n.start, n.length, r.sampleRate, ++seed);
     }
   }
   for (float& s : out) s = std::clamp(s * r.volume, -1.0f, 1.0f);

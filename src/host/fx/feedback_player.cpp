@@ -50,7 +50,8 @@ void FeedbackPlayer::Punch(const FeedbackEffect& effect) {
   punch_.Start(
       effect.Duration, Ease::Linear,
       [held, rest, amount](float u) {
-        if (Transform* t = held.Get()) t->SetLocalScale(rest * (1.0f + amount * std::sin(u * 3.14159265f) * (1.0f - u * 0.5f)));
+        if (Transform* t = held.Get())
+          t->SetLocalScale(rest * (1.0f + amount * std::sin(u * 3.14159265f) * (1.0f - u * 0.5f)));
       },
       [this, held, rest] {
         if (Transform* t = held.Get()) t->SetLocalScale(rest);

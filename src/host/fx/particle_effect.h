@@ -7,12 +7,12 @@
 //     "PlayOnAwake": false,         play as soon as the system wakes
 //     "MaxParticles": 400,          live particles at most; further emission waits   [Limit: 1..100000]
 //     "Rate": 0,                    particles per second over the cycle              [Limit: 0..100000]
-//     "Bursts": [{"Time": 0, "Count": 40}],   Count at once when the cycle passes Time [Limit: Time 0..Duration, Count 0..100000]
-//     "Lifetime": [0.4, 0.8],       seconds, uniform in [min, max]                   [Limit: 0 < min <= max <= 600]
-//     "StartSpeed": [2, 5],         world units per second, uniform                  [Limit: min <= max, |v| <= 1000]
-//     "StartSize": [0.05, 0.1],     edge of the cube, uniform                        [Limit: 0 <= min <= max <= 100]
-//     "StartColor": ["#ffffff", "#ffd080"],   one colour, or two to pick between uniformly
-//     "Shape": {"Type": "Hemisphere", "Radius": 0.5, "Angle": 25},
+//     "Bursts": [{"Time": 0, "Count": 40}],   Count at once when the cycle passes Time [Limit: Time 0..Duration, Count
+//     0..100000] "Lifetime": [0.4, 0.8],       seconds, uniform in [min, max]                   [Limit: 0 < min <= max
+//     <= 600] "StartSpeed": [2, 5],         world units per second, uniform                  [Limit: min <= max, |v| <=
+//     1000] "StartSize": [0.05, 0.1],     edge of the cube, uniform                        [Limit: 0 <= min <= max <=
+//     100] "StartColor": ["#ffffff", "#ffd080"],   one colour, or two to pick between uniformly "Shape": {"Type":
+//     "Hemisphere", "Radius": 0.5, "Angle": 25},
 //                                   Sphere: out of a ball; Hemisphere: its upper half (+y);
 //                                   Cone: up (+y) within Angle degrees of the axis, from a disc
 //                                   [Limit: Radius 0..1000, Angle 0..90]

@@ -11,9 +11,8 @@
 namespace crumble::host {
 namespace {
 
-const bool registered = RegisterComponent<ParticleSystem>("ParticleSystem", [](auto& type) {
-  type.Field("Effect", &ParticleSystem::Effect);
-});
+const bool registered = RegisterComponent<ParticleSystem>(
+    "ParticleSystem", [](auto& type) { type.Field("Effect", &ParticleSystem::Effect); });
 
 constexpr float Pi = 3.14159265358979f;
 

@@ -21,7 +21,8 @@ class CubeBatchDrawer {
 
   /// Draws every non-empty batch into the bound target; returns the draw calls made and adds the
   /// cubes drawn to `cubes`.
-  int Draw(const CameraView& camera, const RenderSettings& settings, std::span<const CubeBatch> batches, uint64_t& cubes);
+  int Draw(const CameraView& camera, const RenderSettings& settings, std::span<const CubeBatch> batches,
+           uint64_t& cubes);
 
  private:
   ShaderProgram program_;

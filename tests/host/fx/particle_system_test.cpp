@@ -79,7 +79,8 @@ TEST_F(ParticleSystemTest, PlayStartsTheCycleAgainAndBurstsFireAgain) {
 TEST_F(ParticleSystemTest, ShapesSpaceAndScale) {
   // Hemisphere: every direction points up. Cone of 0 degrees: straight up.
   ParticleSystem* h = MakeSystem(R"({"Bursts": [{"Time": 0, "Count": 200}], "StartSpeed": [1, 1],
-                                     "Shape": {"Type": "Hemisphere", "Radius": 0}})", Vec3(5, 0, 0));
+                                     "Shape": {"Type": "Hemisphere", "Radius": 0}})",
+                                 Vec3(5, 0, 0));
   h->Play();
   h->Simulate(0.1f);
   for (const CubeInstance& c : h->BuildDrawData()) EXPECT_GE(c.positionSize.y, 0.0f);
@@ -93,7 +94,8 @@ TEST_F(ParticleSystemTest, ShapesSpaceAndScale) {
     EXPECT_NEAR(c.positionSize.w, 0.3f, 1e-5f) << "sizes too";
   }
   // Local space: the particles move with the object.
-  ParticleSystem* local = MakeSystem(R"({"Bursts": [{"Time": 0, "Count": 3}], "StartSpeed": [0, 0], "Space": "Local"})");
+  ParticleSystem* local =
+      MakeSystem(R"({"Bursts": [{"Time": 0, "Count": 3}], "StartSpeed": [0, 0], "Space": "Local"})");
   local->Play();
   local->GetTransform().SetPosition(Vec3(0, 0, 7));
   for (const CubeInstance& c : local->BuildDrawData()) EXPECT_FLOAT_EQ(c.positionSize.z, 7.0f);
@@ -117,7 +119,8 @@ TEST_F(ParticleSystemTest, SizeAndColourOverLifeAndGravity) {
 TEST_F(ParticleSystemTest, FinishedCopyRemovesItselfWhenAskedAndRegistryFollowsEnabledSystems) {
   ParticleSystem* s = MakeSystem(R"({"Bursts": [{"Time": 0, "Count": 4}], "Duration": 0.1, "Lifetime": [0.2, 0.2],
                                      "StopAction": "Destroy"})");
-  ParticleSystem* kept = MakeSystem(R"({"Bursts": [{"Time": 0, "Count": 4}], "Duration": 0.1, "Lifetime": [0.2, 0.2]})");
+  ParticleSystem* kept =
+      MakeSystem(R"({"Bursts": [{"Time": 0, "Count": 4}], "Duration": 0.1, "Lifetime": [0.2, 0.2]})");
   EXPECT_EQ(engine->Service<ParticleSystems>().All().size(), 2u);
   Lifetime alive = s->GetLifetime();
   engine->RunFrame();
