@@ -1,5 +1,7 @@
 // What a headless run prints as it plays: every scene it loads, and in a level each body that
 // reaches a new stage, each death and the level's outcome, one line each with frame and game time.
+// Main thread only; the log's subscriptions hold the engine by reference and end with it, or with
+// the objects they watch.
 #pragma once
 
 namespace crumble::host {

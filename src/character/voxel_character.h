@@ -9,6 +9,10 @@
 // Object layout: the body's object is its centre and orientation; the shell mesh (voxelsRenderer)
 // is a child offset by −(CharacterSize + VoxelSize)/2 on every axis, so that the voxel of grid cell
 // c is centred on the slot whose GridPosition is c.
+//
+// Main thread only; the lists it returns are the body's own and change with its next Update, Data()
+// points at a stage the body shares with the asset store, and what it reaches through a Ref is
+// owned by its object.
 #pragma once
 
 #include <memory>

@@ -1,6 +1,7 @@
 // One evolution stage of a body: the inner cube's size, the size of one shell voxel, and the shell
 // slots in storage order. Authored as a data asset ("VoxelCharacterData", content/stages/) whose
 // `Voxels` were produced by GenerateVoxels (the crumble-stages tool); never changed while playing.
+// A stage is shared (shared_ptr) by the asset store and every body that uses it.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,8 @@
 // starts the body's break-up, Die (called by the break-up when it ends) announces the death and
 // deactivates the participant. Two kinds derive from it: CharacterControllerPlayer (the human
 // player) and CharacterControllerAi (the opponents); the game tells them apart by kind only.
+// Main thread only; the colliders handed to the predictor callbacks and the controller passed with
+// OnDeath are owned by their objects: use them within the call, keep a Ref otherwise.
 #pragma once
 
 #include <utility>

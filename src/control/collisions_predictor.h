@@ -2,6 +2,8 @@
 // around the body holds another body's collider) or world voxels close by (a sphere holds an
 // attached voxel box). At most one report per check; the enemy check goes first. The controller
 // turns the reports into attack intentions.
+// Main thread only; the collider passed with each report is owned by its object and is meant for
+// use within the event's call.
 #pragma once
 
 #include <array>

@@ -6,6 +6,10 @@
 //
 // CurrentState follows the play: NOT_STARTED until StartTime, then PLAYING, then WON or FAILED at
 // the first finish (it keeps that first outcome).
+//
+// Main thread only; Characters() and DeathOrder() hold weak references (Ref), so a destroyed
+// participant reads as null, and the controller passed with OnCharacterDeath is meant for use
+// within the call.
 #pragma once
 
 #include <vector>

@@ -2,6 +2,8 @@
 // in their authored order (then random ones), keeps the index of the next level in the preference
 // "CURR_LEVEL", and reports the flow's analytics. It lives in the first scene and survives every
 // scene load. Every scene swap first replays BeforeLevelLoadingActions (the UI's cover fade).
+// Main thread only; BeforeLevelLoadingActions is shared with the components that add steps to it,
+// and the routine LoadLevel returns is the caller's to start.
 #pragma once
 
 #include <memory>

@@ -1,6 +1,8 @@
 // Leaving the menu for the next level. The menu has no screens of its own yet, so a tap or click
 // anywhere, Enter or Space does what its play button will do; the autoplay pilot of headless runs
 // presses play as soon as the menu is shown.
+// Main thread only; Attach adds the component to the gameplay controller's object, which owns it
+// from then on.
 #pragma once
 
 #include "host/component.h"

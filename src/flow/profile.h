@@ -1,4 +1,5 @@
 // The player's money, kept in the preference "MONEY".
+// Main thread only: the money lives in the current engine's preferences.
 #pragma once
 
 #include "host/event.h"

@@ -1,6 +1,7 @@
 // The summary of a run, for tests, benchmarks and scripts: the level being played (its scene,
 // state, start time and death order) and each participant's name, kind, points, kills, stage and
 // whether it is destroyed, with the frames run and the game time.
+// Main thread only; the caller owns the JSON returned.
 #pragma once
 
 #include <filesystem>

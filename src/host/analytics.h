@@ -1,6 +1,8 @@
 // The publisher services facade: the analytics calls of the game flow. Events are written as JSON
 // lines ({"event": ..., "level": ..., "time": ...}) to analytics.jsonl in the data folder, or
 // dropped by the null sink. Nothing travels over a network.
+// Main thread only; the engine owns the analytics and its sink, and Reported() is a view that grows
+// with every report.
 #pragma once
 
 #include <filesystem>

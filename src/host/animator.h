@@ -5,6 +5,8 @@
 // the frame's game time × Speed: transitions first, then the state's curves are written, then the
 // events the state's clip passed are called, in time order. A disabled animator keeps its state
 // and its pending triggers and does not advance.
+// Main thread only; Controller is shared (shared_ptr) with the asset store, and a curve writes its
+// bound field only while that field's component lives.
 #pragma once
 
 #include <map>

@@ -8,6 +8,9 @@
 //
 // Besides registered fields, a curve may animate its object's transform: component "Transform",
 // fields "LocalPosition.x|y|z" and "LocalScale.x|y|z".
+//
+// Registration runs in static initialisers and look-ups on the main thread; the pointers Find*
+// return point into the registry and stay valid for the whole run.
 #pragma once
 
 #include <functional>

@@ -10,6 +10,9 @@
 // "Path" names a descendant of the animator's object by name ("" or absent: the object itself; "a/b"
 // walks children by name). Keys are [time, value] pairs in increasing time. "Length" defaults to the
 // last key or event time. Interpolation is "Linear" or "Smooth" (ease in and out between keys).
+//
+// A clip is shared (shared_ptr) by the asset store and every controller that plays it, and only
+// read once loaded; main thread only.
 #pragma once
 
 #include <memory>

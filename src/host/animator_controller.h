@@ -17,6 +17,9 @@
 // A transition fires when its trigger is set (the trigger is then consumed) and, when it has an
 // "ExitTime", once the state's normalised time has reached it; "From": "Any" leaves any state.
 // Transitions are tried in authored order; switching is immediate (no cross-fade).
+//
+// A controller is shared (shared_ptr) by the asset store and its animators and only read once
+// loaded; it holds its clips through shared_ptr too. Main thread only.
 #pragma once
 
 #include <memory>

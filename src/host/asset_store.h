@@ -1,6 +1,8 @@
 // Assets by content path: voxel models, data assets, templates, anything a loader is registered
 // for. A content path is relative to the content folder and can never leave it. Loaded assets are
 // shared and cached; assets nothing uses any more are dropped when scenes are unloaded.
+// Main thread only, except ReadJsonFile (the scene manager also calls it on a worker thread); a
+// loaded asset is shared, and the cache lets go of it in ReleaseUnused once it is its only holder.
 #pragma once
 
 #include <filesystem>

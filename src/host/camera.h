@@ -1,6 +1,8 @@
 // A perspective camera. It looks along its object's forward axis (+z) in a left-handed world.
 // The main camera is the first active camera marked `IsMain` (or, failing that, the first active
 // camera). Screen positions are pixels with the origin at the bottom-left corner, y up.
+// Main thread only; Main() returns a camera owned by its object (null when no camera is active),
+// valid until that object is destroyed.
 #pragma once
 
 #include "host/component.h"

@@ -1,5 +1,7 @@
 // Game time. A frame's time advances by its duration; in a headless run every frame lasts exactly
 // 1/60 s, so a run with a seed is reproducible. Physics steps are fixed at 0.02 s.
+// Main thread only: the engine owns its clock and drives it, and the shorthands read the current
+// engine's.
 #pragma once
 
 namespace crumble::host {

@@ -11,6 +11,8 @@
 //   OnDestroy        when it or its object is destroyed (at the end of the frame)
 // Components with an execution order run their per-frame hooks before (negative) or after
 // (positive) the others: declare `static constexpr int ExecutionOrder = -10000;` in the class.
+// Main thread only. A component is owned by its object, as are the components its look-ups return:
+// they are valid until destroyed (a Ref, or GetLifetime(), tells when).
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,9 @@
 //     type.Field("updatePositionsConstantly", &VoxelMesh::updatePositionsConstantly)
 //         .Field("meshAsset", &VoxelMesh::meshAsset);
 //   });
+//
+// Types register from static initialisers and are looked up on the main thread; FindComponentType
+// points into the registry (valid for the run), and `add` returns a component owned by the object.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,16 @@
+// The engine's own work: the current engine, the frame and its ordered hook lists, activation and
+// destruction of components and objects, scenes, and the visibility pass (engine.h lists the
+// steps of one frame).
+//
+// Index of this file:
+//   1. The current engine     construction, shutdown (as a scene unload would), Current()
+//   2. Start-up and frames    Startup, RunFrame, and the hook lists sorted by (execution order,
+//                             creation order), whose slots are cleared at once and compacted later
+//   3. Components             attaching, Awake/OnEnable/OnDisable, leaving the lists
+//   4. Objects                CreateObject, Destroy (marked now, destroyed at the end of the frame),
+//                             DestroyImmediate, DontDestroyOnLoad
+//   5. Scenes                 CreateScene, AdoptScene, UnloadAllScenes
+//   6. Renderers, cameras and visibility   registration and the visibility pass
 #include "host/engine.h"
 
 #include <algorithm>
@@ -11,6 +24,8 @@
 #include "host/startup.h"
 
 namespace crumble::host {
+
+// --- The current engine ------------------------------------------------------------------------
 
 namespace {
 Engine* currentEngine = nullptr;

@@ -13,6 +13,10 @@
 //   6. visibility of every renderer against every camera, then OnRender (drawing)
 //   7. routines waiting for the end of the frame
 //   8. objects and components marked for destruction are destroyed
+//
+// Main thread only. The objects, components and scenes it hands out stay valid until they are
+// destroyed (at the end of the frame that asked, or when their scene unloads); services live as
+// long as the engine.
 #pragma once
 
 #include <filesystem>

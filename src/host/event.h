@@ -1,6 +1,8 @@
 // Multicast events: handlers are called in subscription order, and only when there are listeners.
-// A subscription can be tied to a lifetime (a component's, see Component::Lifetime()), so that no
+// A subscription can be tied to a lifetime (a component's, see Component::GetLifetime()), so that no
 // event can ever call a listener that has been destroyed.
+// Not thread-safe: subscribe and raise on the main thread. An event keeps copies of its handlers;
+// it never owns their listeners.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "host/field_codec.h"
 
 #include <cstdlib>
+#include <stdexcept>
 
 #include "host/asset_store.h"
 #include "host/engine.h"
@@ -22,7 +23,12 @@ void TypeFields::ReadAll(void* owner, const Json& object, ReadContext& ctx,
     ReadContext::Scope scope(ctx, key);
     auto reader = readers.find(key);
     if (reader == readers.end()) ctx.Fail("unknown field \"" + key + "\" of " + typeName);
-    reader->second(owner, it.value(), ctx);
+    // A setter that refuses a value (std::invalid_argument) fails like any bad value: at this place.
+    try {
+      reader->second(owner, it.value(), ctx);
+    } catch (const std::invalid_argument& e) {
+      ctx.Fail(e.what());
+    }
   }
 }
 

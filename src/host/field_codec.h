@@ -8,6 +8,10 @@
 //   Ref<T>                         "#id" of an object or component of the same file, or null
 //   std::shared_ptr<T>             content path of an asset ("voxels/house.json"), or null
 //   registered structs             objects with their fields (RegisterStruct)
+//
+// Codecs run on the main thread while content is built (assets load through the current engine); a
+// Ref is filled later, by ReadContext::ResolveReferences, so its field and the context must outlive
+// that call.
 #pragma once
 
 #include <algorithm>
@@ -84,6 +88,22 @@ class TypeBuilder {
     Add(name, [member](void* owner, const Json& value, ReadContext& ctx) {
       Base& target = *static_cast<Owner*>(owner);
       FieldCodec<F>::Read(target.*member, value, ctx);
+    });
+    return *this;
+  }
+  /// An authored number that must lie within [minimum, maximum]; a value outside fails at load,
+  /// naming the file and the place.
+  template <class F, class Base>
+    requires std::is_base_of_v<Base, Owner> && std::is_arithmetic_v<F>
+  TypeBuilder& Field(const std::string& name, F Base::*member, F minimum, F maximum) {
+    Add(name, [member, minimum, maximum](void* owner, const Json& value, ReadContext& ctx) {
+      F read{};
+      FieldCodec<F>::Read(read, value, ctx);
+      if (!(read >= minimum && read <= maximum))
+        ctx.Fail("the value " + value.dump() + " is out of range (" + std::to_string(minimum) + " to " +
+                 std::to_string(maximum) + ")");
+      Base& target = *static_cast<Owner*>(owner);
+      target.*member = read;
     });
     return *this;
   }

@@ -1,6 +1,8 @@
 // Input as the game sees it: one primary pointer (the mouse on desktop, the first finger on a
 // phone) in screen pixels with the origin at the bottom-left and y up, and keys by name.
 // The window feeds it from SDL events; tests and the autoplay pilot feed it the same way.
+// Main thread only: the engine owns the input (Engine::GetInput), which the window feeds at the
+// start of each frame, or tests and the pilot between frames.
 #pragma once
 
 #include <set>
@@ -20,6 +22,11 @@ class Input {
   /// True in the frame a key went down. Keys are named as SDL names them, lower case ("space", "f1").
   bool KeyWentDown(const std::string& key) const { return keysDown_.count(key) > 0; }
   bool KeyIsHeld(const std::string& key) const { return keysHeld_.count(key) > 0; }
+  /// True while the current press belongs to the UI (it went down on a button or a group that
+  /// blocks input): the game starts no gesture with it. Set by the UI before Start and Update run,
+  /// kept until the frame after the release.
+  bool PointerCapturedByUi() const { return capturedByUi_; }
+  void SetPointerCapturedByUi(bool captured) { capturedByUi_ = captured; }
 
   // --- Feeding (window, tests, pilot) -------------------------------------------------------
   void PressPointer(Vec2 position);
@@ -34,6 +41,7 @@ class Input {
   bool wentDown_ = false;
   bool held_ = false;
   bool wentUp_ = false;
+  bool capturedByUi_ = false;
   Vec2 position_{0.0f};
   std::set<std::string> keysDown_;
   std::set<std::string> keysHeld_;

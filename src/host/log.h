@@ -1,5 +1,6 @@
 // The one logging facility. Errors always reach stderr (a player's bug report needs them); debug
 // messages only in debug builds.
+// Safe on any thread: each message is one write to stderr.
 #pragma once
 
 #include <string_view>

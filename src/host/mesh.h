@@ -2,6 +2,8 @@
 // 32-bit), sub-meshes of triangles and bounds. What was uploaded stays readable, so tests read
 // exactly what the renderer draws. The mesh also remembers which byte ranges of its vertex and index
 // data changed since the renderer last synchronised it, so that only those travel to the device.
+// Main thread only; a mesh is shared (shared_ptr) by the holders that show it, and the spans and
+// lists it reads back are views valid until its next Set*, Clear or MarkDeviceSynchronised call.
 #pragma once
 
 #include <cstddef>

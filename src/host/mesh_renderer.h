@@ -1,6 +1,8 @@
 // The mesh holder and the mesh renderer of a scene object. The renderer draws its holder's mesh
 // with the object's placement and a material colour; the engine tells the object's components
 // when the renderer enters or leaves the view of every camera (OnBecameVisible/OnBecameInvisible).
+// Main thread only; SharedMesh is shared by every holder that shows it, and Filter() returns the
+// holder component of the same object (null when it has none).
 #pragma once
 
 #include <memory>

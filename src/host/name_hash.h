@@ -1,5 +1,6 @@
 // Stable identifiers of names, for animator parameters and shader properties. The same name always
 // gives the same non-zero identifier, in every run and on every machine.
+// Pure functions: safe on any thread.
 #pragma once
 
 #include <cstdint>

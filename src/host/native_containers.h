@@ -13,6 +13,9 @@
 //   NativeArray<T>                     fixed length, zero-filled
 //   NativeList<T>                      growable
 //   NativeHashMap<K, V>                open addressing, linear probing
+//
+// Threads: create, grow and dispose a container on the main thread only; worker jobs touch its
+// elements through views, never the container itself.
 #pragma once
 
 #include <atomic>
@@ -28,6 +31,8 @@
 #include <utility>
 
 namespace crumble::host {
+
+// --- Allocator and NativeAllocationCount ---------------------------------------------------------
 
 /// Where a container's memory comes from. Both come from the C heap; the label says the intended
 /// lifetime: Persistent for containers owned by components, TempJob for job inputs freed within a
@@ -66,6 +71,8 @@ inline void Free(void* p) {
 /// Number of unmanaged blocks currently allocated by native containers (and the spatial
 /// dictionary). Lets tests check that an owner freed everything.
 inline int64_t NativeAllocationCount() { return native_detail::LiveAllocations().load(std::memory_order_relaxed); }
+
+// --- Disposable ----------------------------------------------------------------------------------
 
 /// Something an owner frees explicitly.
 class Disposable {

@@ -11,6 +11,9 @@
 //   { "template": "templates/body.json", "name": "Opponent 1", "position": [3, 0, 2],
 //     "set": { "VoxelCharacter": { "CharacterColor": "#ff4040" } } }
 // "#id" references name objects and components of the same file (a template has its own ids).
+//
+// Main thread only; built objects are owned by their scene or parent (the returned pointers are
+// valid until destroyed), and an ObjectSource keeps alive the file its node points into.
 #pragma once
 
 #include <memory>

@@ -1,4 +1,6 @@
 // Plausible display names for computer-controlled opponents, drawn at random.
+// PlayerNames() views static storage, valid for the run; RandomPlayerName draws from the current
+// engine's generator, so main thread only.
 #pragma once
 
 #include <span>

@@ -1,5 +1,7 @@
 // Moves its object to the weighted average of the positions of its sources (plus an offset), each
 // frame before LateUpdate hooks run, so that followers see where their targets ended the frame.
+// Main thread only; sources are weak references (Ref), so a destroyed source is skipped, never
+// followed.
 #pragma once
 
 #include <vector>

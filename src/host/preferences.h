@@ -2,6 +2,7 @@
 // ($XDG_DATA_HOME/crumble/preferences.json, or --data-dir). Every write replaces the file
 // atomically (temporary file, flush, rename). An unreadable or corrupt file means defaults plus one
 // warning, and the bad file is kept beside it (preferences.json.bad) instead of being overwritten.
+// Main thread only; the engine owns its preferences (Engine::GetPreferences).
 #pragma once
 
 #include <filesystem>

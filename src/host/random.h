@@ -1,4 +1,6 @@
 // Seeded random numbers. One generator per engine; `--seed N` makes a run reproducible.
+// Not thread-safe: the engine owns its generator, and game code draws from it on the main thread
+// only.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // The state of reading one content file: its name, where in it the reader is, and the references
 // to objects of the same file that are resolved once all of its objects exist.
+// Main thread only; a context lives for the build of one file, and the pointers in a
+// ReferenceTarget belong to the objects being built.
 #pragma once
 
 #include <functional>

@@ -1,5 +1,7 @@
 // Weak references between scene objects and components. A Ref reads as null once what it points
 // at has been destroyed; it never dangles.
+// Main thread only; use what Get() returns within the current call and keep the Ref, not the
+// pointer.
 #pragma once
 
 #include <memory>

@@ -18,6 +18,8 @@
 //   co_await handle;                   waits (frame by frame) until a started routine has ended
 // A routine stops when the component that started it is destroyed or its object is deactivated,
 // or when it is stopped through its handle; its frame is destroyed then, releasing what it holds.
+//
+// Threads: routines are started, resumed and stopped on the main thread only.
 #pragma once
 
 #include <coroutine>

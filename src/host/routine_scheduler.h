@@ -1,4 +1,6 @@
 // Resumes waiting routines at their moments of the frame (see routine.h for the waits).
+// Main thread only; the engine owns its scheduler (Engine::Routines), and each entry shares its
+// routine's state, so a stopped routine is dropped, not resumed.
 #pragma once
 
 #include <coroutine>

@@ -1,4 +1,6 @@
 // A loaded scene: a name, its build index and the root objects it owns.
+// Main thread only; Roots() and FindRoot() point at objects the scene owns, valid until they are
+// destroyed or moved to the survivors' scene.
 #pragma once
 
 #include <memory>

@@ -4,6 +4,8 @@
 // scene name is never a path. Loads are single-mode (every loaded scene is replaced; objects that
 // survive scene loads stay) and asynchronous: the file is parsed on a worker thread and the scene
 // is built on the main thread at the start of the next frame, so a run stays reproducible.
+// The caller shares a load operation with the manager; the scenes it returns are owned by the
+// engine and valid until the next load replaces them.
 #pragma once
 
 #include <future>

@@ -1,5 +1,7 @@
 // A scene object: a name, a layer, an active flag, a transform, components and children. A scene
 // owns its root objects; an object owns its components and its children.
+// Main thread only; Children() and Components() are views of the object's own lists and change as
+// children and components come and go.
 #pragma once
 
 #include <memory>

@@ -5,6 +5,8 @@
 // Register from a static initialiser:
 //   static const bool registered = host::RegisterStartupHook(host::StartupPhase::AfterSceneLoad,
 //                                                             "App.Setup", &App::Setup);
+//
+// Hooks register from static initialisers and run on the main thread, from Engine::Startup.
 #pragma once
 
 #include <functional>

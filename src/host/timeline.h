@@ -7,6 +7,9 @@
 //   fade->InsertCallback(0.3f, [&] { cover.blocksInput = true; });
 //   fade->Restart();                     // from time 0, playing
 //   co_await fade->WaitForCompletion();
+//
+// Main thread only; the caller holds a timeline (shared_ptr) and the engine's runner keeps only a
+// weak reference, so a timeline nobody holds any more stops.
 #pragma once
 
 #include <functional>

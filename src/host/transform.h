@@ -1,6 +1,8 @@
 // The placement of a scene object: local position, rotation and scale relative to its parent, and
 // the world placement derived from them. World matrices are cached and recomputed after a change
 // of the object or of any of its ancestors.
+// Main thread only; a transform is part of its object and lives as long as it. The change listener
+// is not owned: whoever sets one clears it before it goes.
 #pragma once
 
 #include <memory>

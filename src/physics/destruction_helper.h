@@ -5,6 +5,8 @@
 // and is credited at once (OnVoxelsDeletedBecauseInvisibility) with the voxels it would have
 // gathered. Each hit mesh also gets an island search, at most one at a time, and the voxels that
 // lost their support are knocked loose the same way.
+// Main thread only; the scratch state and the set of meshes being searched are shared by every
+// helper (static), and that set knows each mesh by its lifetime, so it never keeps a mesh alive.
 #pragma once
 
 #include <memory>

@@ -1,6 +1,7 @@
 // DestructionTest, for the developers' destruction test scene: pressing space blasts every attached
 // voxel box within 2 m of the component's object loose as a falling piece and pushes the pieces
 // about with random explosion forces.
+// Main thread only; the boxes it lists belong to the pool's object.
 #pragma once
 
 #include <vector>

@@ -2,6 +2,7 @@
 // rather than every frame. All checkers share one set of camera planes, refreshed at most once per
 // check interval by whichever checker finds them stale. Until its first check a body counts as
 // hidden.
+// Main thread only; the shared camera planes are static state, read and refreshed only there.
 #pragma once
 
 #include "host/component.h"

@@ -5,6 +5,9 @@
 //
 // Invariant: after every change made through these operations the box collider's edges are
 // (1, 1, 1) × Size × Scale.
+//
+// Main thread only; the pool's object owns every box (as a child), so a box outlives the meshes
+// that borrow it.
 #pragma once
 
 #include "host/component.h"

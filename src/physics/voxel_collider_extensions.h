@@ -4,6 +4,7 @@
 //   attached voxel: Pop, AtPosition, WithData, WithSize, WithLayer, AsStatic, AsActive
 //   falling voxel:  Pop, AtPosition, WithData, WithSize, WithLayer, WithScale, AsDetached, AsActive
 // Activation always comes last, so that a box enters the physics world placed, sized and set up.
+// Main thread only; each returns the box it was given, which the pool still owns.
 #pragma once
 
 #include "host/math.h"

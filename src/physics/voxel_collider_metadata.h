@@ -1,5 +1,6 @@
 // Which voxel of which mesh a voxel box stands for, and which collider builder took the box from
 // the pool. A value: always copied whole.
+// Both references are weak (Ref): they read as null once the mesh or the builder is destroyed.
 #pragma once
 
 #include "host/math.h"

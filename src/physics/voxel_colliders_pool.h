@@ -5,6 +5,9 @@
 //
 // Boxes are built from the template "Voxel Collider" (content/templates/voxel_collider.json) when
 // it exists, in code otherwise; either way kinematic, turning only about the vertical axis.
+//
+// Main thread only; Pop lends a box that the pool's object still owns, until it comes back through
+// Release.
 #pragma once
 
 #include <deque>

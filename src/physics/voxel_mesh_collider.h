@@ -8,6 +8,10 @@
 // static voxels taken before the first frame: step s covers snapshot indices s, s + N, s + 2N, ...
 // One step runs before the first frame (when GenerateStaticColliders is on); the rest run one a
 // frame once something asks the mesh to finish (FinishGeneration, e.g. VoxelColliderTrigger).
+//
+// Main thread only; the boxes it hands out (DetachVoxels' result, DetachedColliders,
+// AttachedColliderOf) are owned by the pool's object and lent to this builder until they go back to
+// the pool.
 #pragma once
 
 #include <functional>

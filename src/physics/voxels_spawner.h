@@ -2,6 +2,7 @@
 // between SpawnCount.x (inclusive) and SpawnCount.y (exclusive) copies of `Template` one metre from
 // the spawner in random directions, each pushed outwards; a click released over the spawner's own
 // collider spawns, and a label at the top-left of the screen counts what was spawned.
+// Main thread only; the body passed with OnVoxelSpawned is owned by the new copy's object.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // A box that other code tests against the camera without asking the renderers every time, and two
 // inspection aids that expose a renderer's bounds.
+// Main thread only; Bounds() refers to the component's own box, valid as long as the component.
 #pragma once
 
 #include "host/component.h"

@@ -1,5 +1,6 @@
 // Screen-space helpers for placing UI over the 3D world. Screen positions are pixels with the
 // origin at the bottom-left corner; W and H are the screen's width and height.
+// Main thread only: the screen size comes from the current engine.
 #pragma once
 
 #include "host/math.h"

@@ -1,4 +1,6 @@
 // A fixed matrix that keeps x and z of a vector and drops y and w, set up before the first scene.
+// NoZMatrix() refers to static storage, valid for the run; it holds the right values once Setup has
+// run.
 #pragma once
 
 #include "host/math.h"

@@ -1,4 +1,5 @@
 // A parameter name for the animator or a shader, hashed on first use and cached.
+// Main thread only: ParameterHash() writes its cache on first use.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,6 @@
 // One-call set-up of a follow constraint: make an object follow exactly one transform.
+// Main thread only; Constraint is a weak reference (Ref), so SetOnlyOneSource does nothing once the
+// constraint is gone.
 #pragma once
 
 #include "host/component.h"

@@ -1,4 +1,5 @@
 // Wrappers for cross-frame routines.
+// Main thread only, like every routine; the wrapper keeps `done` and calls it on the main thread.
 #pragma once
 
 #include <exception>

@@ -7,6 +7,9 @@
 // read (for example by a parallel job) until the owner's next Dispose, Clear or growing TryAdd, all
 // of which free the buffer. A copy never frees the buffer it aliases: if it is cleared, disposed or
 // grown itself, it lets go of the alias (and owns whatever it allocates from then on).
+//
+// Threads: write (Set, TryAdd, Delete, Clear, Dispose) on the main thread only, and never while a
+// job still reads a copy.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,10 @@
+// The .vox reader (vox_file.h lists the chunks read and the limits).
+//
+// Index of this file:
+//   1. Byte reading           bounds-checked little-endian reads, chunk headers
+//   2. Scene graph            nTRN/nGRP/nSHP nodes, translations, packed rotations
+//   3. Building the scene     the walk from node 0 to placed models, cell placement, y-up, colours
+//   4. The default palette and the reader   DefaultVoxPalette, ParseVox, ReadVoxFile
 #include "voxels/vox_file.h"
 
 #include <array>
@@ -308,6 +315,8 @@ Rgba ColorOf(uint32_t abgr) {
 }
 
 }  // namespace
+
+// --- The default palette and the reader --------------------------------------------------------
 
 const std::array<uint32_t, 256>& DefaultVoxPalette() {
   static const std::array<uint32_t, 256> palette = [] {

@@ -12,6 +12,9 @@
 // Every read is bounds-checked. A truncated or malformed file, a chunk that runs past its parent, a
 // size over the limits below, or a voxel outside its model's size is a host::ContentError naming
 // the file and the byte offset ("offset 1024"); nothing is read outside the file's bytes.
+//
+// Parsing touches no shared state, so it is safe on any thread; the caller owns the scene returned,
+// and DefaultVoxPalette() refers to static storage, valid for the run.
 #pragma once
 
 #include <array>

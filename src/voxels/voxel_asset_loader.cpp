@@ -1,3 +1,12 @@
+// Voxel assets as content (voxel_asset_loader.h shows the descriptor).
+//
+// Index of this file:
+//   1. Reading a descriptor's parts   numbers, coordinates, the grid extent, inline voxels, side
+//                             durability by region, voxel and palette index
+//   2. The asset loader       builtin:empty-voxels, .vox models and JSON descriptors
+//   3. Importing a model      MakeVoxelMeshAsset
+//   4. Reading a descriptor   ReadVoxelMeshAsset
+//   5. Writing a descriptor   ColorToHex, WriteVoxelMeshAsset
 #include "voxels/voxel_asset_loader.h"
 
 #include <cmath>
@@ -10,6 +19,8 @@
 namespace crumble {
 
 namespace {
+
+// --- Reading a descriptor's parts --------------------------------------------------------------
 
 const std::set<std::string> DescriptorKeys = {
     "type",   "Target", "Durability", "SideDurability", "Source", "MergeModels", "PaletteSideDurability",
@@ -169,6 +180,8 @@ std::map<int, float> ReadPaletteSideDurability(const host::Json& value, host::Re
   return result;
 }
 
+// --- The asset loader --------------------------------------------------------------------------
+
 const bool loaderRegistered = host::RegisterAssetLoader<VoxelMeshAsset>([](const host::AssetLoadRequest& request) {
   if (request.contentPath == EmptyVoxelMeshAssetPath) {
     auto asset = std::make_shared<VoxelMeshAsset>();
@@ -194,6 +207,8 @@ const bool loaderRegistered = host::RegisterAssetLoader<VoxelMeshAsset>([](const
 
 }  // namespace
 
+// --- Importing a model -------------------------------------------------------------------------
+
 std::shared_ptr<VoxelMeshAsset> MakeVoxelMeshAsset(const VoxScene& scene, const VoxImportSettings& settings) {
   auto asset = std::make_shared<VoxelMeshAsset>();
   asset->Durability = settings.Durability;
@@ -206,6 +221,8 @@ std::shared_ptr<VoxelMeshAsset> MakeVoxelMeshAsset(const VoxScene& scene, const 
   }
   return asset;
 }
+
+// --- Reading a descriptor ----------------------------------------------------------------------
 
 std::shared_ptr<VoxelMeshAsset> ReadVoxelMeshAsset(
     const host::Json& json, host::ReadContext& ctx,
@@ -311,6 +328,8 @@ std::shared_ptr<VoxelMeshAsset> ReadVoxelMeshAsset(
   }
   return asset;
 }
+
+// --- Writing a descriptor ----------------------------------------------------------------------
 
 std::string ColorToHex(Rgba color) {
   auto byte = [](float c) { return int(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); };

@@ -22,6 +22,9 @@
 // Side durability is the default, then the palette entry's, then the regions' in list order, then
 // the single voxels'. Voxels keep their order (the source model's, or the list's). Every mistake is a
 // host::ContentError naming the file and the JSON path (or, inside a model, the byte offset).
+//
+// Each call returns a new asset (shared_ptr) for the caller to keep or share; ReadVoxelMeshAsset
+// runs on the main thread, as every content load does.
 #pragma once
 
 #include <functional>

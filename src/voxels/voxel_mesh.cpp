@@ -1,3 +1,17 @@
+// VoxelMesh (voxel_mesh.h describes the quads and the threads). Islands are in voxel_islands.cpp.
+//
+// Index of this file:
+//   1. Static tables          corner UVs, the six sides, the vertex layout; registration
+//   2. The two jobs           PositionUpdateJob, ColorUpdateJob: their iterations run on worker
+//                             threads and write only the quads of their own voxel
+//   3. Lifecycle              host hooks, the asset subscription, the end-of-frame routine
+//   4. The model              template quads, voxel positions
+//   5. Queries                the current asset, HasVoxel, GetStaticVoxels, GetVoxelColor
+//   6. Quad primitives        slots and indices, Add/DeleteVoxelSide, outer and inner shells
+//   7. Voxel edits            Create/Delete/Detach/AttachVoxel, SetVoxelPosition, SetVoxelColor
+//   8. (Re)initialising       InitializeWithVoxelData, BuildQuads, ResetOverride, DisposeAll
+//   9. Visibility bounds      the box of what is drawn or about to be, VisibilityBounds
+//  10. The pipeline           StartGeometryUpdate, FinishGeometryUpdate, the upload of changed slots
 #include "voxels/voxel_mesh.h"
 
 #include <algorithm>

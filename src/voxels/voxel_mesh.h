@@ -24,6 +24,9 @@
 // the end of one frame and the mesh's first hook of the next (execution order -10000, before every
 // other component); every edit and query that touches the quad list completes outstanding jobs
 // first, so nothing ever races them.
+//
+// Ownership. The mesh owns its containers; the spans and lists it hands out are views valid until
+// its next edit or rebuild, and GetMesh() is shared with the object's mesh holder.
 #pragma once
 
 #include <array>

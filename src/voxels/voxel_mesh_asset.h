@@ -3,6 +3,8 @@
 // of the whole object. Loaded from content (a JSON descriptor or a .vox model, see
 // voxel_asset_loader.h) and shared by every mesh that shows it; a mesh that edits voxels first
 // takes a private Duplicate().
+// Main thread only; GetVoxelData() and Swatches() are the asset's own containers, valid as long as
+// the asset.
 #pragma once
 
 #include <memory>

@@ -5,6 +5,9 @@
 //
 // Colliders of a body that are not its first collider (further colliders of its object, colliders
 // of its children) follow their transforms like fixed colliders and never collide with the body.
+//
+// Main thread only; a collider owns its physics object (Object()), which the world only refers to
+// while the collider is in it.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,9 @@
 // Cells keep their entries contiguous, with each entry's centre, half sizes and layer at hand, so
 // a query tests axis-aligned boxes (every voxel box) without touching the Bullet objects: walking
 // Bullet's broadphase tree for the same answer costs a cache miss per box.
+//
+// Main thread only; the grid does not own its objects (the physics world removes each one before it
+// goes), and an entry passed to a visit is valid only during that visit.
 #pragma once
 
 #include <cstdint>

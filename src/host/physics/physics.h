@@ -1,6 +1,8 @@
 // Physics queries for game code, on the current engine's physics world. A layer mask selects the
 // layers of the colliders found (LayerBit(6) | LayerBit(7), AllLayers). Every collider whose shape
 // touches the volume is found, triggers included; the order is stable for a given world.
+// Main thread only; the colliders found are owned by their objects (valid until destroyed), and the
+// result vector or buffer belongs to the caller.
 #pragma once
 
 #include <span>

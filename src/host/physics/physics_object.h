@@ -6,6 +6,9 @@
 // The object is a plain class: components own one each (host/physics/collider.h), and tests and
 // benchmarks can make them directly. Changing what an object is (shape, motion, layer, trigger
 // flag, collision detection) while it is in a world makes it leave and re-enter that world.
+//
+// Main thread only; the object owns its Bullet shape and body (Bullet() is valid as long as the
+// object lives) but not its UserData or BodyKey.
 #pragma once
 
 #include <cstdint>

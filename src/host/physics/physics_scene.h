@@ -10,6 +10,9 @@
 //   4. trigger contacts that began are sent to every component of both objects.
 // Each frame, after the fixed steps: interpolated bodies write a pose blended between the last two
 // steps. Queries see the colliders entered so far and every moved transform.
+//
+// Main thread only; the engine owns its physics scene (a service), and the colliders its queries
+// return are owned by their objects, valid until destroyed.
 #pragma once
 
 #include <memory>

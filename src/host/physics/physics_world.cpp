@@ -1,3 +1,14 @@
+// How PhysicsWorld drives Bullet (physics_world.h says why each part is there).
+//
+// Index of this file:
+//   1. Bullet adjustments     the pair filter, padded bounds, the broadphase margin, a dynamics world
+//                             that enters bodies padded and walks only simulated objects
+//   2. Pair tracking and the Bullet parts   each object's pair list, the pair cache that uses it,
+//                             and the solver settings that let voxel boxes come to rest
+//   3. The world: layers and gravity   construction, SetLayers, SetGravity
+//   4. Objects                Add, Remove, UpdateBounds, waking what rested nearby
+//   5. Simulation             Step, trigger contacts
+//   6. Queries                the grid query and the overlap calls
 #include "host/physics/physics_world.h"
 
 #include <algorithm>
@@ -6,6 +17,8 @@
 #include "host/physics/shape_overlap.h"
 
 namespace crumble::host {
+
+// --- Bullet adjustments ------------------------------------------------------------------------
 
 namespace {
 
@@ -103,6 +116,8 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
 
 }  // namespace
 
+// --- Pair tracking and the Bullet parts --------------------------------------------------------
+
 struct PhysicsWorld::Parts {
   static std::vector<btBroadphaseProxy*>& Partners(PhysicsObject& o) { return o.partners_; }
 
@@ -188,6 +203,8 @@ struct PhysicsWorld::Parts {
     world.getSolverInfo().m_splitImpulsePenetrationThreshold = -0.001f;
   }
 };
+
+// --- The world: layers and gravity -------------------------------------------------------------
 
 PhysicsWorld::PhysicsWorld(LayerMatrix layers) : layers_(layers), parts_(std::make_unique<Parts>()) {}
 

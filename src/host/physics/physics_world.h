@@ -20,6 +20,9 @@
 // Trigger contacts: after each step every trigger is tested against the objects its bounds
 // touch; a pair counts when its layers collide, both objects detect collisions, they do not move
 // with the same body, and at least one of them has a body.
+//
+// Main thread only; the world does not own its objects (an object leaves its world when it is
+// destroyed), and the lists it returns are views that change with the next Add, Remove or Step.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,8 @@
 // step (or, with interpolation, to a pose blended between the last two steps every frame). A
 // kinematic body is not simulated: it moves when its transform is moved, or through SetPosition.
 // A body without a collider on its object has no presence in the physics world.
+// Main thread only; PrimaryCollider() returns a component of the same object, valid until it is
+// destroyed.
 #pragma once
 
 #include "host/component.h"

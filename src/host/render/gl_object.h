@@ -1,5 +1,6 @@
 // Owning handles of GL objects: each deletes its object when it goes, so no GL name outlives the
 // renderer that made it. Created and destroyed with the renderer's context current.
+// That is the main thread, the one the device made its context current on.
 #pragma once
 
 #include <utility>

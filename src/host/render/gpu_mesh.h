@@ -1,6 +1,8 @@
 // The device copy of one host::Mesh: a vertex array with its vertex and index buffers. It follows
 // the CPU mesh by uploads of only what changed, and refuses to draw data that would make the device
 // read outside its buffers.
+// Main thread only, with the renderer's context current; the renderer owns each device copy, and
+// Synchronise reads the mesh without keeping it.
 #pragma once
 
 #include <cstddef>

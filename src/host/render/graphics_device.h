@@ -2,6 +2,8 @@
 // window; without one it uses SDL's offscreen video driver, which renders on Mesa's software
 // rasteriser, so that pictures can be drawn on any machine. Only what is asked for a picture or a
 // window creates a device: runs that draw nothing never touch GL.
+// Main thread only (the thread that opened it, where its context is current); Window() and
+// Context() belong to the device, valid until it is destroyed.
 #pragma once
 
 #include <string>

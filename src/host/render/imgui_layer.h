@@ -1,6 +1,7 @@
 // The Dear ImGui context of the window: its SDL and OpenGL 3 backends, one frame of immediate UI
 // per rendered frame, drawn over the 3D picture. Without a display (offscreen) it still draws into
 // pictures; it just gets no input.
+// Main thread only; the layer refers to its device, which must outlive it.
 #pragma once
 
 #include <SDL2/SDL_events.h>

@@ -3,6 +3,8 @@
 // the same winding: every triangle runs clockwise seen from outside, in the left-handed world. Their
 // texture coordinates cover one voxel face of the voxel texture (the middle half of its cell at
 // (0, 0)), so that with the voxel texture each face looks like one large voxel face.
+// Each call makes a new mesh the caller owns (shared_ptr); StandardVertexLayout() refers to static
+// storage, valid for the run.
 #pragma once
 
 #include <array>

@@ -186,6 +186,7 @@ void RenderHost::DrawGui() {
   // Made on first use: a run that draws no UI never starts ImGui.
   if (!gui_) gui_ = std::make_unique<ImGuiLayer>(*device_);
   renderer_->BindTarget();
+  OnBeforeGui.Raise();
   gui_->BeginFrame(renderer_->Width(), renderer_->Height(), engine_->GetClock().UnscaledDeltaTime());
   OnGui.Raise();
   if (overlayVisible_) DrawDeveloperOverlay();

@@ -12,6 +12,9 @@
 //   AttachRenderer(engine, options);     // before engine.Startup(): sets the screen size
 //   while (...) { engine.RunFrame(); if (RenderHostOf(engine).QuitRequested()) break; }
 //   FinishRendering(engine);             // writes --screenshot; throws when it cannot
+//
+// Main thread only; the engine owns its render host (a service), which owns its device and
+// renderer: Device() and GetRenderer() are valid as long as the engine.
 #pragma once
 
 #include <memory>
@@ -51,6 +54,8 @@ class RenderHost {
 
   /// The window was closed by its user.
   bool QuitRequested() const { return quitRequested_; }
+  /// Asks the run to end after this frame, as closing the window does.
+  void RequestQuit() { quitRequested_ = true; }
   bool OverlayVisible() const { return overlayVisible_; }
   void SetOverlayVisible(bool visible) { overlayVisible_ = visible; }
   int FramesDrawn() const { return framesDrawn_; }
@@ -62,6 +67,8 @@ class RenderHost {
 
   /// Raised each drawn frame with an ImGui frame open over the 3D picture: UI drawing goes here.
   Event<> OnGui;
+  /// Raised before each ImGui frame opens, with its context current: fonts may change here.
+  Event<> OnBeforeGui;
   /// Raised inside the developer overlay's window, for subsystems to add their lines.
   Event<> OnDeveloperOverlay;
 

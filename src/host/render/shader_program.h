@@ -1,6 +1,7 @@
 // A linked GL program built from one vertex and one fragment source. The sources are written once
 // in the common subset of GLSL 3.30 core and GLSL ES 3.00; the dialect adds the version line and,
 // for ES, the precision statements, so the same shaders run on desktops and phones.
+// Main thread only, with the context it was built in current; the program owns its GL object.
 #pragma once
 
 #include <string>
