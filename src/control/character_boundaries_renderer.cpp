@@ -10,8 +10,8 @@ namespace crumble {
 namespace {
 const bool registered =
     host::RegisterComponent<CharacterBoundariesRenderer>("CharacterBoundariesRenderer", [](auto& type) {
-      type.Field("ScaleFactor", &CharacterBoundariesRenderer::ScaleFactor)
-          .Field("Height", &CharacterBoundariesRenderer::Height)
+      type.Field("ScaleFactor", &CharacterBoundariesRenderer::ScaleFactor, 0.0f, 100.0f)
+          .Field("Height", &CharacterBoundariesRenderer::Height, -100.0f, 100.0f)
           .Field("Character", &CharacterBoundariesRenderer::Character);
     });
 }  // namespace

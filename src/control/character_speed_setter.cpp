@@ -12,8 +12,8 @@ namespace crumble {
 namespace {
 
 const bool registered = host::RegisterComponent<CharacterSpeedSetter>("CharacterSpeedSetter", [](auto& type) {
-  type.Field("InitialSpeed", &CharacterSpeedSetter::InitialSpeed)
-      .Field("SizeToSpeedFactor", &CharacterSpeedSetter::SizeToSpeedFactor)
+  type.Field("InitialSpeed", &CharacterSpeedSetter::InitialSpeed, 0.0f, 1000.0f)
+      .Field("SizeToSpeedFactor", &CharacterSpeedSetter::SizeToSpeedFactor, -1000.0f, 1000.0f)
       .Field("Character", &CharacterSpeedSetter::Character)
       .Field("Agent", &CharacterSpeedSetter::Agent)
       .Field("CharacterController", &CharacterSpeedSetter::CharacterController);

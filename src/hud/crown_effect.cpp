@@ -12,7 +12,7 @@
 namespace crumble {
 namespace {
 const bool registered = host::RegisterComponent<CrownEffect>(
-    "CrownEffect", [](auto& type) { type.Field("ScaleFactor", &CrownEffect::ScaleFactor); });
+    "CrownEffect", [](auto& type) { type.Field("ScaleFactor", &CrownEffect::ScaleFactor, 0.0f, 100.0f); });
 
 const Vec3 OutOfSight(0.0f, -1000.0f, 0.0f);
 

@@ -15,8 +15,8 @@
 namespace crumble {
 namespace {
 const bool registered = host::RegisterComponent<DeathEffect>("DeathEffect", [](auto& type) {
-  type.Field("HeightFactor", &DeathEffect::HeightFactor)
-      .Field("ScaleFactor", &DeathEffect::ScaleFactor)
+  type.Field("HeightFactor", &DeathEffect::HeightFactor, -100.0f, 100.0f)
+      .Field("ScaleFactor", &DeathEffect::ScaleFactor, 0.0f, 100.0f)
       .Field("effectTemplate", &DeathEffect::effectTemplate);
 });
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "host/camera.h"
 #include "host/engine.h"
+#include "host/ui/rect_transform.h"
 
 namespace crumble {
 
@@ -40,6 +41,15 @@ void CanvasUtilities::ScreenPositionToBounds(Vec3& s, float& angle, Vec3 c, Vec3
     x = y / k;
   }
   s = Vec3(c.x + x, c.y + y, c.z);
+}
+
+Vec2 CanvasUtilities::WorldToPointInOverlayRectangle(Vec3 world, const host::ui::RectTransform& rect) {
+  const host::Camera* camera = host::Camera::Main();
+  if (!camera) return Vec2(0.0f);
+  Vec3 screen = GetScreenPosition(*camera, world);
+  Vec2 local(0.0f);
+  if (!rect.ScreenPointToLocalPoint(Vec2(screen), local)) return Vec2(0.0f);
+  return local;
 }
 
 }  // namespace crumble

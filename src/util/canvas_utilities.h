@@ -7,7 +7,10 @@
 
 namespace crumble::host {
 class Camera;
+namespace ui {
+class RectTransform;
 }
+}  // namespace crumble::host
 
 namespace crumble {
 
@@ -25,6 +28,10 @@ struct CanvasUtilities {
   /// (bounds.x, bounds.y), along its direction from `center`; `angle` is that direction in
   /// radians. A point behind the camera is mirrored through the centre first.
   static void ScreenPositionToBounds(Vec3& screen, float& angle, Vec3 center, Vec3 bounds);
+  /// The main camera's projection of a world point, in the local coordinates of `rect` (origin at
+  /// its pivot) of an overlay canvas; (0, 0) when there is no main camera or the rectangle has no
+  /// area on screen.
+  static Vec2 WorldToPointInOverlayRectangle(Vec3 world, const host::ui::RectTransform& rect);
 };
 
 }  // namespace crumble

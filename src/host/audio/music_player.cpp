@@ -6,8 +6,9 @@
 
 namespace crumble::host {
 namespace {
-const bool registered = RegisterComponent<MusicPlayer>(
-    "MusicPlayer", [](auto& type) { type.Field("Music", &MusicPlayer::Music).Field("Volume", &MusicPlayer::Volume); });
+const bool registered = RegisterComponent<MusicPlayer>("MusicPlayer", [](auto& type) {
+  type.Field("Music", &MusicPlayer::Music).Field("Volume", &MusicPlayer::Volume, 0.0f, 1.0f);
+});
 }  // namespace
 
 void MusicPlayer::Start() { AudioOf(GameObject().GetEngine()).PlayMusic(Music, Volume); }

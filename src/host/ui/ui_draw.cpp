@@ -63,7 +63,8 @@ namespace {
 ImU32 ToColor(Rgba c, float alpha) {
   c = glm::clamp(c, Rgba(0.0f), Rgba(1.0f));
   c.a *= std::clamp(alpha, 0.0f, 1.0f);
-  return IM_COL32(int(c.r * 255.0f + 0.5f), int(c.g * 255.0f + 0.5f), int(c.b * 255.0f + 0.5f), int(c.a * 255.0f + 0.5f));
+  return IM_COL32(int(c.r * 255.0f + 0.5f), int(c.g * 255.0f + 0.5f), int(c.b * 255.0f + 0.5f),
+                  int(c.a * 255.0f + 0.5f));
 }
 
 struct Drawer {
@@ -126,8 +127,9 @@ struct Drawer {
       }
     }
 
-    Vec2 corners[4] = {node.toScreen.Apply(node.rect.min), node.toScreen.Apply(Vec2(node.rect.min.x, node.rect.Max().y)),
-                       node.toScreen.Apply(node.rect.Max()), node.toScreen.Apply(Vec2(node.rect.Max().x, node.rect.min.y))};
+    Vec2 corners[4] = {
+        node.toScreen.Apply(node.rect.min), node.toScreen.Apply(Vec2(node.rect.min.x, node.rect.Max().y)),
+        node.toScreen.Apply(node.rect.Max()), node.toScreen.Apply(Vec2(node.rect.Max().x, node.rect.min.y))};
     Vec2 lo = corners[0], hi = corners[0];
     for (Vec2 c : corners) {
       lo = glm::min(lo, c);
@@ -158,15 +160,18 @@ struct Drawer {
     for (const auto& component : node.object->Components()) {
       Component* c = component.get();
       if (!c->Enabled() || c->IsDestroyed()) continue;
-      if (const auto* image = dynamic_cast<const Image*>(c)) DrawImage(*image, node);
-      else if (const auto* label = dynamic_cast<const TextLabel*>(c)) DrawLabel(*label, node);
+      if (const auto* image = dynamic_cast<const Image*>(c))
+        DrawImage(*image, node);
+      else if (const auto* label = dynamic_cast<const TextLabel*>(c))
+        DrawLabel(*label, node);
     }
   }
 };
 
 }  // namespace
 
-void BuildUiDrawList(const UiSystem& ui, ImDrawList& list, UiFonts& fonts, float screenHeight, SpriteTextures* textures) {
+void BuildUiDrawList(const UiSystem& ui, ImDrawList& list, UiFonts& fonts, float screenHeight,
+                     SpriteTextures* textures) {
   Drawer drawer{list, fonts, screenHeight, textures};
   for (Canvas* canvas : ui.CanvasesInDrawOrder())
     WalkCanvas(*canvas, true, [&](const UiNode& node) { drawer.Draw(node); });
@@ -199,11 +204,14 @@ void AttachUiDrawing(Engine& engine) {
     if (!r->fontsReady) {
       r->fonts.Setup(atlas);
       r->fontsReady = true;
-      // The renderer makes its font texture from the new atlas at the next frame.
-      ImGui_ImplOpenGL3_DestroyDeviceObjects();
+      // Only the font texture is made anew: the OpenGL3 backend (1.86) keeps the sizes of its
+      // vertex and index buffers across DestroyDeviceObjects and then writes past the new, empty ones.
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      ImGui_ImplOpenGL3_CreateFontsTexture();
     } else if (r->fonts.NeedsRebuild()) {
       r->fonts.Rebuild(atlas);
-      ImGui_ImplOpenGL3_DestroyDeviceObjects();
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      ImGui_ImplOpenGL3_CreateFontsTexture();
     }
   });
   host->OnGui.Subscribe(lifetime, [r, e] {
