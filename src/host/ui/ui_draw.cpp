@@ -63,8 +63,7 @@ namespace {
 ImU32 ToColor(Rgba c, float alpha) {
   c = glm::clamp(c, Rgba(0.0f), Rgba(1.0f));
   c.a *= std::clamp(alpha, 0.0f, 1.0f);
-  return IM_COL32(int(c.r * 255.0f + 0.5f), int(c.g * 255.0f + 0.5f), int(c.b * 255.0f + 0.5f),
-                  int(c.a * 255.0f + 0.5f));
+  return IM_COL32(int(c.r * 255.0f + 0.5f), int(c.g * 255.0f + 0.5f), int(c.b * 255.0f + 0.5f), int(c.a * 255.0f + 0.5f));
 }
 
 struct Drawer {
@@ -127,9 +126,8 @@ struct Drawer {
       }
     }
 
-    Vec2 corners[4] = {
-        node.toScreen.Apply(node.rect.min), node.toScreen.Apply(Vec2(node.rect.min.x, node.rect.Max().y)),
-        node.toScreen.Apply(node.rect.Max()), node.toScreen.Apply(Vec2(node.rect.Max().x, node.rect.min.y))};
+    Vec2 corners[4] = {node.toScreen.Apply(node.rect.min), node.toScreen.Apply(Vec2(node.rect.min.x, node.rect.Max().y)),
+                       node.toScreen.Apply(node.rect.Max()), node.toScreen.Apply(Vec2(node.rect.Max().x, node.rect.min.y))};
     Vec2 lo = corners[0], hi = corners[0];
     for (Vec2 c : corners) {
       lo = glm::min(lo, c);
@@ -160,18 +158,15 @@ struct Drawer {
     for (const auto& component : node.object->Components()) {
       Component* c = component.get();
       if (!c->Enabled() || c->IsDestroyed()) continue;
-      if (const auto* image = dynamic_cast<const Image*>(c))
-        DrawImage(*image, node);
-      else if (const auto* label = dynamic_cast<const TextLabel*>(c))
-        DrawLabel(*label, node);
+      if (const auto* image = dynamic_cast<const Image*>(c)) DrawImage(*image, node);
+      else if (const auto* label = dynamic_cast<const TextLabel*>(c)) DrawLabel(*label, node);
     }
   }
 };
 
 }  // namespace
 
-void BuildUiDrawList(const UiSystem& ui, ImDrawList& list, UiFonts& fonts, float screenHeight,
-                     SpriteTextures* textures) {
+void BuildUiDrawList(const UiSystem& ui, ImDrawList& list, UiFonts& fonts, float screenHeight, SpriteTextures* textures) {
   Drawer drawer{list, fonts, screenHeight, textures};
   for (Canvas* canvas : ui.CanvasesInDrawOrder())
     WalkCanvas(*canvas, true, [&](const UiNode& node) { drawer.Draw(node); });
@@ -192,24 +187,22 @@ struct UiRenderer {
 
 }  // namespace
 
-void AttachUiDrawing(Engine& engine) {
+bool AttachUiDrawing(Engine& engine) {
   RenderHost* host = engine.FindService<RenderHost>();
-  if (host == nullptr || !host->HasGraphics()) return;
+  if (host == nullptr || !host->HasGraphics()) return false;
   UiRenderer& renderer = engine.Service<UiRenderer>();
   UiRenderer* r = &renderer;
   Engine* e = &engine;
   std::weak_ptr<const void> lifetime = renderer.alive;
   host->OnBeforeGui.Subscribe(lifetime, [r] {
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-    if (!r->fontsReady) {
-      r->fonts.Setup(atlas);
-      r->fontsReady = true;
-      // Only the font texture is made anew: the OpenGL3 backend (1.86) keeps the sizes of its
-      // vertex and index buffers across DestroyDeviceObjects and then writes past the new, empty ones.
-      ImGui_ImplOpenGL3_DestroyFontsTexture();
-      ImGui_ImplOpenGL3_CreateFontsTexture();
-    } else if (r->fonts.NeedsRebuild()) {
-      r->fonts.Rebuild(atlas);
+    if (r->fontsReady && !r->fonts.NeedsRebuild()) return;
+    // A font texture exists once the renderer has drawn a frame; before that it makes one itself.
+    bool hadTexture = atlas.TexID != ImTextureID{};
+    if (!r->fontsReady) r->fonts.Setup(atlas);
+    else r->fonts.Rebuild(atlas);
+    r->fontsReady = true;
+    if (hadTexture) {
       ImGui_ImplOpenGL3_DestroyFontsTexture();
       ImGui_ImplOpenGL3_CreateFontsTexture();
     }
@@ -222,6 +215,7 @@ void AttachUiDrawing(Engine& engine) {
     r->textures.DropUnused();
     BuildUiDrawList(*ui, *ImGui::GetBackgroundDrawList(), r->fonts, float(e->ScreenHeight()), &r->textures);
   });
+  return true;
 }
 
 }  // namespace crumble::host::ui
