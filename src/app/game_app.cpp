@@ -3,14 +3,17 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include <CLI/CLI.hpp>
 
+#include "app/input_replay.h"
+#include "app/pilot.h"
 #include "app/run_log.h"
 #include "flow/gameplay_controller.h"
-#include "flow/menu_play.h"
 #include "flow/run_report.h"
 #include "host/audio/audio.h"
 #include "host/content_error.h"
@@ -22,6 +25,8 @@
 #include "host/render/render_options.h"
 #include "host/scene.h"
 #include "host/scene_manager.h"
+#include "host/ui/device_screen.h"
+#include "hud/ui_pilot.h"
 
 #ifndef CRUMBLE_VERSION
 #define CRUMBLE_VERSION "0.1.0"
@@ -42,6 +47,9 @@ struct CommandLine {
   bool autoplay = false;
   std::string level;
   std::string report;
+  std::string recordInput;
+  std::string replayInput;
+  std::string safeArea;
 };
 
 fs::path DefaultContentFolder() {
@@ -71,11 +79,20 @@ void StartLevel(host::Engine& engine, const std::string& name) {
 
 /// Headless runs advance by exactly 1/60 s per frame as fast as the machine allows; a window paces
 /// its frames to the target frame rate and passes their real durations.
-void RunFrames(host::Engine& engine, host::RenderHost& renderHost, const CommandLine& options) {
+/// A replay gives every frame it recorded the duration it had.
+void RunFrames(host::Engine& engine, host::RenderHost& renderHost, const CommandLine& options,
+               const InputReplay* replay) {
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   for (int frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
-    if (options.headless) {
+    std::optional<float> recorded = replay ? replay->FrameDuration(engine.GetInput().Frame()) : std::nullopt;
+    if (recorded && options.headless) {
+      engine.RunFrame(*recorded);
+    } else if (recorded) {
+      auto start = Clock::now();
+      engine.RunFrame(*recorded);
+      std::this_thread::sleep_until(start + std::chrono::duration<double>(*recorded));
+    } else if (options.headless) {
       engine.RunFrame(host::Clock::HeadlessFrameDuration);
     } else {
       auto now = Clock::now();
@@ -100,9 +117,17 @@ int RunGame(int argc, char** argv) {
   cli.add_option("--seed", options.seed, "Seed of the random numbers (a run with a seed is reproducible)");
   cli.add_option("--data-dir", options.dataDir, "Folder for preferences and analytics");
   cli.add_option("--content", options.content, "Folder of the game's content");
-  cli.add_flag("--autoplay", options.autoplay, "Press play as soon as the menu shows (headless runs always do)");
+  cli.add_flag("--autoplay", options.autoplay,
+               "Press the screens' buttons (play, continue) and let the pilot steer the player, as a player "
+               "would (headless runs always do)");
+  cli.add_option("--safe-area", options.safeArea,
+                 "Emulate a device's safe area X,Y,W,H in pixels from the bottom-left (a notch, rounded corners)");
   cli.add_option("--level", options.level, "Start this scene of the build list right after start-up");
   cli.add_option("--report", options.report, "When the run ends, write a JSON summary of the level to this file");
+  cli.add_option("--record-input", options.recordInput, "Write every frame's pointer and key input to this file (JSON lines)");
+  cli.add_option("--replay-input", options.replayInput,
+                 "Play the input recorded in this file instead of the window's or the pilot's")
+      ->excludes(cli.get_option("--record-input"));
   host::RenderOptions renderOptions;
   host::AddRenderOptions(cli, renderOptions);
   try {
@@ -119,18 +144,44 @@ int RunGame(int argc, char** argv) {
     engineOptions.screenWidth = renderOptions.width;
     engineOptions.screenHeight = renderOptions.height;
     renderOptions.headless = options.headless;
+    // A bad recording ends the run before anything starts.
+    std::unique_ptr<InputReplay> replay = options.replayInput.empty() ? nullptr : InputReplay::Load(options.replayInput);
+    std::optional<host::ui::Rect> safeArea;
+    if (!options.safeArea.empty()) {
+      std::string error;
+      safeArea = host::ui::DeviceScreen::ParseSafeArea(options.safeArea, error);
+      if (!safeArea) {
+        std::fprintf(stderr, "crumble: --safe-area %s: %s\n", options.safeArea.c_str(), error.c_str());
+        return 2;
+      }
+    }
     host::Engine engine(engineOptions);
+    if (safeArea) host::ui::DeviceScreen::EmulateSafeArea(engine, safeArea);
     host::RenderHost& renderHost = host::AttachRenderer(engine, renderOptions);
     if (options.headless && renderHost.HasGraphics())
       std::printf("crumble: drawing with %s\n", renderHost.Device()->Description().c_str());
     if (options.headless) AttachRunLog(engine);
     // A window plays sound where the machine has an audio device; headless runs stay silent.
     if (!options.headless) host::AudioOf(engine).Open(engine);
+    // A headless run has nobody to press the buttons: the pilot does, through the UI's input path.
+    // A replay brings its own presses.
+    if ((options.autoplay || options.headless) && !replay) {
+      UiPilot& pilot = UiPilot::Attach(engine);
+      if (options.headless)
+        pilot.OnPressed.Subscribe([&engine](const std::string& button) {
+          std::printf("crumble: frame %d, %.2f s: pressed \"%s\"\n", engine.GetClock().FrameCount(),
+                      double(engine.GetClock().Time()), button.c_str());
+        });
+    }
     engine.Startup();
-    // A headless run has nobody to press play, so it goes from the menu into the next level at once.
-    MenuPlay::Attach(engine, options.autoplay || options.headless);
+    std::unique_ptr<InputRecorder> recorder;
+    if (!options.recordInput.empty()) recorder = std::make_unique<InputRecorder>(engine, options.recordInput);
+    std::unique_ptr<Pilot> pilot;
+    if (replay) replay->Attach(engine);
+    else if (options.autoplay || options.headless) pilot = std::make_unique<Pilot>(engine, options.seed);
     if (!options.level.empty()) StartLevel(engine, options.level);
-    RunFrames(engine, renderHost, options);
+    RunFrames(engine, renderHost, options, replay.get());
+    if (recorder) recorder->Finish();
     host::FinishRendering(engine);
     if (!options.report.empty()) WriteRunReport(engine, options.report);
     if (options.headless) PrintLevelSummary(engine);

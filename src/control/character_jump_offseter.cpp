@@ -14,8 +14,8 @@ const bool registered = host::RegisterComponent<CharacterJumpOffseter>("Characte
       .Field("VoxelCharacter", &CharacterJumpOffseter::VoxelCharacter)
       .Field("Offset", &CharacterJumpOffseter::Offset);
 });
-const bool animated = host::RegisterAnimatableFloat<CharacterJumpOffseter>("CharacterJumpOffseter", "Offset",
-                                                                           &CharacterJumpOffseter::Offset);
+const bool animated =
+    host::RegisterAnimatableFloat<CharacterJumpOffseter>("CharacterJumpOffseter", "Offset", &CharacterJumpOffseter::Offset);
 }  // namespace
 
 void CharacterJumpOffseter::Start() {

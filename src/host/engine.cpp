@@ -373,18 +373,21 @@ Scene* Engine::AdoptScene(std::unique_ptr<Scene> scene) {
 void Engine::UnloadAllScenes() {
   auto scenes = std::exchange(scenes_list_, {});
   activeScene_ = nullptr;
+  // What was marked for destruction in those scenes goes with them: forget it while it still
+  // exists (asking its scene afterwards would read freed objects).
+  auto inUnloaded = [&](const SceneObject& o) {
+    for (auto& scene : scenes)
+      if (o.scene_ == scene.get()) return true;
+    return false;
+  };
+  std::erase_if(objectsToDestroy_, [&](SceneObject* o) { return inUnloaded(*o); });
+  std::erase_if(componentsToDestroy_, [&](Component* c) { return inUnloaded(c->GameObject()); });
   for (auto& scene : scenes) {
     scene->loaded_ = false;
     std::vector<SceneObject*> roots;
     for (auto& root : scene->roots_) roots.push_back(root.get());
     for (SceneObject* root : roots) DestroyNow(root);
   }
-  // Objects marked for destruction that lived in those scenes are gone already.
-  std::erase_if(objectsToDestroy_, [&](SceneObject* o) {
-    for (auto& scene : scenes)
-      if (o->scene_ == scene.get()) return true;
-    return false;
-  });
   scenes.clear();
   assets_->ReleaseUnused();
 }

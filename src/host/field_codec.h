@@ -107,6 +107,19 @@ class TypeBuilder {
     });
     return *this;
   }
+  /// An authored value that must pass `check`; one that does not fails saying it must be `what`.
+  template <class F, class Base, class Check>
+    requires std::is_base_of_v<Base, Owner>
+  TypeBuilder& FieldWhere(const std::string& name, F Base::*member, Check check, std::string what) {
+    Add(name, [member, check, what](void* owner, const Json& value, ReadContext& ctx) {
+      F read{};
+      FieldCodec<F>::Read(read, value, ctx);
+      if (!check(read)) ctx.Fail("the value " + value.dump() + " must be " + what);
+      Base& target = *static_cast<Owner*>(owner);
+      target.*member = read;
+    });
+    return *this;
+  }
   /// An authored property written through a setter (`SetVoxelSize(0.25f)`).
   template <class F, class Base>
     requires std::is_base_of_v<Base, Owner>

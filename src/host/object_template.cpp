@@ -184,6 +184,9 @@ class Builder {
       else if (key == "set") ApplyOverrides(*root, it.value());
       else if (!ReadObjectProperty(*root, key, it.value())) ctx_.Fail("unknown template instance property \"" + key + "\"");
     }
+    // The instance's own few lines are kept, so that the object can be copied (InstantiateCopy).
+    auto kept = std::make_shared<const Json>(node);
+    root->SetSource(std::make_shared<const ObjectSource>(ObjectSource{kept, ctx_.File(), kept.get()}));
     return root;
   }
 
@@ -285,6 +288,16 @@ SceneObject* Instantiate(const ObjectTemplate& objectTemplate, Vec3 position, Qu
   if (!engine.IsBuildingContent())
     for (SceneObject* root : roots) engine.AwakeHierarchy(*root);
   return roots.front();
+}
+
+SceneObject* InstantiateCopy(const SceneObject& original, SceneObject* parent) {
+  const std::shared_ptr<const ObjectSource>& source = original.Source();
+  if (!source || source->node == nullptr) return nullptr;
+  Json file = Json::object();
+  file["objects"] = Json::array({*source->node});
+  Engine& engine = Engine::Current();
+  auto roots = BuildObjects(engine, file, source->contentPath, parent ? nullptr : engine.ActiveScene(), parent);
+  return roots.empty() ? nullptr : roots.front();
 }
 
 SceneObject* Instantiate(const std::string& templatePath, SceneObject* parent) {

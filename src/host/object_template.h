@@ -58,6 +58,10 @@ std::vector<SceneObject*> BuildObjects(Engine& engine, const Json& file, const s
 /// returns its first root object.
 SceneObject* Instantiate(const ObjectTemplate& objectTemplate, SceneObject* parent = nullptr);
 SceneObject* Instantiate(const ObjectTemplate& objectTemplate, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
+/// A new copy of an object that was built as a template instance, with the instance's own
+/// properties and overrides, under `parent` (or at the root of the active scene). Null for an
+/// object that was not built from a template. Fails like BuildObjects.
+SceneObject* InstantiateCopy(const SceneObject& original, SceneObject* parent = nullptr);
 /// Loads a template by content path ("templates/flight.json") and instantiates it.
 SceneObject* Instantiate(const std::string& templatePath, SceneObject* parent = nullptr);
 

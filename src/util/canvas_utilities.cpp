@@ -4,7 +4,9 @@
 
 #include "host/camera.h"
 #include "host/engine.h"
+#include "host/ui/button.h"
 #include "host/ui/rect_transform.h"
+#include "host/ui/ui_group.h"
 
 namespace crumble {
 
@@ -45,11 +47,24 @@ void CanvasUtilities::ScreenPositionToBounds(Vec3& s, float& angle, Vec3 c, Vec3
 
 Vec2 CanvasUtilities::WorldToPointInOverlayRectangle(Vec3 world, const host::ui::RectTransform& rect) {
   const host::Camera* camera = host::Camera::Main();
-  if (!camera) return Vec2(0.0f);
-  Vec3 screen = GetScreenPosition(*camera, world);
+  if (camera == nullptr) return Vec2(0.0f);
+  Vec3 screen = camera->WorldToScreenPoint(world);
   Vec2 local(0.0f);
-  if (!rect.ScreenPointToLocalPoint(Vec2(screen), local)) return Vec2(0.0f);
+  if (!rect.ScreenPointToLocalPoint(Vec2(screen.x, screen.y), local)) return Vec2(0.0f);
   return local;
+}
+
+host::ui::UiGroup* CanvasUtilities::GetOrCreateUiGroup(host::SceneObject& object) {
+  if (auto* group = object.GetComponent<host::ui::UiGroup>()) return group;
+  return object.AddComponent<host::ui::UiGroup>();
+}
+
+host::ui::UiGroup* CanvasUtilities::GetOrCreateUiGroup(host::ui::Button& button) {
+  return GetOrCreateUiGroup(button.GameObject());
+}
+
+host::ui::UiGroup* CanvasUtilities::GetOrCreateUiGroup(host::ui::RectTransform& rect) {
+  return GetOrCreateUiGroup(rect.GameObject());
 }
 
 }  // namespace crumble

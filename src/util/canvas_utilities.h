@@ -7,10 +7,13 @@
 
 namespace crumble::host {
 class Camera;
-namespace ui {
-class RectTransform;
+class SceneObject;
 }
-}  // namespace crumble::host
+namespace crumble::host::ui {
+class Button;
+class RectTransform;
+class UiGroup;
+}
 
 namespace crumble {
 
@@ -28,10 +31,14 @@ struct CanvasUtilities {
   /// (bounds.x, bounds.y), along its direction from `center`; `angle` is that direction in
   /// radians. A point behind the camera is mirrored through the centre first.
   static void ScreenPositionToBounds(Vec3& screen, float& angle, Vec3 center, Vec3 bounds);
-  /// The main camera's projection of a world point, in the local coordinates of `rect` (origin at
-  /// its pivot) of an overlay canvas; (0, 0) when there is no main camera or the rectangle has no
-  /// area on screen.
+  /// The world point as seen by the main camera, in the local space of an overlay rectangle
+  /// (origin at its pivot, canvas units): where to put a child of `rect` so that it sits over the
+  /// point. (0, 0) when there is no main camera or the rectangle has no area.
   static Vec2 WorldToPointInOverlayRectangle(Vec3 world, const host::ui::RectTransform& rect);
+  /// The UI group on the same object; one is added when there is none.
+  static host::ui::UiGroup* GetOrCreateUiGroup(host::ui::Button& button);
+  static host::ui::UiGroup* GetOrCreateUiGroup(host::ui::RectTransform& rect);
+  static host::ui::UiGroup* GetOrCreateUiGroup(host::SceneObject& object);
 };
 
 }  // namespace crumble

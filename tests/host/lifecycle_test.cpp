@@ -192,3 +192,25 @@ TEST(ClockTest, HeadlessFramesAdvanceBySixtiethsAndFixedStepsKeepUp) {
 
 }  // namespace
 }  // namespace crumble::host
+
+namespace crumble::host {
+namespace {
+
+// Unloading the scenes (a scene load, the engine's end) takes objects and components already
+// marked for destruction with them, and never reads them afterwards.
+TEST(SceneUnloadTest, ObjectsMarkedForDestructionGoWithTheirScene) {
+  Engine engine;
+  SceneObject* doomed = engine.CreateObject("Doomed");
+  SceneObject* kept = engine.CreateObject("Kept");
+  engine.DontDestroyOnLoad(kept);
+  Component* part = kept->AddComponent<Component>();
+  engine.Destroy(doomed);
+  engine.Destroy(engine.CreateObject("Holder")->AddComponent<Component>());
+  engine.Destroy(part);
+  engine.UnloadAllScenes();
+  engine.RunFrame();
+  EXPECT_TRUE(kept->Components().empty()) << "the survivor's marked component is still destroyed";
+}
+
+}  // namespace
+}  // namespace crumble::host

@@ -5,13 +5,13 @@
 #include "host/ui/text_label.h"
 #include "hud/action_labels_controller.h"
 #include "hud/consume_action_indicator.h"
-#include "hud/hud_fixture.h"
+#include "hud/indicators_fixture.h"
 #include "util/canvas_utilities.h"
 
 namespace crumble {
 namespace {
 
-class ActionLabelsTest : public testing::HudFixture {
+class ActionLabelsTest : public testing::IndicatorsFixture {
  protected:
   ActionLabelsController* MakeLabels() {
     auto* labels = engine->CreateObject("Labels")->AddComponent<ActionLabelsController>();

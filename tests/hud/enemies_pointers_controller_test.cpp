@@ -6,7 +6,7 @@
 #include "host/ui/text_label.h"
 #include "hud/enemies_pointers_controller.h"
 #include "hud/enemy_pointer.h"
-#include "hud/hud_fixture.h"
+#include "hud/indicators_fixture.h"
 #include "hud/player_pointer.h"
 
 namespace crumble {
@@ -17,7 +17,7 @@ Vec2 ScreenPointOf(const EnemyPointer& p) {
   return p.GetComponent<host::ui::RectTransform>()->LocalToScreen().Apply(Vec2(0.0f));
 }
 
-class PointersTest : public testing::HudFixture {
+class PointersTest : public testing::IndicatorsFixture {
  protected:
   void SetUp() override {
     opponentNear = Participant(false, Vec3(0.0f, 0.0f, 2.0f), Rgba(1, 0, 0, 1));

@@ -1,67 +1,76 @@
-// A headless level for the indicator tests: a main camera looking at the floor, a level, bodies
-// built in code, and an overlay canvas (540 x 960 pixels, 1080 x 1920 canvas units) with a panel
-// that fills it.
+// A level in code for the HUD's tests: a canvas, the referee, and participants whose bodies have no
+// stages (points, kills and colour are all the HUD reads), from the source tree's content so that
+// row templates can be copied.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "character/body_test_fixture.h"
+#include "character/voxel_character.h"
+#include "control/character_controller_ai.h"
+#include "control/character_controller_player.h"
 #include "flow/game_level.h"
 #include "flow/player_data.h"
-#include "host/camera.h"
 #include "host/engine.h"
+#include "host/object_template.h"
 #include "host/ui/canvas.h"
-#include "host/ui/rect_transform.h"
+#include "hud/leaderboard_label.h"
 
 namespace crumble::testing {
+
+inline host::EngineOptions HudContentOptions() {
+  host::EngineOptions options;
+  options.contentRoot = CRUMBLE_CONTENT_DIR;
+  return options;
+}
 
 class HudFixture : public ::testing::Test {
  protected:
   HudFixture() {
-    host::EngineOptions options;
-    options.contentRoot = CRUMBLE_CONTENT_DIR;
-    engine = std::make_unique<host::Engine>(options);
-    cameraObject = engine->CreateObject("Main Camera");
-    cameraObject->GetTransform().SetPosition(Vec3(0.0f, 6.0f, -6.0f));
-    cameraObject->GetTransform().SetRotation(EulerDegrees(Vec3(45.0f, 0.0f, 0.0f)));
-    camera = cameraObject->AddComponent<host::Camera>();
-    level = engine->CreateObject("Level")->AddComponent<GameLevel>();
-    host::SceneObject* canvasObject = engine->CreateObject("Canvas");
-    canvasObject->AddComponent<host::ui::Canvas>();
-    host::SceneObject* panelObject = engine->CreateObject("Panel", canvasObject);
-    panel = panelObject->AddComponent<host::ui::RectTransform>();
-    panel->AnchorMin = Vec2(0.0f);
-    panel->AnchorMax = Vec2(1.0f);
-    panel->SizeDelta = Vec2(0.0f);
+    canvas = engine.CreateObject("HUD");
+    canvas->AddComponent<host::ui::Canvas>();
+    level = engine.CreateObject("Level")->AddComponent<GameLevel>();
   }
 
-  /// A participant with its display record, standing at `at`.
-  BodyParts Participant(bool player, Vec3 at, Rgba color) {
-    BodyParts b = MakeBody(*engine, {MakeStage(0, 0), MakeStage(1, 0)}, player, player ? "Player" : "Opponent");
-    b.root->GetTransform().SetPosition(at);
-    b.body->CharacterColor = color;
-    b.root->SetActive(false);
-    if (player)
-      b.root->AddComponent<PlayerDataLive>();
-    else
-      b.root->AddComponent<PlayerDataAi>();
-    b.root->SetActive(true);
-    return b;
+  /// A participant named `name` with `points`; opponents are red, the player blue.
+  CharacterController* AddParticipant(bool player, const std::string& name, int points = 0) {
+    host::SceneObject* o = engine.CreateObject(name);
+    CharacterController* c = player ? static_cast<CharacterController*>(o->AddComponent<CharacterControllerPlayer>())
+                                    : o->AddComponent<CharacterControllerAi>();
+    PlayerData* data = player ? static_cast<PlayerData*>(o->AddComponent<PlayerDataLive>()) : o->AddComponent<PlayerDataAi>();
+    data->PlayerName = name;
+    auto* body = o->AddComponent<VoxelCharacter>();
+    body->Points = points;
+    body->CharacterColor = player ? Rgba(0, 0, 1, 1) : Rgba(1, 0, 0, 1);
+    c->VoxelCharacter.Reset(body);
+    participants.push_back(c);
+    return c;
+  }
+
+  /// A row built from the game's row template under `parent`.
+  LeaderboardLabel* MakeRow(const std::string& name, host::SceneObject* parent) {
+    host::Json file = host::Json::parse(R"({"objects": [{"template": "templates/ui/leaderboard_row.json"}]})");
+    file["objects"][0]["name"] = name;
+    auto roots = host::BuildObjects(engine, file, "test rows", nullptr, parent);
+    return roots.at(0)->GetComponent<LeaderboardLabel>();
+  }
+
+  /// Kills a participant and runs the frames its break-up takes.
+  void KillAndWait(CharacterController* c) {
+    c->Kill(0.125f);
+    Frames(4);
   }
 
   void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine->RunFrame();
+    for (int i = 0; i < n; ++i) engine.RunFrame();
   }
 
-  std::unique_ptr<host::Engine> engine;
-  host::SceneObject* cameraObject = nullptr;
-  host::Camera* camera = nullptr;
+  host::Engine engine{HudContentOptions()};
+  host::SceneObject* canvas = nullptr;
   GameLevel* level = nullptr;
-  host::ui::RectTransform* panel = nullptr;
+  std::vector<CharacterController*> participants;
 };
 
 }  // namespace crumble::testing

@@ -31,7 +31,7 @@ Picture Load(const std::filesystem::path& path) {
   return picture;
 }
 
-/// Runs the destruction test scene, pressing space (the blast) after half a second when asked,
+/// Runs the destruction test scene, pressing space (the blast) half a second after it shows when asked,
 /// and takes the picture one second after that moment.
 Picture TakePicture(const std::filesystem::path& path, bool blast) {
   testing::GameRun game;
@@ -42,7 +42,8 @@ Picture TakePicture(const std::filesystem::path& path, bool blast) {
   options.screenshotPath = path;
   host::AttachRenderer(game.engine, options);
   game.PlayLevel("test_destruction");
-  game.RunFrames(30);
+  // The cover fade takes 0.55 s before the scene swap and 0.5 s after it; then half a second more.
+  game.RunFrames(95);
   if (blast) game.engine.GetInput().PressKey("space");
   game.RunFrames(1);
   game.engine.GetInput().ReleaseKey("space");

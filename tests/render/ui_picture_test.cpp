@@ -37,6 +37,15 @@ TEST(UiPicture, ImagesAndTextAreDrawnOverTheSceneInPictures) {
   label->FontSize = 200.0f;
   label->Color = Rgba(1.0f);
 
+  // A title large enough to need a font size not baked yet: the atlas is rebuilt between frames.
+  SceneObject* title = engine.CreateObject("Title", root);
+  auto* titleRect = title->AddComponent<ui::RectTransform>();
+  titleRect->AnchorMin = titleRect->AnchorMax = Vec2(0.5f, 0.85f);
+  titleRect->SizeDelta = Vec2(1000.0f, 400.0f);
+  auto* titleLabel = title->AddComponent<ui::TextLabel>();
+  titleLabel->SetText("TOP");
+  titleLabel->FontSize = 380.0f;
+
   for (int i = 0; i < 3; ++i) engine.RunFrame();
   Image picture = host.GetRenderer()->ReadPixels();
   render_test::KeepPicture(picture, "ui_picture");
@@ -51,7 +60,8 @@ TEST(UiPicture, ImagesAndTextAreDrawnOverTheSceneInPictures) {
   double strokes = render_test::Share(picture, 80, 215, 190, 265, white);
   EXPECT_GT(strokes, 0.08);
   EXPECT_LT(strokes, 0.7);
-  EXPECT_EQ(render_test::Share(picture, 0, 0, 270, 150, white), 0.0);
+  EXPECT_EQ(render_test::Share(picture, 0, 300, 270, 480, white), 0.0);
+  EXPECT_GT(render_test::Share(picture, 60, 30, 210, 115, white), 0.1) << "the title in the rebuilt atlas";
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST(RenderWindow, TheHeadlessPictureCommandOpensARealWindowWhereThereIsADisplay
   ::crumble::testing::TempFolder folder;
   auto shot = folder.Path() / "shot.png";
   std::string command = "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + *display.Name() + " " +
-                        CRUMBLE_GAME_BINARY + " --headless --frames 120 --width 320 --height 180 --screenshot " +
+                        CRUMBLE_GAME_BINARY + " --headless --frames 200 --width 320 --height 180 --screenshot " +
                         shot.string() + " --data-dir " + (folder.Path() / "data").string() + " --content " +
                         CRUMBLE_CONTENT_DIR + " > " + (folder.Path() / "log.txt").string() + " 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << folder.Read("log.txt");

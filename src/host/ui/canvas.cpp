@@ -65,7 +65,7 @@ void UiSystem::Attach(Engine& e) {
   engine = &e;
   std::weak_ptr<const void> lifetime = alive;
   e.OnFixedStepsDone.Subscribe(lifetime, [this] { Update(); });
-  AttachUiDrawing(e);
+  drawing = AttachUiDrawing(e);
 }
 
 void UiSystem::AddCanvas(Canvas& canvas) {
@@ -120,6 +120,8 @@ void UiSystem::Forget(Button& button) {
 
 void UiSystem::Update() {
   if (engine == nullptr) return;
+  // A window or pictures may be asked for after the first canvas appeared.
+  if (!drawing) drawing = AttachUiDrawing(*engine);
   ApplyLayouts();
   float dt = engine->GetClock().UnscaledDeltaTime();
   for (const Ref<Graphic>& g : fading)

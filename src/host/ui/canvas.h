@@ -101,6 +101,7 @@ class UiSystem {
   Ref<Button> hovered;
   Ref<Button> selected;
   bool capturing = false;
+  bool drawing = false;
   std::shared_ptr<int> alive = std::make_shared<int>(0);
 };
 

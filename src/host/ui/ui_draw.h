@@ -45,7 +45,8 @@ class SpriteTextures {
 void BuildUiDrawList(const UiSystem& ui, ImDrawList& list, UiFonts& fonts, float screenHeight,
                      SpriteTextures* textures);
 
-/// Draws the engine's UI in its window and pictures, when it has graphics (the UI system calls it).
-void AttachUiDrawing(Engine& engine);
+/// Draws the engine's UI in its window and pictures from now on, when it has graphics; false when
+/// it has none (yet). The UI system calls it until it succeeds.
+bool AttachUiDrawing(Engine& engine);
 
 }  // namespace crumble::host::ui

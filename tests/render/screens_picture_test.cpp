@@ -1,0 +1,99 @@
+// The game's screens in pictures, as a player sees them: the menu's title and PLAY button, the
+// leaderboard over a level, and the results after a finish.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "flow/game_level_data.h"
+#include "host/render/render_host.h"
+#include "host/scene_manager.h"
+#include "hud/game_level_results_screen.h"
+#include "hud/leaderboard.h"
+#include "hud/leaderboard_label.h"
+#include "hud/ui_pilot.h"
+#include "render_test_support.h"
+#include "scenario/game_run.h"
+
+namespace crumble {
+namespace {
+
+using host::render_test::Share;
+
+// 270 x 480 pixels: a quarter pixel per canvas unit.
+class ScreensPicture : public ::testing::Test {
+ protected:
+  ScreensPicture() {
+    host::RenderOptions options;
+    options.offscreen = true;
+    options.width = 270;
+    options.height = 480;
+    host::AttachRenderer(game.engine, options);
+  }
+  host::Image Picture(const std::string& name) {
+    host::Image picture = host::RenderHostOf(game.engine).GetRenderer()->ReadPixels();
+    host::render_test::KeepPicture(picture, name);
+    return picture;
+  }
+  template <class F>
+  bool RunUntil(F done, int frames) {
+    for (int i = 0; i < frames && !done(); ++i) game.RunFrames(1);
+    return done();
+  }
+
+  testing::GameRun game;
+};
+
+bool White(host::Rgba8 p) { return host::render_test::Brightness(p) > 0.9f; }
+
+TEST_F(ScreensPicture, TheMenuShowsItsTitleAndThePlayButtonsWord) {
+  game.RunFrames(100);  // covered, menu loaded, uncovered, faded in
+  host::Image menu = Picture("screens_menu");
+  // "CRUMBLE" in white strokes across the title band, at 72 % of the height.
+  double title = Share(menu, 25, 115, 245, 155, White);
+  EXPECT_GT(title, 0.12);
+  EXPECT_LT(title, 0.7);
+  // The orange button, and the white word on it.
+  auto orange = [](host::Rgba8 p) { return host::render_test::Near(p, Rgba(1.0f, 0.54f, 0.12f, 1.0f), 30); };
+  EXPECT_GT(Share(menu, 75, 322, 195, 327, orange), 0.9);
+  double word = Share(menu, 100, 335, 170, 358, White);
+  EXPECT_GT(word, 0.1);
+  EXPECT_LT(word, 0.8);
+}
+
+TEST_F(ScreensPicture, ALevelShowsTheLeaderboardOverTheWorld) {
+  game.PlayLevel("level1");
+  ASSERT_TRUE(RunUntil([&] { return game.engine.Scenes().GetSceneByName("level1") != nullptr; }, 120));
+  game.RunFrames(100);  // uncovered, and the leaderboard's first update after a second
+  auto* board = game.engine.FindObjectOfType<Leaderboard>();
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(board->Labels()[0]->GameObject().ActiveSelf());
+  host::Image level = Picture("screens_level");
+  // Three rows in the top-left corner, each with its text: "1 - 0pts YOU" in white first.
+  EXPECT_GT(Share(level, 10, 8, 150, 24, White), 0.04) << "the first row's text";
+  auto reddish = [](host::Rgba8 p) { return p.r > 180 && p.g < 120 && p.b < 120; };
+  EXPECT_GT(Share(level, 10, 27, 150, 62, reddish), 0.02) << "opponents' rows in their colour";
+  EXPECT_GT(Share(level, 200, 8, 262, 24, White), 0.04) << "the kills label at the top right";
+}
+
+TEST_F(ScreensPicture, AfterTheFinishTheResultsAreShown) {
+  auto duel = std::make_shared<GameLevelData>();
+  duel->SceneName = "test_duel";
+  game.Controller().Levels = {duel};
+  UiPilot::Attach(game.engine);
+  ASSERT_TRUE(RunUntil([&] { return game.engine.FindObjectOfType<GameLevelResultsScreen>() != nullptr; }, 400));
+  auto* results = game.engine.FindObjectOfType<GameLevelResultsScreen>();
+  ASSERT_TRUE(RunUntil([&] { return results->IsFinished(); }, 60 * 60));
+  game.RunFrames(75);  // the panels' reveal
+  host::Image finish = Picture("screens_results");
+  auto dark = [](host::Rgba8 p) { return host::render_test::Brightness(p) < 0.25f; };
+  EXPECT_GT(Share(finish, 30, 240, 240, 300, dark), 0.3) << "the panel";
+  auto bright = [](host::Rgba8 p) { return host::render_test::Brightness(p) > 0.75f; };
+  EXPECT_GT(Share(finish, 30, 125, 240, 160, bright), 0.08) << "the headline";
+  EXPECT_GT(Share(finish, 40, 195, 230, 250, White), 0.03) << "the places still to be decided";
+  auto green = [](host::Rgba8 p) { return p.g > 150 && p.r < 100 && p.b < 140; };
+  EXPECT_GT(Share(finish, 70, 372, 200, 376, green), 0.8) << "the continue button";
+}
+
+}  // namespace
+}  // namespace crumble
