@@ -1,5 +1,6 @@
 #include "app/game_app.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "flow/run_report.h"
 #include "host/audio/audio.h"
 #include "host/content_error.h"
+#include "host/content_folder.h"
 #include "host/engine.h"
 #include "host/log.h"
 #include "host/preferences.h"
@@ -28,15 +30,13 @@
 #include "host/ui/device_screen.h"
 #include "hud/ui_pilot.h"
 
-#ifndef CRUMBLE_VERSION
-#define CRUMBLE_VERSION "0.1.0"
-#endif
-
 namespace crumble::app {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr int UsageError = 2;
 
 struct CommandLine {
   bool headless = false;
@@ -51,19 +51,6 @@ struct CommandLine {
   std::string replayInput;
   std::string safeArea;
 };
-
-fs::path DefaultContentFolder() {
-  // A content folder beside the executable or above it (an installed game, a build folder inside
-  // the source tree), else the source tree the game was built from, else ./content.
-  std::error_code ec;
-  fs::path exe = fs::canonical("/proc/self/exe", ec);
-  for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
-    if (fs::exists(dir / "content" / "build.json", ec)) return dir / "content";
-#ifdef CRUMBLE_SOURCE_CONTENT_DIR
-  if (fs::exists(fs::path(CRUMBLE_SOURCE_CONTENT_DIR) / "build.json", ec)) return CRUMBLE_SOURCE_CONTENT_DIR;
-#endif
-  return fs::current_path() / "content";
-}
 
 /// Starts a scene of the build list at once: through the gameplay controller when the first scene
 /// has one (so the level is played as from the menu), otherwise as a plain scene load.
@@ -106,16 +93,40 @@ void RunFrames(host::Engine& engine, host::RenderHost& renderHost, const Command
   }
 }
 
+/// --help and --version print and succeed; a usage error prints one "crumble:" line and a hint
+/// and exits 2, as command-line tools do.
+int UsageExit(CLI::App& cli, const CLI::ParseError& e) {
+  if (e.get_exit_code() == int(CLI::ExitCodes::Success)) return cli.exit(e);
+  std::fprintf(stderr, "crumble: %s\nRun with --help for the options.\n", e.what());
+  return UsageError;
+}
+
 }  // namespace
 
 int RunGame(int argc, char** argv) {
   CommandLine options;
   CLI::App cli{"Crumble: break voxel structures, gather the pieces, grow and outlast everyone."};
-  cli.set_version_flag("--version", std::string("crumble ") + CRUMBLE_VERSION);
+  cli.set_version_flag("--version", std::string("crumble ") + host::GameVersion());
   cli.add_flag("--headless", options.headless, "Run without a window");
-  cli.add_option("--frames", options.frames, "Stop after this many frames");
-  cli.add_option("--seed", options.seed, "Seed of the random numbers (a run with a seed is reproducible)");
-  cli.add_option("--data-dir", options.dataDir, "Folder for preferences and analytics");
+  cli.add_option("--frames", options.frames, "Stop after this many frames")
+      ->check([](const std::string& text) -> std::string {
+        return text.empty() || text[0] == '-' ? "a frame count is 0 or more, found " + text : std::string();
+      });
+  // CLI11 would wrap "-1" around to the largest seed: refuse a sign before the conversion.
+  cli.add_option("--seed", options.seed, "Seed of the random numbers (a run with a seed is reproducible)")
+      ->transform([](std::string text) {
+        uint64_t value = 0;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || error != std::errc() || end != text.data() + text.size())
+          throw CLI::ValidationError("a seed is a whole number 0.." + std::to_string(UINT64_MAX) + ", found \"" + text + "\"");
+        return text;
+      });
+  cli.add_option("--data-dir", options.dataDir, "Folder for preferences and analytics")
+      ->check([](const std::string& path) -> std::string {
+        std::error_code ec;
+        if (fs::exists(path, ec) && !fs::is_directory(path, ec)) return "\"" + path + "\" exists and is not a folder";
+        return {};
+      });
   cli.add_option("--content", options.content, "Folder of the game's content");
   cli.add_flag("--autoplay", options.autoplay,
                "Press the screens' buttons (play, continue) and let the pilot steer the player, as a player "
@@ -133,12 +144,16 @@ int RunGame(int argc, char** argv) {
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return cli.exit(e);
+    return UsageExit(cli, e);
+  }
+  if (!options.headless && !host::WindowSystemAvailable()) {
+    std::fprintf(stderr, "crumble: no display; running headless\n");
+    options.headless = true;
   }
 
   try {
     host::EngineOptions engineOptions;
-    engineOptions.contentRoot = options.content.empty() ? DefaultContentFolder() : fs::path(options.content);
+    engineOptions.contentRoot = options.content.empty() ? host::DefaultContentFolder() : fs::path(options.content);
     engineOptions.dataDir = options.dataDir.empty() ? host::Preferences::DefaultFolder() : fs::path(options.dataDir);
     engineOptions.seed = options.seed;
     engineOptions.screenWidth = renderOptions.width;

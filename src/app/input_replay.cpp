@@ -56,7 +56,8 @@ class LineReader {
   }
   int64_t Integer(const Json& object, const char* key) const {
     const Json& v = Member(object, key);
-    if (!v.is_number_integer() || v.get<int64_t>() < 0) Fail(std::string("\"") + key + "\" must be a whole number >= 0");
+    if (!v.is_number_integer() || v.get<int64_t>() < 0)
+      Fail(std::string("\"") + key + "\" must be a whole number >= 0");
     return v.get<int64_t>();
   }
 
@@ -162,7 +163,8 @@ std::unique_ptr<InputReplay> InputReplay::Parse(const std::string& text, const s
     if (line.empty()) continue;
     if (ended) reader.Fail("text after the end line");
     Json j = Json::parse(line, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) reader.Fail(newline == std::string::npos ? "truncated line" : "not a JSON object");
+    if (j.is_discarded() || !j.is_object())
+      reader.Fail(newline == std::string::npos ? "truncated line" : "not a JSON object");
     if (!headerSeen) {
       auto version = j.find("crumble-input");
       if (version == j.end()) reader.Fail("not an input recording (no \"crumble-input\" header)");
@@ -190,7 +192,8 @@ std::unique_ptr<InputReplay> InputReplay::Parse(const std::string& text, const s
     replay->frames_.push_back(std::move(frame));
   }
   if (!headerSeen) throw std::runtime_error(name + ":1: empty: not an input recording");
-  if (!ended) throw std::runtime_error(name + ":" + std::to_string(lineNumber) + ": truncated: the recording has no end line");
+  if (!ended)
+    throw std::runtime_error(name + ":" + std::to_string(lineNumber) + ": truncated: the recording has no end line");
   return replay;
 }
 
@@ -203,13 +206,15 @@ void InputReplay::Attach(host::Engine& engine) {
 void InputReplay::FeedFrame(host::Engine& engine) {
   host::Input& input = engine.GetInput();
   int64_t index = input.Frame();
-  auto it = std::lower_bound(frames_.begin(), frames_.end(), index, [](const Frame& f, int64_t i) { return f.index < i; });
+  auto it =
+      std::lower_bound(frames_.begin(), frames_.end(), index, [](const Frame& f, int64_t i) { return f.index < i; });
   if (it == frames_.end() || it->index != index) return;
   for (const host::InputEvent& event : it->events) input.FeedReplayed(event);
 }
 
 std::optional<float> InputReplay::FrameDuration(int64_t index) const {
-  auto it = std::lower_bound(frames_.begin(), frames_.end(), index, [](const Frame& f, int64_t i) { return f.index < i; });
+  auto it =
+      std::lower_bound(frames_.begin(), frames_.end(), index, [](const Frame& f, int64_t i) { return f.index < i; });
   if (it == frames_.end() || it->index != index) return std::nullopt;
   return it->dt;
 }

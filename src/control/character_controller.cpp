@@ -19,7 +19,7 @@ namespace crumble {
 namespace {
 template <class T>
 void DescribeController(host::TypeBuilder<T>& type) {
-  type.Field("AttackRadius", &CharacterController::AttackRadius)
+  type.Field("AttackRadius", &CharacterController::AttackRadius, host::Between(0, 100))
       .Field("VoxelCharacter", &CharacterController::VoxelCharacter)
       .Field("CharacterAnimation", &CharacterController::CharacterAnimation)
       .Field("DestructionHelper", &CharacterController::DestructionHelper)

@@ -20,8 +20,9 @@ const bool registered = RegisterComponent<CameraRig>("CameraRig", [](auto& type)
       .Field("DrivenCamera", &CameraRig::DrivenCamera)
       .Field("FollowOffset", &CameraRig::FollowOffset)
       .Field("LookAtOffset", &CameraRig::LookAtOffset)
-      .FieldWhere("Damping", &CameraRig::Damping, [](Vec3 d) { return d.x >= 0 && d.y >= 0 && d.z >= 0; },
-                  "three numbers of at least 0");
+      .FieldWhere(
+          "Damping", &CameraRig::Damping, [](Vec3 d) { return d.x >= 0 && d.y >= 0 && d.z >= 0; },
+          "three numbers of at least 0");
 });
 
 float Approach(float from, float to, float damping, float dt) {
@@ -60,7 +61,8 @@ void CameraRig::LateUpdate() {
   self.SetPositionAndRotation(position, rotation);
 
   Camera* camera = DrivenCamera.Get() ? DrivenCamera.Get() : Camera::Main();
-  if (camera && &camera->GameObject() != &GameObject()) camera->GetTransform().SetPositionAndRotation(position, rotation);
+  if (camera && &camera->GameObject() != &GameObject())
+    camera->GetTransform().SetPositionAndRotation(position, rotation);
 }
 
 }  // namespace crumble::host

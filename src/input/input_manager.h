@@ -14,6 +14,10 @@ namespace crumble {
 
 class InputManager : public host::Component {
  public:
+  /// Before the game's other components, so that whatever reads a gesture (the player's steering)
+  /// sees it in the frame the finger moved, wherever the manager sits in the scene.
+  static constexpr int ExecutionOrder = -5;
+
   /// In the frame the pointer goes down: its position (pixels) and the game time.
   host::Event<std::pair<Vec2, float>> OnTouchStarted;
   /// In every frame the pointer is down: its position.

@@ -33,7 +33,8 @@ void SwipesDetector::Start() {
   InputManager* source = manager.Get();
   if (!source) return;
   host::Lifetime life = GetLifetime();
-  source->OnTouchStarted.Subscribe(life, [this](std::pair<Vec2, float> t) { ManagerOnTouchStarted(t.first, t.second); });
+  source->OnTouchStarted.Subscribe(life,
+                                   [this](std::pair<Vec2, float> t) { ManagerOnTouchStarted(t.first, t.second); });
   source->OnTouch.Subscribe(life, [this](Vec2 position) { ManagerOnTouch(position); });
   source->OnTouchEnded.Subscribe(life, [this](std::pair<Vec2, float> t) { ManagerOnTouchEnded(t.first, t.second); });
 }

@@ -22,7 +22,8 @@ void TapsDetector::Start() {
     tapStartPos = touch.first;
   });
   source->OnTouchEnded.Subscribe(life, [this](std::pair<Vec2, float> touch) {
-    if (touch.second - tapStartTime < maxFastTapDuration && glm::length(touch.first - tapStartPos) < maxFastTapMagnitude)
+    if (touch.second - tapStartTime < maxFastTapDuration &&
+        glm::length(touch.first - tapStartPos) < maxFastTapMagnitude)
       OnFastTap.Raise();
   });
 }

@@ -27,13 +27,14 @@ struct Steering {
     cam->GetTransform().SetRotation(EulerDegrees(Vec3(pitchDegrees, yawDegrees, 0.0f)));
     camera = cam->AddComponent<host::Camera>();
     if (level) *level = engine.CreateObject("Level")->AddComponent<GameLevel>();
+    // The player before the input, as in the level scenes: the input still goes first.
+    host::SceneObject* body = engine.CreateObject("Player");
+    movement = body->AddComponent<host::CharacterMovement>();
+    player = body->AddComponent<CharacterControllerPlayer>();
     host::SceneObject* input = engine.CreateObject("Input");
     auto* manager = input->AddComponent<InputManager>();
     auto* direction = input->AddComponent<TouchDirectionDetector>();
     direction->manager = manager;
-    host::SceneObject* body = engine.CreateObject("Player");
-    movement = body->AddComponent<host::CharacterMovement>();
-    player = body->AddComponent<CharacterControllerPlayer>();
     player->character = movement;
     player->directionDetector = direction;
   }

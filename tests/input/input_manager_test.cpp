@@ -17,7 +17,8 @@ TEST(InputManagerTest, RaisesStartedHeldAndEndedInTheirFrames) {
     EXPECT_FLOAT_EQ(t.second, host::GameTime());
   });
   touch.manager->OnTouch.Subscribe([&](Vec2 p) { seen.push_back("touch " + std::to_string(int(p.x))); });
-  touch.manager->OnTouchEnded.Subscribe([&](std::pair<Vec2, float> t) { seen.push_back("ended " + std::to_string(int(t.first.x))); });
+  touch.manager->OnTouchEnded.Subscribe(
+      [&](std::pair<Vec2, float> t) { seen.push_back("ended " + std::to_string(int(t.first.x))); });
   touch.Pointer().PressPointer({10, 10});
   touch.Frames(1);
   touch.Pointer().MovePointer({20, 10});

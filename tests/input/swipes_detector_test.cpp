@@ -33,15 +33,16 @@ TEST_P(ReleaseSwipeTest, ReportsStrokesNearAnAxisOnly) {
   EXPECT_NEAR(touch.swipesSeen[0].y, c.direction.y, 1e-6f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReleaseSwipeTest,
-    ::testing::Values(ReleaseSwipe{"Right", {100, 10}, 6, true, {1, 0}}, ReleaseSwipe{"Up", {-20, 100}, 6, true, {0, 1}},
-                      ReleaseSwipe{"Left", {-100, 0}, 6, true, {-1, 0}}, ReleaseSwipe{"Down", {5, -90}, 6, true, {0, -1}},
-                      ReleaseSwipe{"ExactlyDiagonal", {100, 100}, 6, false, {}},
-                      ReleaseSwipe{"TooFarFromAnAxis", {100, 60}, 6, false, {}},
-                      ReleaseSwipe{"TooShort", {40, 0}, 6, false, {}},
-                      ReleaseSwipe{"TooSlow", {100, 0}, 40, false, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ReleaseSwipeTest,
+                         ::testing::Values(ReleaseSwipe{"Right", {100, 10}, 6, true, {1, 0}},
+                                           ReleaseSwipe{"Up", {-20, 100}, 6, true, {0, 1}},
+                                           ReleaseSwipe{"Left", {-100, 0}, 6, true, {-1, 0}},
+                                           ReleaseSwipe{"Down", {5, -90}, 6, true, {0, -1}},
+                                           ReleaseSwipe{"ExactlyDiagonal", {100, 100}, 6, false, {}},
+                                           ReleaseSwipe{"TooFarFromAnAxis", {100, 60}, 6, false, {}},
+                                           ReleaseSwipe{"TooShort", {40, 0}, 6, false, {}},
+                                           ReleaseSwipe{"TooSlow", {100, 0}, 40, false, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SwipesDetectorTest, AFlickGivesOneSwipeEvenWhenLiftedAtOnce) {
   testing::TouchInput touch;

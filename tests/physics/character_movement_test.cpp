@@ -102,8 +102,8 @@ TEST_F(CharacterMovementTest, SlidesAlongAWallItMeetsAtAnAngle) {
 TEST_F(CharacterMovementTest, ClimbsAOneVoxelStepButNotATwoVoxelWall) {
   CharacterMovement* climber = Walker(Vec3(-1, 0, 0));
   CharacterMovement* blocked = Walker(Vec3(1, 0, 0));
-  Box(Vec3(-1, Voxel / 2, 1.5f), Vec3(0.6f, Voxel, 1.0f), 6);      // one voxel high
-  Box(Vec3(1, Voxel, 1.5f), Vec3(0.6f, 2 * Voxel, 1.0f), 6);        // two voxels high
+  Box(Vec3(-1, Voxel / 2, 1.5f), Vec3(0.6f, Voxel, 1.0f), 6);  // one voxel high
+  Box(Vec3(1, Voxel, 1.5f), Vec3(0.6f, 2 * Voxel, 1.0f), 6);   // two voxels high
   climber->SetMovementDirection(Vec3(0, 0, 1));
   blocked->SetMovementDirection(Vec3(0, 0, 1));
   Frames(45);

@@ -57,6 +57,24 @@ TEST(OpponentsScenario, InTheFirstLevelEveryOpponentMovesBreaksAndGathersAndTwoG
   EXPECT_GT(detached, structureVoxels / 20) << "the structures were broken";
 }
 
+// A level without a navigation map or surface: the navigation covers the ground it finds, and
+// opponents, having no points to visit, wander.
+class MaplessLevel : public ::testing::Test, public BodyScenario {};
+
+TEST_F(MaplessLevel, OpponentsWander) {
+  GameLevel* level = AddLevel();
+  CharacterController* opponent = Spawn("templates/body_opponent.json", Vec3(1.0f, 0.0f, 1.0f));
+  RunFrames(1);
+  Vec3 start = opponent->GetTransform().Position();
+  float farthest = 0.0f;
+  while (host::GameTime() < level->StartTime() + 10.0f) {
+    RunFrames(1);
+    farthest = std::max(farthest, glm::distance(opponent->GetTransform().Position(), start));
+  }
+  EXPECT_GT(farthest, 1.0f);
+  EXPECT_EQ(LevelNavigationMap::Instance(), nullptr);
+}
+
 // A flat arena 10 × 10 with a navigation map and no structures.
 class OpponentArena : public ::testing::Test, public BodyScenario {
  protected:

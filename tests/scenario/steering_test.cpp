@@ -122,8 +122,9 @@ TEST_F(GrowthScenario, ASecondEvolutionGlidesOnFromWhereTheFirstStood) {
   Vec3 next = camera.rig->FollowOffset;
   EXPECT_LT(glm::length(next - between), 0.5f);
   RunFrames(40);
-  EXPECT_NEAR(glm::length(camera.rig->FollowOffset - camera.controller->OffsetFor(player->Voxel()->Data()->CharacterSize())),
-              0.0f, 1e-4f);
+  EXPECT_NEAR(
+      glm::length(camera.rig->FollowOffset - camera.controller->OffsetFor(player->Voxel()->Data()->CharacterSize())),
+      0.0f, 1e-4f);
   EXPECT_FALSE(camera.controller->IsTransitioning());
 }
 

@@ -23,6 +23,7 @@ constexpr float Huge = 1e30f;
 constexpr float Skin = 0.001f;
 constexpr int MaxSlides = 4;
 constexpr int MaxDepenetrations = 4;
+constexpr int DepenetrationInterval = 8;
 const Vec3 Up(0.0f, 1.0f, 0.0f);
 
 const bool registered = RegisterComponent<CharacterMovement>("CharacterMovement", [](auto& type) {
@@ -63,9 +64,9 @@ struct CharacterMovement::Sweep : btCollisionWorld::ClosestConvexResultCallback 
   }
 
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
-    btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
-                                          : result.m_hitCollisionObject->getWorldTransform().getBasis() *
-                                                result.m_hitNormalLocal;
+    btVector3 normal = normalInWorldSpace
+                           ? result.m_hitNormalLocal
+                           : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
     if (normal.dot(motion) >= btScalar(-1e-6) * motion.length()) return 1;
     return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
   }
@@ -96,8 +97,10 @@ struct PenetrationProbe : btCollisionWorld::ContactResultCallback {
     Vec3 push = FromBullet(away) * float(depth);
     // Several contacts with the same wall push once, not once each: keep the largest per axis.
     for (int i = 0; i < 3; ++i) {
-      if (push[i] > 0) largest[i] = std::max(largest[i], push[i]);
-      else smallest[i] = std::min(smallest[i], push[i]);
+      if (push[i] > 0)
+        largest[i] = std::max(largest[i], push[i]);
+      else
+        smallest[i] = std::min(smallest[i], push[i]);
     }
     touched = true;
     return 0;
@@ -135,6 +138,7 @@ void CharacterMovement::ApplyCapsuleSize() {
   float total = std::max(height_, 2.0f * radius_);
   shape_ = std::make_unique<btCapsuleShape>(radius_, total - 2.0f * radius_);
   probe_->setCollisionShape(shape_.get());
+  needsDepenetration_ = true;
   if (collider_) {
     collider_->SetRadius(radius_);
     collider_->SetHeight(total);
@@ -150,6 +154,7 @@ void CharacterMovement::Teleport(Vec3 position) {
   position_ = previousPosition_ = position;
   floorHeight_ = position.y;
   grounded_ = false;
+  needsDepenetration_ = true;
   WriteTransform(position_, rotation_);
 }
 
@@ -158,9 +163,7 @@ void CharacterMovement::Awake() {
   if (!collider_) collider_ = GameObject().AddComponent<CapsuleCollider>();
   ApplyCapsuleSize();
   AdoptTransformIfMoved();
-}
-
-void CharacterMovement::OnEnable() {
+  // Once, for the component's life: while it is disabled the drawn pose stays where it is.
   GameObject().GetEngine().OnFixedStepsDone.Subscribe(GetLifetime(), [this] {
     if (IsActiveAndEnabled()) PlaceDrawn();
   });
@@ -175,6 +178,7 @@ void CharacterMovement::AdoptTransformIfMoved() {
   writtenVersion_ = t.Version();
   floorHeight_ = position_.y;
   grounded_ = false;
+  needsDepenetration_ = true;
 }
 
 bool CharacterMovement::Blocks(const btCollisionObject& object) const {
@@ -193,7 +197,13 @@ void CharacterMovement::FixedUpdate() {
   previousPosition_ = position_;
   previousRotation_ = rotation_;
   UpdateVelocity(dt);
-  Depenetrate(scene.World());
+  // Only a change of size or place, or a box appearing, puts the capsule inside something: look
+  // after those, and every few steps for the rest.
+  if (needsDepenetration_ || ++stepsSinceDepenetration_ >= DepenetrationInterval) {
+    Depenetrate(scene.World());
+    needsDepenetration_ = false;
+    stepsSinceDepenetration_ = 0;
+  }
   Move(scene.World(), dt);
   Turn(dt);
   // The colliders follow the simulated pose; the drawn pose comes after the fixed steps.
@@ -249,7 +259,7 @@ void CharacterMovement::Depenetrate(PhysicsWorld& world) {
   }
 }
 
-Vec3 CharacterMovement::SlideAcross(PhysicsWorld& world, Vec3 from, Vec3 delta) {
+Vec3 CharacterMovement::SlideAcross(PhysicsWorld& world, Vec3 from, Vec3 delta, bool& blocked) {
   Vec3 position = from;
   Vec3 remaining = delta;
   for (int i = 0; i < MaxSlides && glm::length(remaining) > 1e-6f; ++i) {
@@ -257,6 +267,7 @@ Vec3 CharacterMovement::SlideAcross(PhysicsWorld& world, Vec3 from, Vec3 delta) 
     float free = SweepFraction(world, position, remaining, &normal);
     position += remaining * free;
     if (free >= 1.0f) break;
+    blocked = true;
     remaining *= 1.0f - free;
     // Walls are slid along horizontally: the slanted normal of a box edge would lift the capsule,
     // which is the step's job.
@@ -272,12 +283,27 @@ Vec3 CharacterMovement::SlideAcross(PhysicsWorld& world, Vec3 from, Vec3 delta) 
 }
 
 void CharacterMovement::Move(PhysicsWorld& world, float dt) {
-  // A step is tried first; a move that would climb more than a step is made again without one.
-  if (grounded_ && EffectiveStepHeight() > 0.0f && TryMove(world, dt, true)) return;
-  TryMove(world, dt, false);
+  // The plain move first; only a move that met something is tried again with a step up, and a
+  // step that would climb more than a step is made again without one.
+  Vec3 position = position_, velocity = velocity_;
+  bool grounded = grounded_;
+  float floor = floorHeight_;
+  auto restore = [&] {
+    position_ = position;
+    velocity_ = velocity;
+    grounded_ = grounded;
+    floorHeight_ = floor;
+  };
+  bool blocked = false;
+  TryMove(world, dt, false, blocked);
+  if (!blocked || !grounded || EffectiveStepHeight() <= 0.0f) return;
+  restore();
+  if (TryMove(world, dt, true, blocked)) return;
+  restore();
+  TryMove(world, dt, false, blocked);
 }
 
-bool CharacterMovement::TryMove(PhysicsWorld& world, float dt, bool stepping) {
+bool CharacterMovement::TryMove(PhysicsWorld& world, float dt, bool stepping, bool& blocked) {
   Vec3 position = position_;
   Vec3 velocityBefore = velocity_;
   float step = grounded_ ? EffectiveStepHeight() : 0.0f;
@@ -287,7 +313,7 @@ bool CharacterMovement::TryMove(PhysicsWorld& world, float dt, bool stepping) {
     position.y += risen;
   }
   Vec3 across(velocity_.x * dt, 0.0f, velocity_.z * dt);
-  position = SlideAcross(world, position, across);
+  position = SlideAcross(world, position, across, blocked);
 
   float fall = velocity_.y < 0.0f ? -velocity_.y * dt : 0.0f;
   float down = risen + step + fall;

@@ -5,12 +5,13 @@
 // How it moves (every fixed step, in FixedUpdate):
 //   1. the horizontal velocity approaches MovementDirection × MaxWalkSpeed at MaxAcceleration, or
 //      brakes at BrakingDeceleration when no direction is given; gravity pulls while airborne;
-//   2. depenetration: where the capsule overlaps a blocker (it grew, a box appeared in it), it is
-//      pushed out along the contact normals;
-//   3. move and slide: up by the step height (grounded only), across with up to four convex sweeps
-//      that each slide the rest of the move along the wall hit, then down by what it rose plus the
-//      step height to find the ground again; found ground that is walkable (no steeper than
-//      WalkableSlope) holds it, otherwise it is airborne.
+//   2. depenetration: where the capsule overlaps a blocker (it grew or was placed there; every
+//      eighth step for anything else), it is pushed out along the contact normals;
+//   3. move and slide: across with up to four convex sweeps that each slide the rest of the move
+//      along the wall hit, then down by the step height to follow the ground. A move that met
+//      something is made again from a step higher (grounded only), coming down by what it rose
+//      plus the step; ground under the capsule's lower half (a box's top, or its edge) holds it
+//      unless it is more than a step above the floor it stood on, which leaves the plain move.
 // Every displacement is a convex sweep against the physics world, so no speed carries it through
 // a wall (a fast move is cut where the sweep hits).
 //
@@ -96,7 +97,6 @@ class CharacterMovement : public Component {
   float EffectiveStepHeight() const;
 
   void Awake() override;
-  void OnEnable() override;
   void FixedUpdate() override;
 
  private:
@@ -107,10 +107,11 @@ class CharacterMovement : public Component {
   void Depenetrate(PhysicsWorld& world);
   /// Sweeps the capsule from `from` by `delta`; returns the fraction of it that is free.
   float SweepFraction(PhysicsWorld& world, Vec3 from, Vec3 delta, Vec3* hitNormal, Vec3* hitPoint = nullptr) const;
-  Vec3 SlideAcross(PhysicsWorld& world, Vec3 from, Vec3 delta);
+  /// Sets `blocked` when something stopped part of the move.
+  Vec3 SlideAcross(PhysicsWorld& world, Vec3 from, Vec3 delta, bool& blocked);
   void Move(PhysicsWorld& world, float dt);
   /// One move, with or without a step up first; false when the step would climb too high.
-  bool TryMove(PhysicsWorld& world, float dt, bool stepping);
+  bool TryMove(PhysicsWorld& world, float dt, bool stepping, bool& blocked);
   void Turn(float dt);
   void PlaceDrawn();
   void WriteTransform(Vec3 position, Quat rotation);
@@ -126,6 +127,8 @@ class CharacterMovement : public Component {
   Vec3 velocity_{0.0f};
   bool grounded_ = false;
   float floorHeight_ = 0.0f;  // the height of the walkable ground it last stood on
+  bool needsDepenetration_ = true;
+  int stepsSinceDepenetration_ = 0;
   Vec3 position_{0.0f};
   Vec3 previousPosition_{0.0f};
   Quat rotation_{1.0f, 0.0f, 0.0f, 0.0f};

@@ -84,7 +84,21 @@ Vec2 RenderHost::ScreenPoint(int windowX, int windowY) const {
   return Vec2(float(windowX) * sx, float(windowHeight - windowY) * sy);
 }
 
+void RenderHost::PauseWhileUnfocused(const SDL_Event& event) {
+  if (event.type != SDL_WINDOWEVENT) return;
+  Clock& clock = engine_->GetClock();
+  if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !pausedByFocus_) {
+    pausedByFocus_ = true;
+    timeScaleBeforePause_ = clock.TimeScale();
+    clock.SetTimeScale(0.0f);
+  } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && pausedByFocus_) {
+    pausedByFocus_ = false;
+    clock.SetTimeScale(timeScaleBeforePause_);
+  }
+}
+
 void RenderHost::HandleEvent(const SDL_Event& event) {
+  PauseWhileUnfocused(event);
   bool taken = gui_ && gui_->ProcessEvent(event);
   Input& input = engine_->GetInput();
   switch (event.type) {

@@ -54,6 +54,8 @@ class RenderHost {
 
   /// The window was closed by its user.
   bool QuitRequested() const { return quitRequested_; }
+  /// True while the window has lost the focus and the game clock waits for it.
+  bool PausedByFocus() const { return pausedByFocus_; }
   /// Asks the run to end after this frame, as closing the window does.
   void RequestQuit() { quitRequested_ = true; }
   bool OverlayVisible() const { return overlayVisible_; }
@@ -86,6 +88,8 @@ class RenderHost {
   void HandleEvent(const SDL_Event& event);
   /// Ends a held pointer gesture with a release at its last position.
   void EndGesture();
+  /// A window without focus stops the game clock (time scale 0) until focus returns.
+  void PauseWhileUnfocused(const SDL_Event& event);
   void SyncSize();
   void DrawGui();
   void DrawDeveloperOverlay();
@@ -101,6 +105,8 @@ class RenderHost {
   ScreenshotSchedule schedule_;
   std::optional<int64_t> primaryFinger_;
   bool quitRequested_ = false;
+  bool pausedByFocus_ = false;
+  float timeScaleBeforePause_ = 1.0f;
   bool overlayVisible_ = false;
   bool developerViewVisible_ = false;
   int framesDrawn_ = 0;
