@@ -102,14 +102,23 @@ class OurSetUp : public SetUp {
   std::vector<std::unique_ptr<PhysicsObject>> objects;  // destroyed before the world: declared after
 };
 
-// Straightforward: every box a Bullet rigid body in a default world, sized by scaling a unit box
-// (so Bullet's default 0.04 m margin stays), default sleeping and the default full AABB update.
+// Straightforward: every box a Bullet rigid body in a default world, default sleeping. As it comes,
+// a box is sized by scaling a unit box (so Bullet's default 0.04 m margin stays) and every step
+// updates the bounds of every object. Tuned, as someone who knows Bullet would set it up: boxes of
+// the voxel's size with a margin fitted to it (a twentieth of the edge), and only the bounds of
+// moving objects updated (setForceUpdateAllAabbs(false)).
 class StraightforwardSetUp : public SetUp {
  public:
-  StraightforwardSetUp()
-      : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration), unitBox(btVector3(0.5f, 0.5f, 0.5f)),
+  explicit StraightforwardSetUp(bool tuned = false)
+      : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration),
+        unitBox(tuned ? btVector3(Voxel / 2, Voxel / 2, Voxel / 2) : btVector3(0.5f, 0.5f, 0.5f)),
         ground(btVector3(20, 0.5f, 20)) {
-    unitBox.setLocalScaling(btVector3(Voxel, Voxel, Voxel));
+    if (tuned) {
+      unitBox.setMargin(Voxel / 20);
+      world.setForceUpdateAllAabbs(false);
+    } else {
+      unitBox.setLocalScaling(btVector3(Voxel, Voxel, Voxel));
+    }
     world.setGravity(btVector3(0, -9.81f, 0));
   }
   ~StraightforwardSetUp() override {
@@ -191,11 +200,17 @@ CRUMBLE_BENCHMARK("physics step") {
     StepFigures o = MeasureSteps(ours, pieces);
     StraightforwardSetUp plain;
     StepFigures p = MeasureSteps(plain, pieces);
+    StraightforwardSetUp tunedSetUp(true);
+    StepFigures t = MeasureSteps(tunedSetUp, pieces);
     std::string name = "physics step, 10000 static boxes, " + std::to_string(pieces) + " falling boxes";
+    const std::string tuned = " (baseline: tuned Bullet)";
     if (pieces == 0) {
       PrintAgainst(name, o.restMs, p.restMs, "ms");
+      PrintAgainst(name + tuned, o.restMs, t.restMs, "ms");
       continue;
     }
+    PrintAgainst(name + " in the air" + tuned, o.airMs, t.airMs, "ms");
+    PrintAgainst(name + " at rest" + tuned, o.restMs, t.restMs, "ms");
     PrintAgainst(name + " in the air", o.airMs, p.airMs, "ms");
     PrintAgainst(name + " at rest", o.restMs, p.restMs, "ms");
     PrintAgainst(name + " at rest, share of a 16.7 ms frame", 100.0 * o.restMs / FrameMilliseconds,

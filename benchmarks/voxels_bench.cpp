@@ -81,6 +81,57 @@ struct NaiveRebuild {
   }
 };
 
+/// What a chunked voxel engine does after an edit: remesh the one 62 × 62 × 62 chunk that holds
+/// it, from the chunk's own dense arrays (the cells beyond the chunk's faces count as empty).
+struct ChunkRemesh {
+  static constexpr int Edge = 62;
+  Vec3i origin;
+  std::vector<uint8_t> solid;
+  std::vector<Rgba> colours;
+  std::vector<SideData> quads;
+  std::vector<uint32_t> indices;
+
+  static size_t Cell(int x, int y, int z) { return size_t(x + Edge * (y + Edge * z)); }
+
+  ChunkRemesh(const VoxelDataMap& voxels, Vec3i chunkOrigin)
+      : origin(chunkOrigin), solid(size_t(Edge) * Edge * Edge, 0), colours(solid.size()) {
+    for (const auto& [v, data] : voxels) {
+      Vec3i c = v - origin;
+      if (c.x < 0 || c.y < 0 || c.z < 0 || c.x >= Edge || c.y >= Edge || c.z >= Edge) continue;
+      solid[Cell(c.x, c.y, c.z)] = 1;
+      colours[Cell(c.x, c.y, c.z)] = data.Color;
+    }
+  }
+
+  bool Solid(Vec3i c) const {
+    if (c.x < 0 || c.y < 0 || c.z < 0 || c.x >= Edge || c.y >= Edge || c.z >= Edge) return false;
+    return solid[Cell(c.x, c.y, c.z)] != 0;
+  }
+
+  void Run(const std::array<SideData, 6>& templates, float voxelSize) {
+    quads.clear();
+    indices.clear();
+    for (int z = 0; z < Edge; ++z)
+      for (int y = 0; y < Edge; ++y)
+        for (int x = 0; x < Edge; ++x) {
+          if (!solid[Cell(x, y, z)]) continue;
+          Vec3i c(x, y, z);
+          for (int side = 0; side < 6; ++side) {
+            if (Solid(c + VoxelMesh::sides[size_t(side)].Normal)) continue;
+            SideData q = templates[size_t(side)];
+            Vec4 offset((c + origin).ToVec3() * voxelSize, 0.0f);
+            for (int k = 0; k < 4; ++k) {
+              q.Corner(k).Position += offset;
+              q.Corner(k).Color = colours[Cell(x, y, z)];
+            }
+            uint32_t s = uint32_t(quads.size());
+            quads.push_back(q);
+            for (uint32_t i : {4 * s + 1, 4 * s, 4 * s + 2, 4 * s + 3, 4 * s + 2, 4 * s}) indices.push_back(i);
+          }
+        }
+  }
+};
+
 std::array<SideData, 6> Templates(const VoxelMesh& mesh) {
   std::array<SideData, 6> t;
   for (int i = 0; i < 6; ++i) t[size_t(i)] = mesh.CreateSideData(i);
@@ -108,13 +159,19 @@ CRUMBLE_BENCHMARK("voxels/build") {
     bench::Print(std::string(c.name) + " voxels", double(c.asset->GetVoxelData().size()), "voxels");
     bench::Print(std::string(c.name) + " quads", double(rig.mesh->LiveQuadCount()), "quads");
     bench::PrintAgainst(c.name, ours * 1e3, naive * 1e3, "ms");
+    double faces = double(rig.mesh->LiveQuadCount());
+    bench::PrintAgainst(std::string(c.name) + " per visible face", ours * 1e9 / faces, naive * 1e9 / faces, "ns");
   }
 }
 
 CRUMBLE_BENCHMARK("voxels/edit") {
   Rig rig(HoledBlock());
   VoxelMesh& mesh = *rig.mesh;
-  double rebuildNs = NaiveRebuildSeconds(mesh, 5) * 1e9;
+  // The chunk inside the 64-voxel block, one voxel in from its corner.
+  ChunkRemesh chunk(mesh.GetVoxelMeshAsset()->GetVoxelData(), Vec3i(1, 1, 1));
+  auto templates = Templates(mesh);
+  double rebuildNs = bench::MedianSeconds(5, [&] { chunk.Run(templates, mesh.VoxelSize()); }) * 1e9;
+  bench::KeepAlive(chunk.quads.size());
 
   // Voxels on the top face and inside, picked once.
   std::vector<Vec3i> picks;
@@ -150,14 +207,16 @@ CRUMBLE_BENCHMARK("voxels/edit") {
   double createNs = perCall(reset, [&] {
     for (Vec3i v : holes) mesh.CreateVoxel(v, Stone);
   });
-  bench::PrintAgainst("voxels/edit/DeleteVoxel", deleteNs, rebuildNs, "ns per call");
-  bench::PrintAgainst("voxels/edit/DetachVoxel", detachNs, rebuildNs, "ns per call");
-  bench::PrintAgainst("voxels/edit/CreateVoxel", createNs, rebuildNs, "ns per call");
-  bench::PrintAgainst("voxels/edit/AttachVoxel", attachNs, rebuildNs, "ns per call");
+  const std::string baseline = " (baseline: remeshing the 62x62x62 chunk around it)";
+  bench::PrintAgainst("voxels/edit/DeleteVoxel" + baseline, deleteNs, rebuildNs, "ns per call");
+  bench::PrintAgainst("voxels/edit/DetachVoxel" + baseline, detachNs, rebuildNs, "ns per call");
+  bench::PrintAgainst("voxels/edit/CreateVoxel" + baseline, createNs, rebuildNs, "ns per call");
+  bench::PrintAgainst("voxels/edit/AttachVoxel" + baseline, attachNs, rebuildNs, "ns per call");
 }
 
 CRUMBLE_BENCHMARK("voxels/jobs") {
-  for (int count : {2000, 20000}) {
+  double iterationNs = 0;
+  for (int count : {host::InlineIterationLimit, 2000, 20000}) {
     // A cloud of detached voxels that move and change colour every frame.
     auto asset = std::make_shared<VoxelMeshAsset>();
     for (int i = 0; i < count; ++i) asset->GetVoxelData()[Vec3i(i % 50, (i / 50) % 50, i / 2500)] = VoxelData(Stone, 1);
@@ -187,7 +246,20 @@ CRUMBLE_BENCHMARK("voxels/jobs") {
     std::string name = "voxels/jobs/" + std::to_string(count) + " moving voxels on " +
                        std::to_string(host::JobWorkerCount()) + " workers";
     bench::PrintAgainst(name + " (baseline: 1 worker)", all * 1e3, one * 1e3, "ms");
+    // A job of InlineIterationLimit iterations runs inline: its time is the iterations' own.
+    if (count == host::InlineIterationLimit) iterationNs = all * 1e9 / double(count);
   }
+  // Where running a job inline stops paying: a worker's round trip (hand over, wake, run, report
+  // back) against the placement job's cost per iteration, its heaviest.
+  int forced = host::InlineIterationLimit + 1;
+  double roundTrip = bench::MedianSeconds(201, [&] {
+    host::ScheduleParallelForBatches(forced, forced, [](int begin, int end) { bench::KeepAlive(begin + end); }).Complete();
+  });
+  bench::Print("voxels/jobs/a worker's round trip for one job", roundTrip * 1e6, "us");
+  bench::Print("voxels/jobs/placement job, one iteration", iterationNs, "ns");
+  bench::Print("voxels/jobs/break-even job size (jobs run inline up to " + std::to_string(host::InlineIterationLimit) +
+                   " iterations)",
+               roundTrip * 1e9 / iterationNs, "iterations");
 }
 
 CRUMBLE_BENCHMARK("voxels/upload") {
@@ -234,8 +306,8 @@ CRUMBLE_BENCHMARK("voxels/upload") {
   bench::PrintAgainst("voxels/upload/changed bytes per frame with 100 edits (baseline: whole quad and index lists)",
                       changed / frames / 1024.0, whole / frames / 1024.0, "KiB");
   bench::Print("voxels/upload/frames whose buffers grew", resized, "of 20");
-  bench::PrintAgainst("voxels/upload/jobs and upload per frame with 100 edits (baseline: a 60 Hz frame)",
-                      uploadMs / frames, bench::FrameMilliseconds, "ms");
+  bench::Print("voxels/upload/jobs and upload per frame with 100 edits (a 60 Hz frame is 16.7 ms)", uploadMs / frames,
+               "ms");
 }
 
 CRUMBLE_BENCHMARK("voxels/islands") {
@@ -270,8 +342,7 @@ CRUMBLE_BENCHMARK("voxels/islands") {
   bench::Print("voxels/islands/30000 voxels: one pass", total, "ms");
   bench::Print("voxels/islands/30000 voxels: frames per pass", frames, "frames");
   bench::Print("voxels/islands/30000 voxels: voxels reported", double(reported), "voxels");
-  bench::PrintAgainst("voxels/islands/30000 voxels: longest frame (baseline: a 60 Hz frame)", worst,
-                      bench::FrameMilliseconds, "ms");
+  bench::Print("voxels/islands/30000 voxels: longest frame (a 60 Hz frame is 16.7 ms)", worst, "ms");
   bench::Print("voxels/islands/30000 voxels: mean frame", total / frames, "ms");
   handle = {};
 }

@@ -10,6 +10,8 @@ find_package(tsl-ordered-map REQUIRED)
 find_package(pugixml REQUIRED)
 find_package(SDL2 REQUIRED)
 find_package(GTest REQUIRED)
+# Mesh import for the voxelizer tool only; the game does not link it.
+find_package(assimp REQUIRED)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 
 # Bullet's config file gives include dirs and library names, not targets.

@@ -27,5 +27,8 @@ if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}" CCACHE_NOHASHDIR=1
 fi
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" "${launcher[@]}" "$@" >/dev/null
-# CRUMBLE_JOBS caps the parallel compilers (several checkouts building at once share the cores).
-cmake --build "$build_dir" --parallel "${CRUMBLE_JOBS:-$(nproc)}"
+# CRUMBLE_JOBS caps the parallel compilers (several checkouts building at once share the cores);
+# CRUMBLE_BUILD_TARGETS, when set, builds only those targets.
+targets=()
+for target in ${CRUMBLE_BUILD_TARGETS:-}; do targets+=(--target "$target"); done
+cmake --build "$build_dir" --parallel "${CRUMBLE_JOBS:-$(nproc)}" "${targets[@]}"

@@ -1,18 +1,23 @@
 #include "app/game_app.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include <CLI/CLI.hpp>
 
+#include "app/input_replay.h"
+#include "app/pilot.h"
 #include "app/run_log.h"
 #include "flow/gameplay_controller.h"
 #include "flow/run_report.h"
 #include "host/content_error.h"
+#include "host/content_folder.h"
 #include "host/engine.h"
 #include "host/log.h"
 #include "host/preferences.h"
@@ -24,15 +29,13 @@
 #include "host/ui/device_screen.h"
 #include "hud/ui_pilot.h"
 
-#ifndef CRUMBLE_VERSION
-#define CRUMBLE_VERSION "0.1.0"
-#endif
-
 namespace crumble::app {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr int UsageError = 2;
 
 struct CommandLine {
   bool headless = false;
@@ -43,21 +46,10 @@ struct CommandLine {
   bool autoplay = false;
   std::string level;
   std::string report;
+  std::string recordInput;
+  std::string replayInput;
   std::string safeArea;
 };
-
-fs::path DefaultContentFolder() {
-  // A content folder beside the executable or above it (an installed game, a build folder inside
-  // the source tree), else the source tree the game was built from, else ./content.
-  std::error_code ec;
-  fs::path exe = fs::canonical("/proc/self/exe", ec);
-  for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
-    if (fs::exists(dir / "content" / "build.json", ec)) return dir / "content";
-#ifdef CRUMBLE_SOURCE_CONTENT_DIR
-  if (fs::exists(fs::path(CRUMBLE_SOURCE_CONTENT_DIR) / "build.json", ec)) return CRUMBLE_SOURCE_CONTENT_DIR;
-#endif
-  return fs::current_path() / "content";
-}
 
 /// Starts a scene of the build list at once: through the gameplay controller when the first scene
 /// has one (so the level is played as from the menu), otherwise as a plain scene load.
@@ -73,11 +65,20 @@ void StartLevel(host::Engine& engine, const std::string& name) {
 
 /// Headless runs advance by exactly 1/60 s per frame as fast as the machine allows; a window paces
 /// its frames to the target frame rate and passes their real durations.
-void RunFrames(host::Engine& engine, host::RenderHost& renderHost, const CommandLine& options) {
+/// A replay gives every frame it recorded the duration it had.
+void RunFrames(host::Engine& engine, host::RenderHost& renderHost, const CommandLine& options,
+               const InputReplay* replay) {
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   for (int frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
-    if (options.headless) {
+    std::optional<float> recorded = replay ? replay->FrameDuration(engine.GetInput().Frame()) : std::nullopt;
+    if (recorded && options.headless) {
+      engine.RunFrame(*recorded);
+    } else if (recorded) {
+      auto start = Clock::now();
+      engine.RunFrame(*recorded);
+      std::this_thread::sleep_until(start + std::chrono::duration<double>(*recorded));
+    } else if (options.headless) {
       engine.RunFrame(host::Clock::HeadlessFrameDuration);
     } else {
       auto now = Clock::now();
@@ -91,39 +92,74 @@ void RunFrames(host::Engine& engine, host::RenderHost& renderHost, const Command
   }
 }
 
+/// --help and --version print and succeed; a usage error prints one "crumble:" line and a hint
+/// and exits 2, as command-line tools do.
+int UsageExit(CLI::App& cli, const CLI::ParseError& e) {
+  if (e.get_exit_code() == int(CLI::ExitCodes::Success)) return cli.exit(e);
+  std::fprintf(stderr, "crumble: %s\nRun with --help for the options.\n", e.what());
+  return UsageError;
+}
+
 }  // namespace
 
 int RunGame(int argc, char** argv) {
   CommandLine options;
   CLI::App cli{"Crumble: break voxel structures, gather the pieces, grow and outlast everyone."};
-  cli.set_version_flag("--version", std::string("crumble ") + CRUMBLE_VERSION);
+  cli.set_version_flag("--version", std::string("crumble ") + host::GameVersion());
   cli.add_flag("--headless", options.headless, "Run without a window");
-  cli.add_option("--frames", options.frames, "Stop after this many frames");
-  cli.add_option("--seed", options.seed, "Seed of the random numbers (a run with a seed is reproducible)");
-  cli.add_option("--data-dir", options.dataDir, "Folder for preferences and analytics");
+  cli.add_option("--frames", options.frames, "Stop after this many frames")
+      ->check([](const std::string& text) -> std::string {
+        return text.empty() || text[0] == '-' ? "a frame count is 0 or more, found " + text : std::string();
+      });
+  // CLI11 would wrap "-1" around to the largest seed: refuse a sign before the conversion.
+  cli.add_option("--seed", options.seed, "Seed of the random numbers (a run with a seed is reproducible)")
+      ->transform([](std::string text) {
+        uint64_t value = 0;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || error != std::errc() || end != text.data() + text.size())
+          throw CLI::ValidationError("a seed is a whole number 0.." + std::to_string(UINT64_MAX) + ", found \"" + text + "\"");
+        return text;
+      });
+  cli.add_option("--data-dir", options.dataDir, "Folder for preferences and analytics")
+      ->check([](const std::string& path) -> std::string {
+        std::error_code ec;
+        if (fs::exists(path, ec) && !fs::is_directory(path, ec)) return "\"" + path + "\" exists and is not a folder";
+        return {};
+      });
   cli.add_option("--content", options.content, "Folder of the game's content");
   cli.add_flag("--autoplay", options.autoplay,
-               "Press the screens' buttons (play, continue) as a player would (headless runs always do)");
+               "Press the screens' buttons (play, continue) and let the pilot steer the player, as a player "
+               "would (headless runs always do)");
   cli.add_option("--safe-area", options.safeArea,
                  "Emulate a device's safe area X,Y,W,H in pixels from the bottom-left (a notch, rounded corners)");
   cli.add_option("--level", options.level, "Start this scene of the build list right after start-up");
   cli.add_option("--report", options.report, "When the run ends, write a JSON summary of the level to this file");
+  cli.add_option("--record-input", options.recordInput, "Write every frame's pointer and key input to this file (JSON lines)");
+  cli.add_option("--replay-input", options.replayInput,
+                 "Play the input recorded in this file instead of the window's or the pilot's")
+      ->excludes(cli.get_option("--record-input"));
   host::RenderOptions renderOptions;
   host::AddRenderOptions(cli, renderOptions);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return cli.exit(e);
+    return UsageExit(cli, e);
+  }
+  if (!options.headless && !host::WindowSystemAvailable()) {
+    std::fprintf(stderr, "crumble: no display; running headless\n");
+    options.headless = true;
   }
 
   try {
     host::EngineOptions engineOptions;
-    engineOptions.contentRoot = options.content.empty() ? DefaultContentFolder() : fs::path(options.content);
+    engineOptions.contentRoot = options.content.empty() ? host::DefaultContentFolder() : fs::path(options.content);
     engineOptions.dataDir = options.dataDir.empty() ? host::Preferences::DefaultFolder() : fs::path(options.dataDir);
     engineOptions.seed = options.seed;
     engineOptions.screenWidth = renderOptions.width;
     engineOptions.screenHeight = renderOptions.height;
     renderOptions.headless = options.headless;
+    // A bad recording ends the run before anything starts.
+    std::unique_ptr<InputReplay> replay = options.replayInput.empty() ? nullptr : InputReplay::Load(options.replayInput);
     std::optional<host::ui::Rect> safeArea;
     if (!options.safeArea.empty()) {
       std::string error;
@@ -140,7 +176,8 @@ int RunGame(int argc, char** argv) {
       std::printf("crumble: drawing with %s\n", renderHost.Device()->Description().c_str());
     if (options.headless) AttachRunLog(engine);
     // A headless run has nobody to press the buttons: the pilot does, through the UI's input path.
-    if (options.autoplay || options.headless) {
+    // A replay brings its own presses.
+    if ((options.autoplay || options.headless) && !replay) {
       UiPilot& pilot = UiPilot::Attach(engine);
       if (options.headless)
         pilot.OnPressed.Subscribe([&engine](const std::string& button) {
@@ -149,8 +186,14 @@ int RunGame(int argc, char** argv) {
         });
     }
     engine.Startup();
+    std::unique_ptr<InputRecorder> recorder;
+    if (!options.recordInput.empty()) recorder = std::make_unique<InputRecorder>(engine, options.recordInput);
+    std::unique_ptr<Pilot> pilot;
+    if (replay) replay->Attach(engine);
+    else if (options.autoplay || options.headless) pilot = std::make_unique<Pilot>(engine, options.seed);
     if (!options.level.empty()) StartLevel(engine, options.level);
-    RunFrames(engine, renderHost, options);
+    RunFrames(engine, renderHost, options, replay.get());
+    if (recorder) recorder->Finish();
     host::FinishRendering(engine);
     if (!options.report.empty()) WriteRunReport(engine, options.report);
     if (options.headless) PrintLevelSummary(engine);

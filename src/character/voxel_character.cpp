@@ -32,14 +32,14 @@ namespace crumble {
 
 namespace {
 const bool registered = host::RegisterComponent<VoxelCharacter>("VoxelCharacter", [](auto& type) {
-  type.Field("ConsumeRadiusFactor", &VoxelCharacter::ConsumeRadiusFactor)
-      .Field("ConsumeTimeRange", &VoxelCharacter::ConsumeTimeRange)
-      .Field("ColorChangeTimeRange", &VoxelCharacter::ColorChangeTimeRange)
-      .Field("CharacterColor", &VoxelCharacter::CharacterColor)
+  type.Field("ConsumeRadiusFactor", &VoxelCharacter::ConsumeRadiusFactor, host::Between(0, 100))
+      .Field("ConsumeTimeRange", &VoxelCharacter::ConsumeTimeRange, host::Between(0, 3600))
+      .Field("ColorChangeTimeRange", &VoxelCharacter::ColorChangeTimeRange, host::Between(0, 3600))
+      .Field("CharacterColor", &VoxelCharacter::CharacterColor, host::Between(0, 1))
       .Field("SearchMask", &VoxelCharacter::SearchMask)
-      .Field("GatheringDelay", &VoxelCharacter::GatheringDelay)
-      .Field("ScanFrequency", &VoxelCharacter::ScanFrequency)
-      .Field("ScanBufferSize", &VoxelCharacter::ScanBufferSize)
+      .Field("GatheringDelay", &VoxelCharacter::GatheringDelay, host::Between(0, 3600))
+      .Field("ScanFrequency", &VoxelCharacter::ScanFrequency, host::Between(0, 3600))
+      .Field("ScanBufferSize", &VoxelCharacter::ScanBufferSize, host::Between(0, 65536))
       .Field("innerCube", &VoxelCharacter::innerCube)
       .Field("voxelsRenderer", &VoxelCharacter::voxelsRenderer)
       .Field("innerCubeRenderer", &VoxelCharacter::innerCubeRenderer)
@@ -356,7 +356,9 @@ host::Routine VoxelCharacter::DestructionRoutine(float minVoxelSize) {
     // Thrown from (or pulled toward) where the body is now: it may have moved since the kill.
     const Vec3 center = GetTransform().Position();
     for (VoxelCollider* box : loose) {
-      float strength = host::Rng().Range(1.0f, 2.0f) * 60.0f * RandomSign();
+      // Two draws in a fixed order (an expression would leave the order to the compiler).
+      float magnitude = host::Rng().Range(1.0f, 2.0f) * 60.0f;
+      float strength = magnitude * RandomSign();
       if (host::RigidBody* rigidBody = box->RigidBody.Get()) rigidBody->AddExplosionForce(strength, center, 10.0f);
     }
   }

@@ -6,6 +6,7 @@
 
 #include "host/asset_store.h"
 #include "host/field_codec.h"
+#include "host/read_context.h"
 
 namespace crumble {
 
@@ -14,11 +15,14 @@ const bool voxelRegistered = host::RegisterStruct<CharacterVoxel>("CharacterVoxe
   type.Field("GridPosition", &CharacterVoxel::GridPosition);
 });
 const bool dataRegistered = host::RegisterDataAsset<VoxelCharacterData>("VoxelCharacterData", [](auto& type) {
-  type.Field("InitialSize", &VoxelCharacterData::InitialSize)
-      .Field("VoxelInitialSize", &VoxelCharacterData::VoxelInitialSize)
-      .Field("CharacterSizePower", &VoxelCharacterData::CharacterSizePower)
-      .Field("VoxelsSizePower", &VoxelCharacterData::VoxelsSizePower)
-      .Field("Voxels", &VoxelCharacterData::Voxels);
+  type.Field("InitialSize", &VoxelCharacterData::InitialSize, host::Above(0).AtMost(1000))
+      .Field("VoxelInitialSize", &VoxelCharacterData::VoxelInitialSize, host::Above(0).AtMost(1000))
+      .Field("CharacterSizePower", &VoxelCharacterData::CharacterSizePower, host::Between(0, 30))
+      .Field("VoxelsSizePower", &VoxelCharacterData::VoxelsSizePower, host::Between(0, 30))
+      .Field("Voxels", &VoxelCharacterData::Voxels)
+      .Check([](const VoxelCharacterData& data, host::ReadContext& ctx) {
+        if (VoxelCharacterData::CheckVoxelsOnLoad) data.CheckStoredVoxels(ctx);
+      });
 });
 }  // namespace
 
@@ -51,6 +55,27 @@ void VoxelCharacterData::GenerateVoxels() {
         if (shell) slots.push_back(CharacterVoxel{Vec3i(x, y, z)});
       }
   Voxels = std::move(slots);
+}
+
+
+void VoxelCharacterData::CheckStoredVoxels(host::ReadContext& ctx) const {
+  float voxelSize = VoxelSize();
+  float ratio = voxelSize > 0.0f ? CharacterSize() / voxelSize : 0.0f;
+  if (!(voxelSize > 0.0f) || !(ratio <= float(MaxShellEdge)))
+    ctx.Fail("the stage's sizes lay out no shell (CharacterSize " + host::NumberText(CharacterSize()) + ", VoxelSize " +
+             host::NumberText(voxelSize) + ", at most " + std::to_string(MaxShellEdge) + " voxels an edge)");
+  int64_t m = int64_t(ratio) + 2;
+  int64_t expected = m * m * m - (m - 2) * (m - 2) * (m - 2);
+  // Count first: a stage that claims a huge size with few stored slots costs nothing to refuse.
+  bool same = int64_t(Voxels.size()) == expected;
+  if (same) {
+    VoxelCharacterData generated = *this;
+    generated.GenerateVoxels();
+    same = generated.Voxels == Voxels;
+  }
+  if (!same)
+    ctx.Fail("Voxels (" + std::to_string(Voxels.size()) + " slots) are not the layout of this stage's sizes (" +
+             std::to_string(expected) + " slots); run crumble-stages to lay them out again");
 }
 
 }  // namespace crumble

@@ -10,6 +10,10 @@
 #include "character/character_voxel.h"
 #include "host/math.h"
 
+namespace crumble::host {
+class ReadContext;
+}
+
 namespace crumble {
 
 class VoxelCharacterData {
@@ -43,6 +47,13 @@ class VoxelCharacterData {
   /// std::invalid_argument, leaving Voxels as they were, when VoxelSize() is not above zero or
   /// CharacterSize() / VoxelSize() exceeds MaxShellEdge.
   void GenerateVoxels();
+
+  /// Fails (through ctx) when Voxels is not the layout GenerateVoxels makes for this stage's
+  /// sizes, or the sizes lay out no shell at all. Stage assets are checked this way when loaded.
+  void CheckStoredVoxels(host::ReadContext& ctx) const;
+  /// Loading checks the stored slots against the sizes; crumble-stages, which rewrites out-of-date
+  /// slots, turns this off.
+  static inline bool CheckVoxelsOnLoad = true;
 };
 
 }  // namespace crumble

@@ -4,7 +4,6 @@
 
 #include "character/voxel_character.h"
 #include "control/character_animation.h"
-#include "control/character_controller_ai.h"
 #include "control/character_controller_player.h"
 #include "control/collisions_predictor.h"
 #include "host/clock.h"
@@ -20,16 +19,15 @@ namespace crumble {
 namespace {
 template <class T>
 void DescribeController(host::TypeBuilder<T>& type) {
-  type.Field("AttackRadius", &CharacterController::AttackRadius)
+  type.Field("AttackRadius", &CharacterController::AttackRadius, host::Between(0, 100))
       .Field("VoxelCharacter", &CharacterController::VoxelCharacter)
       .Field("CharacterAnimation", &CharacterController::CharacterAnimation)
       .Field("DestructionHelper", &CharacterController::DestructionHelper)
       .Field("CollisionsPredictor", &CharacterController::CollisionsPredictor);
+  if constexpr (requires { T::DescribeOwnFields(type); }) T::DescribeOwnFields(type);
 }
 const bool playerRegistered =
     host::RegisterComponent<CharacterControllerPlayer>("CharacterControllerPlayer", DescribeController<CharacterControllerPlayer>);
-const bool aiRegistered =
-    host::RegisterComponent<CharacterControllerAi>("CharacterControllerAi", DescribeController<CharacterControllerAi>);
 }  // namespace
 
 void CharacterController::Start() {

@@ -11,11 +11,11 @@ namespace crumble {
 
 namespace {
 const bool registered = host::RegisterComponent<CollisionsPredictor>("CollisionsPredictor", [](auto& type) {
-  type.Field("RadiusFactorVoxels", &CollisionsPredictor::RadiusFactorVoxels)
-      .Field("RadiusFactorCharacters", &CollisionsPredictor::RadiusFactorCharacters)
+  type.Field("RadiusFactorVoxels", &CollisionsPredictor::RadiusFactorVoxels, host::Between(0, 100))
+      .Field("RadiusFactorCharacters", &CollisionsPredictor::RadiusFactorCharacters, host::Between(0, 100))
       .Field("VoxelsLayers", &CollisionsPredictor::VoxelsLayers)
       .Field("CharactersLayers", &CollisionsPredictor::CharactersLayers)
-      .Field("Frequency", &CollisionsPredictor::Frequency)
+      .Field("Frequency", &CollisionsPredictor::Frequency, host::Between(0, 3600))
       .Field("JumpOffseter", &CollisionsPredictor::JumpOffseter)
       .Field("VoxelCharacter", &CollisionsPredictor::VoxelCharacter);
 });

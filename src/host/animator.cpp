@@ -15,7 +15,7 @@ namespace crumble::host {
 namespace {
 
 const bool registered = RegisterComponent<Animator>("Animator", [](auto& type) {
-  type.Field("Controller", &Animator::Controller).Field("Speed", &Animator::Speed);
+  type.Field("Controller", &Animator::Controller).Field("Speed", &Animator::Speed, Between(0, 1000));
 });
 
 /// Advances the engine's animators once per frame, in the order they were first enabled.

@@ -1,6 +1,7 @@
 #include "host/asset_store.h"
 
 #include <fstream>
+#include <new>
 #include <sstream>
 
 #include "host/engine.h"
@@ -55,7 +56,13 @@ std::shared_ptr<void> AssetStore::LoadErased(std::type_index type, const std::st
   bool builtin = contentPath.rfind("builtin:", 0) == 0;
   fs::path file = builtin ? fs::path() : Resolve(contentPath, from);
   AssetLoadRequest request{engine_, contentPath, file};
-  std::shared_ptr<void> asset = loader->second(request);
+  std::shared_ptr<void> asset;
+  try {
+    asset = loader->second(request);
+  } catch (const std::bad_alloc&) {
+    // The loader's own limits should have refused the file first; still, say which file it was.
+    FailAt(from, contentPath, "out of memory while loading \"" + contentPath + "\"");
+  }
   if (!asset) FailAt(from, contentPath, "the asset could not be loaded");
   cache_[key] = asset;
   return asset;
@@ -66,11 +73,52 @@ Json AssetStore::ReadJsonFile(const fs::path& file, const std::string& contentPa
   if (!in) throw ContentError(contentPath, "", "cannot open the file");
   std::stringstream text;
   text << in.rdbuf();
+  if (in.bad()) throw ContentError(contentPath, "", "cannot read the file");
+  return ParseJson(text.str(), contentPath);
+}
+
+namespace {
+/// The byte offset at which arrays and objects nest deeper than `maxDepth`, or npos.
+size_t FindExcessNesting(const std::string& text, int maxDepth) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) return i;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return std::string::npos;
+}
+
+/// nlohmann's message without its "[json.exception.parse_error.101] " tag.
+std::string JsonMessage(const std::exception& e) {
+  std::string message = e.what();
+  if (message.rfind("[json.exception.", 0) == 0)
+    if (size_t end = message.find("] "); end != std::string::npos) message.erase(0, end + 2);
+  return message;
+}
+}  // namespace
+
+Json AssetStore::ParseJson(const std::string& text, const std::string& name) {
+  if (size_t at = FindExcessNesting(text, MaxJsonDepth); at != std::string::npos)
+    throw ContentError(name, "byte " + std::to_string(at + 1),
+                       "invalid JSON: arrays and objects nest deeper than " + std::to_string(MaxJsonDepth));
   try {
-    return Json::parse(text.str());
+    return Json::parse(text);
   } catch (const Json::parse_error& e) {
     // nlohmann's message carries the line and column.
-    throw ContentError(contentPath, "byte " + std::to_string(e.byte), std::string("invalid JSON: ") + e.what());
+    throw ContentError(name, "byte " + std::to_string(e.byte), "invalid JSON: " + JsonMessage(e));
+  } catch (const Json::exception& e) {
+    // A number beyond a double's range, for one.
+    throw ContentError(name, "", "invalid JSON: " + JsonMessage(e));
   }
 }
 

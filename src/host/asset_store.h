@@ -66,6 +66,12 @@ class AssetStore {
 
   /// Reads a whole file of the content folder as JSON; a parse error names the file and line.
   static Json ReadJsonFile(const std::filesystem::path& file, const std::string& contentPath);
+  /// Parses JSON text read from `name`. Fails with a ContentError naming `name` and the byte for
+  /// malformed text, a number beyond a double's range, or nesting deeper than MaxJsonDepth.
+  static Json ParseJson(const std::string& text, const std::string& name);
+  /// Arrays and objects nested deeper than this are refused: no content needs it, and readers and
+  /// messages that walk values recursively stay within the stack.
+  static constexpr int MaxJsonDepth = 128;
 
   void ReleaseUnused();
 

@@ -9,11 +9,16 @@ namespace crumble::host {
 
 namespace {
 const bool registered = RegisterComponent<Camera>("Camera", [](auto& type) {
-  type.Field("FieldOfView", &Camera::FieldOfView)
-      .Field("NearClipPlane", &Camera::NearClipPlane)
-      .Field("FarClipPlane", &Camera::FarClipPlane)
+  type.Field("FieldOfView", &Camera::FieldOfView, Between(1, 179))
+      .Field("NearClipPlane", &Camera::NearClipPlane, Above(0).AtMost(1e6))
+      .Field("FarClipPlane", &Camera::FarClipPlane, Above(0).AtMost(1e7))
       .Field("IsMain", &Camera::IsMain)
-      .Field("BackgroundColor", &Camera::BackgroundColor);
+      .Field("BackgroundColor", &Camera::BackgroundColor, Between(0, 1))
+      .Check([](const Camera& camera, ReadContext& ctx) {
+        if (!(camera.FarClipPlane > camera.NearClipPlane))
+          ctx.Fail("FarClipPlane (" + NumberText(camera.FarClipPlane) + ") must be beyond NearClipPlane (" +
+                   NumberText(camera.NearClipPlane) + ")");
+      });
 });
 }  // namespace
 

@@ -19,6 +19,7 @@
 
 #include "host/asset_store.h"
 #include "host/camera.h"
+#include "host/jobs.h"
 #include "host/mesh_renderer.h"
 #include "host/scene_manager.h"
 #include "host/startup.h"
@@ -50,6 +51,7 @@ Engine::Engine(EngineOptions options)
   currentEngine = this;
   assets_ = std::make_unique<AssetStore>(*this, options_.contentRoot);
   scenes_ = std::make_unique<SceneManager>(*this);
+  SetJobWorkerCount(options_.jobWorkers);
 }
 
 Engine::~Engine() {
@@ -58,6 +60,7 @@ Engine::~Engine() {
   UnloadAllScenes();
   std::vector<SceneObject*> survivors;
   for (auto& root : survivors_->roots_) survivors.push_back(root.get());
+  std::reverse(survivors_->roots_.begin(), survivors_->roots_.end());
   for (SceneObject* o : survivors) DestroyNow(o);
   routines_.Clear();
   scenes_.reset();
@@ -137,6 +140,7 @@ void Engine::RunFrame(float seconds) {
   OnFrameEnd.Raise();
   CompactLists();
   timePhase("destruction");
+  lastPhaseTimings_.swap(phaseTimings_);
 }
 
 void Engine::CallPhase(std::vector<Slot>& list, void (Component::*hook)()) {
@@ -306,6 +310,7 @@ void Engine::DestroyNow(SceneObject* object) {
   std::vector<Component*> all;
   ForEachDepthFirst(*object, [&](SceneObject& o) {
     o.markedForDestroy_ = true;
+    o.destroyHooksRunning_ = true;
     for (auto& c : o.components_) all.push_back(c.get());
   });
   for (Component* c : all) DeactivateComponent(*c);
@@ -316,11 +321,13 @@ void Engine::DestroyNow(SceneObject* object) {
   for (Component* c : all) RemoveFromLists(c);
 
   // Release ownership: this deletes the object, its children and components.
+  // The search starts at the back: recently made objects go first, and a scene's teardown lines
+  // its roots up there, so that destroying n objects costs O(n).
   auto release = [&](std::vector<std::unique_ptr<SceneObject>>& list) {
-    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == object; });
-    if (it == list.end()) return false;
+    auto it = std::find_if(list.rbegin(), list.rend(), [&](const auto& p) { return p.get() == object; });
+    if (it == list.rend()) return false;
     std::unique_ptr<SceneObject> doomed = std::move(*it);
-    list.erase(it);
+    list.erase(std::next(it).base());
     doomed.reset();
     return true;
   };
@@ -373,18 +380,23 @@ Scene* Engine::AdoptScene(std::unique_ptr<Scene> scene) {
 void Engine::UnloadAllScenes() {
   auto scenes = std::exchange(scenes_list_, {});
   activeScene_ = nullptr;
+  // What was marked for destruction in those scenes goes with them: forget it while it still
+  // exists (asking its scene afterwards would read freed objects).
+  auto inUnloaded = [&](const SceneObject& o) {
+    for (auto& scene : scenes)
+      if (o.scene_ == scene.get()) return true;
+    return false;
+  };
+  std::erase_if(objectsToDestroy_, [&](SceneObject* o) { return inUnloaded(*o); });
+  std::erase_if(componentsToDestroy_, [&](Component* c) { return inUnloaded(c->GameObject()); });
   for (auto& scene : scenes) {
     scene->loaded_ = false;
     std::vector<SceneObject*> roots;
     for (auto& root : scene->roots_) roots.push_back(root.get());
+    // Destroyed in scene order, each found at the back of the reversed list.
+    std::reverse(scene->roots_.begin(), scene->roots_.end());
     for (SceneObject* root : roots) DestroyNow(root);
   }
-  // Objects marked for destruction that lived in those scenes are gone already.
-  std::erase_if(objectsToDestroy_, [&](SceneObject* o) {
-    for (auto& scene : scenes)
-      if (o->scene_ == scene.get()) return true;
-    return false;
-  });
   scenes.clear();
   assets_->ReleaseUnused();
 }

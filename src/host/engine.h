@@ -54,6 +54,10 @@ struct EngineOptions {
   /// Screen size in pixels (the window's drawable size once there is a window).
   int screenWidth = 540;
   int screenHeight = 960;
+  /// Worker threads for parallel jobs: 0 for the default (one per hardware thread but the main
+  /// thread's, at most 4); tests set it to show that results do not depend on it. The workers are
+  /// shared by the process: the newest engine's choice holds. [Limit: 0..64]
+  int jobWorkers = 0;
 };
 
 class Engine {
@@ -180,12 +184,13 @@ class Engine {
   void ActivateComponent(Component& c);
   void DeactivateComponent(Component& c);
 
-  /// Frame phase names and their last durations in milliseconds (for the developer overlay).
+  /// Frame phase names and their durations in milliseconds in the last complete frame (for the
+  /// developer overlay, which is drawn during a frame whose drawing is not measured yet).
   struct PhaseTiming {
     const char* name;
     double milliseconds;
   };
-  const std::vector<PhaseTiming>& LastPhaseTimings() const { return phaseTimings_; }
+  const std::vector<PhaseTiming>& LastPhaseTimings() const { return lastPhaseTimings_; }
 
  private:
   /// A component in an ordered list; the key stays when the component goes (c becomes null), so
@@ -234,7 +239,8 @@ class Engine {
   std::vector<Component*> componentsToDestroy_;
   std::vector<MeshRenderer*> renderers_;
   std::vector<Camera*> cameras_;
-  std::vector<PhaseTiming> phaseTimings_;
+  std::vector<PhaseTiming> phaseTimings_;      // of the frame being run
+  std::vector<PhaseTiming> lastPhaseTimings_;  // of the last complete frame
   int buildDepth_ = 0;
 };
 

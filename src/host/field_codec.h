@@ -9,6 +9,17 @@
 //   std::shared_ptr<T>             content path of an asset ("voxels/house.json"), or null
 //   registered structs             objects with their fields (RegisterStruct)
 //
+// Every authored size, count, radius, power, duration and index takes its range where it is
+// registered, and the loader refuses a value outside it with the file and the JSON place:
+//
+//   type.Field("ScanBufferSize", &VoxelCharacter::ScanBufferSize, host::Between(1, 65536))
+//       .Field("GatheringDelay", &VoxelCharacter::GatheringDelay, host::AtLeast(0))
+//       .Field("FieldOfView", &Camera::FieldOfView, host::Between(1, 179))
+//       .Check([](const Camera& c, host::ReadContext& ctx) { ... ctx.Fail("...") ... });
+//
+// A limit on a vector, a colour or a list applies to each of its numbers. `Check` runs once all
+// of an object's authored fields are read, for rules between fields (FarClipPlane > NearClipPlane).
+//
 // Codecs run on the main thread while content is built (assets load through the current engine); a
 // Ref is filled later, by ReadContext::ResolveReferences, so its field and the context must outlive
 // that call.
@@ -63,6 +74,57 @@ bool RegisterEnum(std::initializer_list<std::pair<const char*, E>> values) {
   return true;
 }
 
+// --- Authored ranges ---------------------------------------------------------------------------
+
+/// The range an authored number must lie in. Build one with Between, AtLeast or Above, and narrow
+/// it further with AtMost or Below: `Above(0).AtMost(1000)`.
+struct Limit {
+  double min = -std::numeric_limits<double>::infinity();
+  double max = std::numeric_limits<double>::infinity();
+  bool minExclusive = false;
+  bool maxExclusive = false;
+
+  bool Accepts(double value) const;
+  /// "0..31", "> 0", ">= 1 and <= 65536"
+  std::string Text() const;
+  Limit AtMost(double bound) const;
+  Limit Below(double bound) const;
+};
+/// min <= value <= max
+Limit Between(double min, double max);
+/// value >= min
+Limit AtLeast(double min);
+/// value > min
+Limit Above(double min);
+
+/// A number's short text for messages ("0.25", "2147483647", "1e+39").
+std::string NumberText(double value);
+[[noreturn]] void FailLimit(double value, const Limit& limit, ReadContext& ctx);
+
+template <class T>
+void CheckLimit(const T& value, const Limit& limit, ReadContext& ctx) {
+  if constexpr (std::is_arithmetic_v<T>) {
+    if (!limit.Accepts(double(value))) FailLimit(double(value), limit, ctx);
+  } else if constexpr (std::is_same_v<T, Vec2> || std::is_same_v<T, Vec3> || std::is_same_v<T, Vec4>) {
+    for (int i = 0; i < int(T::length()); ++i) {
+      ReadContext::Scope scope(ctx, size_t(i));
+      CheckLimit(value[i], limit, ctx);
+    }
+  } else if constexpr (std::is_same_v<T, Vec3i>) {
+    const int32_t parts[3] = {value.x, value.y, value.z};
+    for (size_t i = 0; i < 3; ++i) {
+      ReadContext::Scope scope(ctx, i);
+      CheckLimit(parts[i], limit, ctx);
+    }
+  } else {
+    static_assert(HasOwnCodec<T>::value, "a Limit applies to numbers, vectors of numbers and lists of them");
+    for (size_t i = 0; i < value.size(); ++i) {
+      ReadContext::Scope scope(ctx, i);
+      CheckLimit(value[i], limit, ctx);
+    }
+  }
+}
+
 // --- Registered structs ----------------------------------------------------------------------
 
 using FieldReader = std::function<void(void* owner, const Json& value, ReadContext& ctx)>;
@@ -71,8 +133,11 @@ struct TypeFields {
   std::string typeName;
   std::map<std::string, FieldReader> readers;
   std::vector<std::string> order;
+  /// Rules between fields, run after every ReadAll.
+  std::vector<std::function<void(void* owner, ReadContext& ctx)>> checks;
 
-  /// Reads every member of `object` except the keys in `skip`; an unknown key fails.
+  /// Reads every member of `object` except the keys in `skip`, then runs the checks; an unknown
+  /// key fails.
   void ReadAll(void* owner, const Json& object, ReadContext& ctx, std::initializer_list<const char*> skip) const;
 };
 
@@ -91,17 +156,33 @@ class TypeBuilder {
     });
     return *this;
   }
-  /// An authored number that must lie within [minimum, maximum]; a value outside fails at load,
-  /// naming the file and the place.
+  /// An authored data member whose numbers must lie within `limit`.
+  template <class F, class Base>
+    requires std::is_base_of_v<Base, Owner>
+  TypeBuilder& Field(const std::string& name, F Base::*member, Limit limit) {
+    Add(name, [member, limit](void* owner, const Json& value, ReadContext& ctx) {
+      F read{};
+      FieldCodec<F>::Read(read, value, ctx);
+      CheckLimit(read, limit, ctx);
+      Base& target = *static_cast<Owner*>(owner);
+      target.*member = std::move(read);
+    });
+    return *this;
+  }
+  /// Shorthand for an authored number within [minimum, maximum]: Field(name, member, Between(...)).
   template <class F, class Base>
     requires std::is_base_of_v<Base, Owner> && std::is_arithmetic_v<F>
   TypeBuilder& Field(const std::string& name, F Base::*member, F minimum, F maximum) {
-    Add(name, [member, minimum, maximum](void* owner, const Json& value, ReadContext& ctx) {
+    return Field(name, member, Between(double(minimum), double(maximum)));
+  }
+  /// An authored value that must pass `check`; one that does not fails saying it must be `what`.
+  template <class F, class Base, class Check>
+    requires std::is_base_of_v<Base, Owner>
+  TypeBuilder& FieldWhere(const std::string& name, F Base::*member, Check check, std::string what) {
+    Add(name, [member, check, what](void* owner, const Json& value, ReadContext& ctx) {
       F read{};
       FieldCodec<F>::Read(read, value, ctx);
-      if (!(read >= minimum && read <= maximum))
-        ctx.Fail("the value " + value.dump() + " is out of range (" + std::to_string(minimum) + " to " +
-                 std::to_string(maximum) + ")");
+      if (!check(read)) ctx.Fail("the value " + value.dump() + " must be " + what);
       Base& target = *static_cast<Owner*>(owner);
       target.*member = read;
     });
@@ -115,6 +196,26 @@ class TypeBuilder {
       std::decay_t<F> v{};
       FieldCodec<std::decay_t<F>>::Read(v, value, ctx);
       (static_cast<Owner*>(owner)->*setter)(v);
+    });
+    return *this;
+  }
+  /// An authored property written through a setter, whose numbers must lie within `limit`.
+  template <class F, class Base>
+    requires std::is_base_of_v<Base, Owner>
+  TypeBuilder& Setter(const std::string& name, void (Base::*setter)(F), Limit limit) {
+    Add(name, [setter, limit](void* owner, const Json& value, ReadContext& ctx) {
+      std::decay_t<F> v{};
+      FieldCodec<std::decay_t<F>>::Read(v, value, ctx);
+      CheckLimit(v, limit, ctx);
+      (static_cast<Owner*>(owner)->*setter)(v);
+    });
+    return *this;
+  }
+  /// A rule between fields, run once all of the object's authored fields are read; it fails with
+  /// ctx.Fail("...").
+  TypeBuilder& Check(std::function<void(const Owner&, ReadContext&)> check) {
+    fields_.checks.push_back([check = std::move(check)](void* owner, ReadContext& ctx) {
+      check(*static_cast<const Owner*>(owner), ctx);
     });
     return *this;
   }
@@ -142,6 +243,9 @@ bool RegisterStruct(std::string name, std::function<void(TypeBuilder<T>&)> descr
 // --- Helpers ---------------------------------------------------------------------------------
 
 const char* JsonTypeName(const Json& value);
+/// A found value for an error message: its kind and a short excerpt ("array of 3 [1, [...], 2]",
+/// "string \"abc...\""), bounded in length and never walking deep nesting.
+std::string DescribeJson(const Json& value);
 [[noreturn]] void FailType(const Json& value, const char* expected, ReadContext& ctx);
 /// Calls `read(key, value)` for each member of a JSON object, in file order, each inside its own
 /// JSON-path scope; a member not named in `known` is an error.
@@ -179,9 +283,20 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
   static void Read(T& out, const Json& v, ReadContext& ctx) {
     if (!v.is_number()) FailType(v, "an integer", ctx);
     double d = v.get<double>();
-    if (std::floor(d) != d) ctx.Fail("expected an integer, found " + v.dump());
-    if (d < double(std::numeric_limits<T>::min()) || d > double(std::numeric_limits<T>::max()))
-      ctx.Fail("the integer " + v.dump() + " is out of range");
+    if (!std::isfinite(d) || std::floor(d) != d) ctx.Fail("expected an integer, found " + DescribeJson(v));
+    // Integers outside a double's exact range are read from their own representation.
+    if (v.is_number_integer()) {
+      bool fits = v.is_number_unsigned()
+                      ? v.get<uint64_t>() <= uint64_t(std::numeric_limits<T>::max())
+                      : v.get<int64_t>() >= int64_t(std::numeric_limits<T>::min()) &&
+                            (std::is_signed_v<T> || v.get<int64_t>() >= 0) &&
+                            (v.get<int64_t>() < 0 || uint64_t(v.get<int64_t>()) <= uint64_t(std::numeric_limits<T>::max()));
+      if (!fits) ctx.Fail("the integer " + DescribeJson(v) + " is out of range");
+      out = v.is_number_unsigned() ? static_cast<T>(v.get<uint64_t>()) : static_cast<T>(v.get<int64_t>());
+      return;
+    }
+    if (d < double(std::numeric_limits<T>::min()) || d >= std::ldexp(1.0, std::numeric_limits<T>::digits))
+      ctx.Fail("the integer " + DescribeJson(v) + " is out of range");
     out = static_cast<T>(d);
   }
 };
@@ -236,7 +351,7 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
       if (it == names.end()) {
         std::string known;
         for (auto& [name, value] : names) known += (known.empty() ? "" : ", ") + name;
-        ctx.Fail("unknown value " + v.dump() + (known.empty() ? "" : " (expected one of: " + known + ")"));
+        ctx.Fail("unknown value " + DescribeJson(v) + (known.empty() ? "" : " (expected one of: " + known + ")"));
       }
       out = static_cast<E>(it->second);
       return;

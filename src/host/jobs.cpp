@@ -1,17 +1,15 @@
 #include "host/jobs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 #include <vector>
-
-#include <tbb/blocked_range.h>
-#include <tbb/info.h>
-#include <tbb/parallel_for.h>
-#include <tbb/partitioner.h>
-#include <tbb/task_arena.h>
 
 namespace crumble::host {
 
@@ -21,8 +19,14 @@ struct JobState {
   std::function<void(int, int)> body;
   int iterationCount = 0;
   int batchSize = 1;
+  int batchCount = 0;
+  // Batches are claimed a few at a time (batchesPerClaim, so that the threads do not queue on the
+  // counter) by whichever thread runs the job; the one that finishes the last batch finishes it.
+  int batchesPerClaim = 1;
+  std::atomic<int> nextBatch{0};
+  std::atomic<int> batchesLeft{0};
 
-  std::mutex mutex;
+  std::mutex mutex;  // guards what follows
   std::condition_variable finishedSignal;
   bool finished = false;
   std::exception_ptr error;
@@ -36,54 +40,129 @@ namespace {
 
 using detail::JobState;
 
-struct Workers {
-  int count = 0;
-  std::unique_ptr<tbb::task_arena> arena;
-
-  Workers() { Reset(0); }
-  void Reset(int workers) {
-    // The main thread waits instead of joining in, so every slot is a worker's; TBB keeps one
-    // hardware thread for the main thread.
-    int available = std::max(1, tbb::info::default_concurrency() - 1);
-    count = workers > 0 ? std::min(workers, available) : available;
-    // No slot is reserved for the main thread: enqueued jobs run on workers only, and the main
-    // thread never runs game code while it waits.
-    arena = std::make_unique<tbb::task_arena>(count, 0);
+/// Runs batches of `job` until none is left to claim; true when this call ran the job's last one.
+bool RunBatches(JobState& job) {
+  int ran = 0;
+  for (;;) {
+    int first = job.nextBatch.fetch_add(job.batchesPerClaim, std::memory_order_relaxed);
+    if (first >= job.batchCount) break;
+    int last = std::min(job.batchCount, first + job.batchesPerClaim);
+    for (int batch = first; batch < last; ++batch) {
+      int begin = batch * job.batchSize;
+      int end = std::min(job.iterationCount, begin + job.batchSize);
+      try {
+        job.body(begin, end);
+      } catch (...) {
+        std::lock_guard lock(job.mutex);
+        if (!job.error) job.error = std::current_exception();
+      }
+    }
+    ran += last - first;
   }
-};
-
-Workers& TheWorkers() {
-  static Workers workers;
-  return workers;
+  return ran > 0 && job.batchesLeft.fetch_sub(ran, std::memory_order_acq_rel) == ran;
 }
 
-void Launch(const std::shared_ptr<JobState>& state);
+void Launch(const std::shared_ptr<JobState>& job);
 
-void Run(const std::shared_ptr<JobState>& state) {
-  try {
-    if (state->iterationCount > 0) {
-      tbb::parallel_for(
-          tbb::blocked_range<int>(0, state->iterationCount, size_t(state->batchSize)),
-          [&](const tbb::blocked_range<int>& range) { state->body(range.begin(), range.end()); },
-          tbb::simple_partitioner());
-    }
-  } catch (...) {
-    state->error = std::current_exception();
-  }
+void Finish(const std::shared_ptr<JobState>& job) {
   std::vector<std::shared_ptr<JobState>> dependents;
+  std::function<void(int, int)> body;
   {
-    std::lock_guard lock(state->mutex);
-    state->finished = true;
-    dependents.swap(state->dependents);
-    // The body may hold copies of what the caller frees after completion; drop it now.
-    state->body = nullptr;
+    std::lock_guard lock(job->mutex);
+    job->finished = true;
+    dependents.swap(job->dependents);
+    // The body may hold copies of what the caller frees after completion; it goes now.
+    body.swap(job->body);
   }
-  state->finishedSignal.notify_all();
+  job->finishedSignal.notify_all();
+  body = nullptr;
   for (const auto& dependent : dependents) Launch(dependent);
 }
 
-void Launch(const std::shared_ptr<JobState>& state) {
-  TheWorkers().arena->enqueue([state] { Run(state); });
+/// Worker threads that sleep on a condition variable until a job is queued. A queued job stays at
+/// the head of the queue until its batches are all claimed, so every awake worker helps with it.
+class WorkerPool {
+ public:
+  WorkerPool() { Start(DefaultJobWorkerCount()); }
+  ~WorkerPool() { Stop(); }
+
+  int Count() const { return count_.load(std::memory_order_relaxed); }
+
+  void Resize(int count) {
+    if (count == Count()) return;
+    Stop();
+    Start(count);
+  }
+
+  void Enqueue(std::shared_ptr<JobState> job) {
+    int wake = std::min(Count(), job->batchCount);
+    {
+      std::lock_guard lock(mutex_);
+      ready_.push_back(std::move(job));
+    }
+    if (wake >= Count()) {
+      workAvailable_.notify_all();
+    } else {
+      for (int i = 0; i < wake; ++i) workAvailable_.notify_one();
+    }
+  }
+
+ private:
+  void Start(int count) {
+    stopping_ = false;
+    count_.store(count, std::memory_order_relaxed);
+    for (int i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+  }
+
+  /// Workers drain the queue before they end, so scheduled jobs still finish.
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    workAvailable_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+  }
+
+  void Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      workAvailable_.wait(lock, [&] { return stopping_ || !ready_.empty(); });
+      if (ready_.empty()) return;  // stopping, and nothing left to do
+      std::shared_ptr<JobState> job = ready_.front();
+      if (job->nextBatch.load(std::memory_order_relaxed) >= job->batchCount) {
+        ready_.pop_front();  // every batch claimed; the threads that hold them finish it
+        continue;
+      }
+      lock.unlock();
+      if (RunBatches(*job)) Finish(job);
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable workAvailable_;
+  std::deque<std::shared_ptr<JobState>> ready_;
+  bool stopping_ = false;
+  std::atomic<int> count_{0};
+  std::vector<std::thread> threads_;
+};
+
+WorkerPool& TheWorkers() {
+  static WorkerPool workers;
+  return workers;
+}
+
+void Launch(const std::shared_ptr<JobState>& job) {
+  // A small job costs less run here than handed over and waited for.
+  if (job->iterationCount <= InlineIterationLimit) {
+    if (job->batchCount == 0 || RunBatches(*job)) Finish(job);
+    return;
+  }
+  // About eight claims per worker: few enough to keep the counter quiet, enough to even out.
+  job->batchesPerClaim = std::max(1, job->batchCount / (8 * TheWorkers().Count()));
+  TheWorkers().Enqueue(job);
 }
 
 }  // namespace
@@ -113,6 +192,8 @@ JobHandle ScheduleParallelForBatches(int iterationCount, int batchSize, std::fun
   state->body = std::move(body);
   state->iterationCount = iterationCount;
   state->batchSize = batchSize;
+  state->batchCount = int((int64_t(iterationCount) + batchSize - 1) / batchSize);
+  state->batchesLeft.store(state->batchCount, std::memory_order_relaxed);
   if (dependency.state_) {
     std::lock_guard lock(dependency.state_->mutex);
     if (!dependency.state_->finished) {
@@ -124,8 +205,15 @@ JobHandle ScheduleParallelForBatches(int iterationCount, int batchSize, std::fun
   return JobHandle(state);
 }
 
-int JobWorkerCount() { return TheWorkers().count; }
+int JobWorkerCount() { return TheWorkers().Count(); }
 
-void SetJobWorkerCount(int workers) { TheWorkers().Reset(workers); }
+int DefaultJobWorkerCount() {
+  int hardware = int(std::thread::hardware_concurrency());
+  return std::clamp(hardware - 1, 1, MaxDefaultJobWorkers);
+}
+
+void SetJobWorkerCount(int workers) {
+  TheWorkers().Resize(workers > 0 ? std::min(workers, MaxJobWorkers) : DefaultJobWorkerCount());
+}
 
 }  // namespace crumble::host

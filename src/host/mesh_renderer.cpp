@@ -10,7 +10,7 @@ const bool filterRegistered = RegisterComponent<MeshFilter>("MeshFilter", [](aut
   type.Field("Mesh", &MeshFilter::SharedMesh);
 });
 const bool rendererRegistered = RegisterComponent<MeshRenderer>("MeshRenderer", [](auto& type) {
-  type.Field("MaterialColor", &MeshRenderer::MaterialColor)
+  type.Field("MaterialColor", &MeshRenderer::MaterialColor, Between(0, 1))
       .Field("UseVertexColors", &MeshRenderer::UseVertexColors)
       .Field("UseVoxelTexture", &MeshRenderer::UseVoxelTexture)
       .Field("CastShadows", &MeshRenderer::CastShadows);

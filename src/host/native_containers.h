@@ -12,7 +12,7 @@
 //   Disposable                         what DisposeAll-style owners keep in lists
 //   NativeArray<T>                     fixed length, zero-filled
 //   NativeList<T>                      growable
-//   NativeHashMap<K, V>                open addressing, linear probing
+//   NativeHashMap<K, V>                dense entries behind an open-addressing index
 //
 // Threads: create, grow and dispose a container on the main thread only; worker jobs touch its
 // elements through views, never the container itself.
@@ -186,6 +186,13 @@ class NativeList final : public Disposable {
     data_[length_++] = value;
   }
   void Clear() { length_ = 0; }
+  /// Sets the length, growing the capacity as needed; elements past the old length are not
+  /// initialised: the caller writes every one of them before they are read.
+  void ResizeUninitialized(int length) {
+    if (length < 0) throw std::invalid_argument("NativeList: negative length");
+    Reserve(length);
+    length_ = length;
+  }
   void Reserve(int capacity) {
     if (!created_) throw std::logic_error("NativeList: used after Dispose");
     if (capacity <= capacity_) return;
@@ -207,8 +214,11 @@ class NativeList final : public Disposable {
 
 // --- NativeHashMap -------------------------------------------------------------------------------
 
-/// Hash map with open addressing and linear probing; removal shifts later entries back, so there
-/// are no tombstones. Enumeration order is the slot order (unspecified).
+/// Hash map whose entries sit densely in one array, found through an open-addressing index (linear
+/// probing; removal shifts later index entries back, so there are no tombstones, and moves the last
+/// entry into the hole). Enumerating, copying out and clearing therefore touch only the entries in
+/// use, not every slot of the index: a map that holds a handful of commands costs a handful, however
+/// large it once grew. Enumeration order is unspecified (it changes with removals).
 template <class K, class V, class Hash = std::hash<K>>
 class NativeHashMap final : public Disposable {
   static_assert(std::is_trivially_copyable_v<K> && std::is_trivially_copyable_v<V>,
@@ -216,12 +226,13 @@ class NativeHashMap final : public Disposable {
 
  public:
   NativeHashMap() = default;
+  /// Room for `initialCapacity` entries in the index; the entries' own array grows as they come.
   explicit NativeHashMap(int initialCapacity, Allocator allocator = Allocator::Persistent) : allocator_(allocator) {
     if (initialCapacity < 0) throw std::invalid_argument("NativeHashMap: negative capacity");
     created_ = true;
     int slots = 16;
     while (slots < initialCapacity * 2) slots *= 2;  // keep the load at most one half
-    Allocate(slots);
+    Rehash(slots);
   }
   NativeHashMap(const NativeHashMap&) = delete;
   NativeHashMap& operator=(const NativeHashMap&) = delete;
@@ -229,9 +240,11 @@ class NativeHashMap final : public Disposable {
   NativeHashMap& operator=(NativeHashMap&& o) noexcept {
     if (this != &o) {
       Dispose();
-      slots_ = std::exchange(o.slots_, nullptr);
+      index_ = std::exchange(o.index_, nullptr);
       slotCount_ = std::exchange(o.slotCount_, 0);
+      entries_ = std::exchange(o.entries_, nullptr);
       count_ = std::exchange(o.count_, 0);
+      capacity_ = std::exchange(o.capacity_, 0);
       created_ = std::exchange(o.created_, false);
       allocator_ = o.allocator_;
     }
@@ -240,9 +253,11 @@ class NativeHashMap final : public Disposable {
   ~NativeHashMap() override { Dispose(); }
 
   void Dispose() override {
-    native_detail::Free(slots_);
-    slots_ = nullptr;
-    slotCount_ = count_ = 0;
+    native_detail::Free(index_);
+    native_detail::Free(entries_);
+    index_ = nullptr;
+    entries_ = nullptr;
+    slotCount_ = count_ = capacity_ = 0;
     created_ = false;
   }
   bool IsCreated() const { return created_; }
@@ -252,13 +267,15 @@ class NativeHashMap final : public Disposable {
   /// Inserts or replaces.
   void Set(const K& key, const V& value) {
     RequireCreated();
-    if ((count_ + 1) * 2 > slotCount_) Allocate(slotCount_ * 2);
+    if ((count_ + 1) * 2 > slotCount_) Rehash(slotCount_ * 2);
     int i = Find(key);
-    if (slots_[i].used) {
-      slots_[i].value = value;
+    if (index_[i]) {
+      entries_[index_[i] - 1].value = value;
       return;
     }
-    slots_[i] = Slot{key, value, true};
+    if (count_ == capacity_) Grow(capacity_ < 16 ? 16 : capacity_ * 2);
+    entries_[count_] = Entry{key, value, i};
+    index_[i] = count_ + 1;
     ++count_;
   }
   /// Inserts when the key is absent; returns whether it did.
@@ -269,58 +286,65 @@ class NativeHashMap final : public Disposable {
   }
   bool TryGetValue(const K& key, V& value) const {
     if (count_ == 0) return false;
-    int i = Find(key);
-    if (!slots_[i].used) return false;
-    value = slots_[i].value;
+    int32_t at = index_[Find(key)];
+    if (!at) return false;
+    value = entries_[at - 1].value;
     return true;
   }
   bool ContainsKey(const K& key) const {
     if (count_ == 0) return false;
-    return slots_[Find(key)].used;
+    return index_[Find(key)] != 0;
   }
   bool Remove(const K& key) {
     if (count_ == 0) return false;
     int i = Find(key);
-    if (!slots_[i].used) return false;
-    // Backward-shift deletion: move later members of the probe run into the hole.
+    if (!index_[i]) return false;
+    int removed = index_[i] - 1;
+    // Backward-shift deletion in the index: move later members of the probe run into the hole.
     int mask = slotCount_ - 1;
     int hole = i;
-    for (int j = (i + 1) & mask; slots_[j].used; j = (j + 1) & mask) {
-      int home = Home(slots_[j].key);
+    for (int j = (i + 1) & mask; index_[j]; j = (j + 1) & mask) {
+      int home = Home(entries_[index_[j] - 1].key);
       // The entry at j may move into the hole when its home is not inside (hole, j].
       bool homeBetween = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
       if (!homeBetween) {
-        slots_[hole] = slots_[j];
+        index_[hole] = index_[j];
+        entries_[index_[hole] - 1].slot = hole;
         hole = j;
       }
     }
-    slots_[hole] = Slot{};
+    index_[hole] = 0;
+    // The last entry fills the removed one's place.
+    int last = count_ - 1;
+    if (removed != last) {
+      entries_[removed] = entries_[last];
+      index_[entries_[removed].slot] = removed + 1;
+    }
     --count_;
     return true;
   }
+  /// Empties the map; costs the entries in use.
   void Clear() {
-    if (slots_) std::memset(static_cast<void*>(slots_), 0, size_t(slotCount_) * sizeof(Slot));
+    for (int k = 0; k < count_; ++k) index_[entries_[k].slot] = 0;
     count_ = 0;
   }
   /// Calls f(key, value) for every entry.
   template <class F>
   void ForEach(F&& f) const {
-    for (int i = 0; i < slotCount_; ++i)
-      if (slots_[i].used) f(slots_[i].key, slots_[i].value);
+    for (int k = 0; k < count_; ++k) f(entries_[k].key, entries_[k].value);
   }
-  /// Copies every value into a new array (in slot order).
+  /// Copies every value into a new array.
   NativeArray<V> GetValueArray(Allocator allocator) const {
     NativeArray<V> values(count_, allocator);
-    int n = 0;
-    ForEach([&](const K&, const V& v) { values[n++] = v; });
+    for (int k = 0; k < count_; ++k) values[k] = entries_[k].value;
     return values;
   }
 
  private:
-  struct Slot {
+  struct Entry {
     K key;
     V value;
-    bool used;
+    int32_t slot;  // where the index refers to this entry
   };
 
   void RequireCreated() const {
@@ -333,31 +357,39 @@ class NativeHashMap final : public Disposable {
     h ^= h >> 33;
     return h;
   }
-  /// The slot holding `key`, or the empty slot where it would go.
+  /// The index slot referring to `key`, or the empty slot where it would go.
   int Find(const K& key) const {
     int mask = slotCount_ - 1;
     int i = Home(key);
-    while (slots_[i].used && !(slots_[i].key == key)) i = (i + 1) & mask;
+    while (index_[i] && !(entries_[index_[i] - 1].key == key)) i = (i + 1) & mask;
     return i;
   }
-  void Allocate(int slotCount) {
-    Slot* old = slots_;
-    int oldCount = slotCount_;
-    slots_ = static_cast<Slot*>(native_detail::AllocateZeroed(size_t(slotCount), sizeof(Slot)));
+  void Rehash(int slotCount) {
+    int32_t* grown = static_cast<int32_t*>(native_detail::AllocateZeroed(size_t(slotCount), sizeof(int32_t)));
+    native_detail::Free(index_);
+    index_ = grown;
     slotCount_ = slotCount;
-    count_ = 0;
-    for (int i = 0; i < oldCount; ++i)
-      if (old[i].used) {
-        int j = Find(old[i].key);
-        slots_[j] = old[i];
-        ++count_;
-      }
-    native_detail::Free(old);
+    int mask = slotCount_ - 1;
+    for (int k = 0; k < count_; ++k) {
+      int i = Home(entries_[k].key);
+      while (index_[i]) i = (i + 1) & mask;
+      index_[i] = k + 1;
+      entries_[k].slot = i;
+    }
+  }
+  void Grow(int capacity) {
+    Entry* grown = static_cast<Entry*>(native_detail::Allocate(size_t(capacity), sizeof(Entry)));
+    if (count_ > 0) std::memcpy(static_cast<void*>(grown), entries_, size_t(count_) * sizeof(Entry));
+    native_detail::Free(entries_);
+    entries_ = grown;
+    capacity_ = capacity;
   }
 
-  Slot* slots_ = nullptr;
+  int32_t* index_ = nullptr;  // entry number + 1, or 0 for an empty slot
   int slotCount_ = 0;
+  Entry* entries_ = nullptr;
   int count_ = 0;
+  int capacity_ = 0;
   bool created_ = false;
   Allocator allocator_ = Allocator::Persistent;
 };

@@ -92,7 +92,7 @@ class Builder {
     } else if (key == "layer") {
       int layer = 0;
       FieldCodec<int>::Read(layer, v, ctx_);
-      if (layer < 0 || layer > 31) ctx_.Fail("a layer is 0..31, found " + v.dump());
+      if (layer < 0 || layer > 31) ctx_.Fail("a layer is 0..31, found " + DescribeJson(v));
       object.SetLayer(layer);
     } else if (key == "position") {
       Vec3 p;
@@ -220,6 +220,21 @@ class Builder {
   std::vector<PendingFields> pending_;
 };
 
+/// Wakes the objects a file built. A component that refuses what the file gave it (in Awake or
+/// OnEnable) raises its own error, which is told with the file and the object it came from.
+void AwakeBuilt(Engine& engine, const std::vector<SceneObject*>& roots, const std::string& contentPath) {
+  for (size_t i = 0; i < roots.size(); ++i) {
+    try {
+      engine.AwakeHierarchy(*roots[i]);
+    } catch (const ContentError&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw ContentError(contentPath, "/objects/" + std::to_string(i),
+                         std::string("while the object's components awoke: ") + e.what());
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<SceneObject*> BuildObjects(Engine& engine, const Json& file, const std::string& contentPath, Scene* scene,
@@ -256,8 +271,7 @@ std::vector<SceneObject*> BuildObjects(Engine& engine, const Json& file, const s
       throw;
     }
   }
-  if (!engine.IsBuildingContent())
-    for (SceneObject* root : roots) engine.AwakeHierarchy(*root);
+  if (!engine.IsBuildingContent()) AwakeBuilt(engine, roots, contentPath);
   return roots;
 }
 
@@ -285,8 +299,7 @@ SceneObject* Instantiate(const ObjectTemplate& objectTemplate, Vec3 position, Qu
   }
   if (roots.empty()) return nullptr;
   roots.front()->GetTransform().SetPositionAndRotation(position, rotation);
-  if (!engine.IsBuildingContent())
-    for (SceneObject* root : roots) engine.AwakeHierarchy(*root);
+  if (!engine.IsBuildingContent()) AwakeBuilt(engine, roots, objectTemplate.ContentPath());
   return roots.front();
 }
 

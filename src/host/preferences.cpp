@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <system_error>
 
@@ -11,11 +12,25 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/asset_store.h"
+#include "host/content_error.h"
 #include "host/log.h"
 
 namespace crumble::host {
 
 namespace fs = std::filesystem;
+
+namespace {
+/// preferences.json.bad, or .bad.2, .bad.3 ... when earlier corrupt files are kept already.
+fs::path UnusedBadName(const fs::path& file) {
+  std::error_code ec;
+  for (int n = 1;; ++n) {
+    fs::path kept = file;
+    kept += n == 1 ? std::string(".bad") : ".bad." + std::to_string(n);
+    if (!fs::exists(fs::symlink_status(kept, ec))) return kept;
+  }
+}
+}  // namespace
 
 Preferences::Preferences(fs::path folder) {
   if (folder.empty()) return;
@@ -46,17 +61,27 @@ void Preferences::Load() {
   std::stringstream text;
   text << in.rdbuf();
   try {
-    auto json = nlohmann::json::parse(text.str());
+    if (in.bad()) throw std::runtime_error("cannot read the file");
+    nlohmann::json json;
+    try {
+      json = AssetStore::ParseJson(text.str(), file_.string());
+    } catch (const ContentError& e) {
+      throw std::runtime_error(e.Place().empty() ? e.Reason() : e.Place() + ": " + e.Reason());
+    }
     if (!json.is_object()) throw std::runtime_error("not a JSON object");
     std::map<std::string, int> loaded;
     for (auto& [key, value] : json.items()) {
       if (!value.is_number_integer()) throw std::runtime_error("\"" + key + "\" is not an integer");
-      loaded[key] = value.get<int>();
+      // A value outside 32 bits was not written by the game: wrapping it would invent a level.
+      bool fits = value.is_number_unsigned() ? value.get<uint64_t>() <= uint64_t(std::numeric_limits<int>::max())
+                                             : value.get<int64_t>() >= std::numeric_limits<int>::min() &&
+                                                   value.get<int64_t>() <= std::numeric_limits<int>::max();
+      if (!fits) throw std::runtime_error("\"" + key + "\" is outside the 32-bit range");
+      loaded[key] = int(value.get<int64_t>());
     }
     values_ = std::move(loaded);
   } catch (const std::exception& e) {
-    fs::path kept = file_;
-    kept += ".bad";
+    fs::path kept = UnusedBadName(file_);
     fs::rename(file_, kept, ec);
     LogWarning(file_.string() + ": unreadable preferences (" + e.what() + "); using defaults, the file is kept as " +
                kept.string());

@@ -1,4 +1,10 @@
 // Seeded random numbers. One generator per engine; `--seed N` makes a run reproducible.
+//
+// The bits come from std::mt19937_64, whose sequence the C++ standard fixes; the mappings from bits
+// to ranges, points and directions are this file's own (the standard library's distributions differ
+// between libraries), and use no floating-point function that may round differently elsewhere. So a
+// seed means the same run on every platform the game is built for.
+//
 // Not thread-safe: the engine owns its generator, and game code draws from it on the main thread
 // only.
 #pragma once
@@ -27,6 +33,8 @@ class Random {
   Vec3 OnUnitSphere();
   /// A uniformly drawn index of a list of `count` entries (every entry can be drawn); 0 when empty.
   int Index(int count) { return Range(0, count); }
+  /// Uniform integer in [0, span), without the bias of a plain modulo; 0 when span is 0.
+  uint64_t Below(uint64_t span);
 
  private:
   std::mt19937_64 engine_;

@@ -67,7 +67,18 @@ std::shared_ptr<SceneLoadOperation> SceneManager::Begin(int buildIndex) {
   op->name_ = list[size_t(buildIndex)];
   op->buildIndex_ = buildIndex;
   std::string contentPath = ScenePath(op->name_);
-  auto file = engine_.Assets().Resolve(contentPath);
+  // A scene file that is missing or leaves the content folder fails where the load completes, as a
+  // parse error does: the run ends with the error instead of a routine swallowing it.
+  std::filesystem::path file;
+  try {
+    file = engine_.Assets().Resolve(contentPath);
+  } catch (...) {
+    std::promise<Json> failed;
+    failed.set_exception(std::current_exception());
+    op->parsed_ = failed.get_future();
+    pending_.push_back(op);
+    return op;
+  }
   op->parsed_ = std::async(std::launch::async, [file, contentPath] { return AssetStore::ReadJsonFile(file, contentPath); });
   pending_.push_back(op);
   return op;

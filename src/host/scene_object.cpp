@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "host/assert.h"
 #include "host/engine.h"
 #include "host/scene.h"
 
@@ -73,6 +74,11 @@ void SceneObject::SetSceneRecursive(Scene* scene) {
 }
 
 void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
+  CRUMBLE_ASSERT(!destroyHooksRunning_,
+                 "SetParent on an object whose destruction hooks are running: move it out before destroying it");
+  CRUMBLE_ASSERT(!parent || !parent->destroyHooksRunning_,
+                 "SetParent under an object whose destruction hooks are running: its new children would be "
+                 "deleted without their own hooks; choose a parent that stays");
   if (parent == parent_) return;
   if (parent == this || (parent && parent->IsDescendantOf(*this)))
     throw std::invalid_argument("SceneObject::SetParent: an object cannot be parented under itself");

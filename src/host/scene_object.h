@@ -150,6 +150,7 @@ class SceneObject {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool markedForDestroy_ = false;
+  bool destroyHooksRunning_ = false;  // its subtree's OnDisable and OnDestroy hooks run now
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
   std::vector<std::unique_ptr<SceneObject>> children_;

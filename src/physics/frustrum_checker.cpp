@@ -14,7 +14,7 @@ namespace crumble {
 
 namespace {
 const bool registered = host::RegisterComponent<FrustrumChecker>("FrustrumChecker", [](auto& type) {
-  type.Field("UpdateFrequency", &FrustrumChecker::UpdateFrequency)
+  type.Field("UpdateFrequency", &FrustrumChecker::UpdateFrequency, host::Above(0).AtMost(3600))
       .Field("BoundsCustomProvider", &FrustrumChecker::BoundsCustomProvider);
 });
 

@@ -32,10 +32,9 @@ host::Routine VoxelCollidersPool::WarmUp() {
 }
 
 void VoxelCollidersPool::CreateNewInstance() {
-  host::SceneObject* object = nullptr;
   VoxelCollider* box = nullptr;
   if (!colliderTemplate) {
-    object = GameObject().GetEngine().CreateObject("Collider", &GameObject());
+    host::SceneObject* object = GameObject().GetEngine().CreateObject("Collider", &GameObject());
     // Built inactive: it would only enter the physics world to leave it again at once.
     object->SetActive(false);
     auto* body = object->AddComponent<host::RigidBody>();
@@ -43,31 +42,106 @@ void VoxelCollidersPool::CreateNewInstance() {
     box = object->AddComponent<VoxelCollider>();
     body->SetIsKinematic(true);
     box->Init(body, collider);
+  } else if (readyBox) {
+    box = CloneReadyBox();
   } else {
-    // Built without waking, as the code-built box is: a box that woke inactive would wait for its
-    // first frame among the engine's pending components, which every frame and every destruction
-    // walks. Its creation hook's work, filling RigidBody and Collider, is done here instead.
-    host::Engine& engine = GameObject().GetEngine();
-    engine.BeginContentBuild();
-    try {
-      object = host::Instantiate(*colliderTemplate, &GameObject());
-      if (object) object->SetActive(false);
-    } catch (...) {
-      engine.EndContentBuild();
-      throw;
-    }
-    engine.EndContentBuild();
-    box = object ? object->GetComponent<VoxelCollider>() : nullptr;
-    if (!box)
-      throw std::runtime_error(std::string(TemplatePath) + ": the \"Voxel Collider\" template has no VoxelCollider");
-    box->CopySerializedReferences();
+    box = InstantiateTemplate();
+    // Read before anyone configures the box for a use.
+    if (!readyBoxRead) readyBox = ReadReadyBox(*box);
+    readyBoxRead = true;
   }
   // Only turning about the vertical axis.
   if (host::RigidBody* body = box->RigidBody.Get()) body->SetFreezeRotation(true, body->FreezeRotationY(), true);
-  object->SetActive(false);
+  box->GameObject().SetActive(false);
   box->queuedInPool_ = true;
   voxelColliders.emplace_back(box);
   ++allocatedCount;
+}
+
+VoxelCollider* VoxelCollidersPool::InstantiateTemplate() {
+  // Built without waking, as the code-built box is: a box that woke inactive would wait for its
+  // first frame among the engine's pending components, which every frame and every destruction
+  // walks. Its creation hook's work, filling RigidBody and Collider, is done here instead.
+  host::Engine& engine = GameObject().GetEngine();
+  host::SceneObject* object = nullptr;
+  engine.BeginContentBuild();
+  try {
+    object = host::Instantiate(*colliderTemplate, &GameObject());
+    if (object) object->SetActive(false);
+  } catch (...) {
+    engine.EndContentBuild();
+    throw;
+  }
+  engine.EndContentBuild();
+  VoxelCollider* box = object ? object->GetComponent<VoxelCollider>() : nullptr;
+  if (!box)
+    throw std::runtime_error(std::string(TemplatePath) + ": the \"Voxel Collider\" template has no VoxelCollider");
+  box->CopySerializedReferences();
+  return box;
+}
+
+std::optional<VoxelCollidersPool::ReadyBox> VoxelCollidersPool::ReadReadyBox(const VoxelCollider& box) {
+  const host::SceneObject& object = box.GameObject();
+  const host::RigidBody* body = box.RigidBody.Get();
+  const auto* collider = dynamic_cast<const host::BoxCollider*>(box.Collider.Get());
+  // Cloning reproduces one object carrying exactly a body, a box collider and the VoxelCollider,
+  // referring to each other.
+  if (!body || !collider || object.ChildCount() != 0 || object.Components().size() != 3 ||
+      &body->GameObject() != &object || &collider->GameObject() != &object)
+    return std::nullopt;
+  ReadyBox ready;
+  ready.name = object.Name();
+  ready.layer = object.Layer();
+  const host::Transform& transform = box.GetTransform();
+  ready.localPosition = transform.LocalPosition();
+  ready.localRotation = transform.LocalRotation();
+  ready.localScale = transform.LocalScale();
+  ready.mass = body->Mass();
+  ready.kinematic = body->IsKinematic();
+  ready.interpolation = body->Interpolation();
+  ready.detectCollisions = body->DetectCollisions();
+  ready.useGravity = body->UseGravity();
+  ready.drag = body->Drag();
+  ready.angularDrag = body->AngularDrag();
+  ready.freeze[0] = body->FreezeRotationX();
+  ready.freeze[1] = body->FreezeRotationY();
+  ready.freeze[2] = body->FreezeRotationZ();
+  ready.boxSize = collider->Size();
+  ready.boxCenter = collider->Center();
+  ready.boxIsTrigger = collider->IsTrigger();
+  ready.scale = box.Scale;
+  ready.size = box.Size;
+  return ready;
+}
+
+VoxelCollider* VoxelCollidersPool::CloneReadyBox() {
+  const ReadyBox& ready = *readyBox;
+  host::SceneObject* object = GameObject().GetEngine().CreateObject(ready.name, &GameObject());
+  object->SetActive(false);
+  object->SetLayer(ready.layer);
+  host::Transform& transform = object->GetTransform();
+  transform.SetLocalPositionAndRotation(ready.localPosition, ready.localRotation);
+  transform.SetLocalScale(ready.localScale);
+  auto* body = object->AddComponent<host::RigidBody>();
+  body->SetMass(ready.mass);
+  body->SetIsKinematic(ready.kinematic);
+  body->SetInterpolation(ready.interpolation);
+  body->SetDetectCollisions(ready.detectCollisions);
+  body->SetUseGravity(ready.useGravity);
+  body->SetDrag(ready.drag);
+  body->SetAngularDrag(ready.angularDrag);
+  body->SetFreezeRotation(ready.freeze[0], ready.freeze[1], ready.freeze[2]);
+  auto* collider = object->AddComponent<host::BoxCollider>();
+  collider->SetSize(ready.boxSize);
+  collider->SetCenter(ready.boxCenter);
+  collider->SetIsTrigger(ready.boxIsTrigger);
+  auto* box = object->AddComponent<VoxelCollider>();
+  box->Scale = ready.scale;
+  box->Size = ready.size;
+  box->serializedRigidbody.Reset(body);
+  box->serializedCollider.Reset(collider);
+  box->Init(body, collider);
+  return box;
 }
 
 VoxelCollider& VoxelCollidersPool::Pop() {

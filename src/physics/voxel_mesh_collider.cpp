@@ -164,11 +164,11 @@ void VoxelColliderTrigger::OnTriggerEnter(host::Collider& other) {
 namespace {
 const bool registered = [] {
   host::RegisterComponent<VoxelMeshCollider>("VoxelMeshCollider", [](host::TypeBuilder<VoxelMeshCollider>& type) {
-    type.Field("AttachedLayerIndex", &VoxelMeshCollider::AttachedLayerIndex)
-        .Field("DetachedLayerIndex", &VoxelMeshCollider::DetachedLayerIndex)
-        .Field("DetachedVoxelsLifetiem", &VoxelMeshCollider::DetachedVoxelsLifetiem)
+    type.Field("AttachedLayerIndex", &VoxelMeshCollider::AttachedLayerIndex, host::Between(0, 31))
+        .Field("DetachedLayerIndex", &VoxelMeshCollider::DetachedLayerIndex, host::Between(0, 31))
+        .Field("DetachedVoxelsLifetiem", &VoxelMeshCollider::DetachedVoxelsLifetiem, host::Between(0, 3600))
         .Field("GenerateStaticColliders", &VoxelMeshCollider::GenerateStaticColliders)
-        .Field("CollidersGenerationSteps", &VoxelMeshCollider::CollidersGenerationSteps)
+        .Field("CollidersGenerationSteps", &VoxelMeshCollider::CollidersGenerationSteps, host::Between(1, 1000))
         .Field("voxelMesh", &VoxelMeshCollider::voxelMesh);
   });
   host::RegisterComponent<VoxelColliderTrigger>("VoxelColliderTrigger");

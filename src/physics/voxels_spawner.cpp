@@ -81,11 +81,11 @@ bool VoxelsSpawner::PointsAtMe(Vec2 screen) const {
 namespace {
 const bool registered = [] {
   host::RegisterStruct<SpawnCountRange>("SpawnCountRange", [](host::TypeBuilder<SpawnCountRange>& type) {
-    type.Field("x", &SpawnCountRange::x).Field("y", &SpawnCountRange::y);
+    type.Field("x", &SpawnCountRange::x, host::Between(0, 10000)).Field("y", &SpawnCountRange::y, host::Between(0, 10000));
   });
   host::RegisterComponent<VoxelsSpawner>("VoxelsSpawner", [](host::TypeBuilder<VoxelsSpawner>& type) {
     type.Field("Template", &VoxelsSpawner::Template)
-        .Field("ForceRange", &VoxelsSpawner::ForceRange)
+        .Field("ForceRange", &VoxelsSpawner::ForceRange, host::Between(0, 1e6))
         .Field("SpawnCount", &VoxelsSpawner::SpawnCount);
   });
   return true;

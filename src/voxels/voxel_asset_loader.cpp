@@ -6,7 +6,8 @@
 //   2. The asset loader       builtin:empty-voxels, .vox models and JSON descriptors
 //   3. Importing a model      MakeVoxelMeshAsset
 //   4. Reading a descriptor   ReadVoxelMeshAsset
-//   5. Writing a descriptor   ColorToHex, WriteVoxelMeshAsset
+//   5. What an asset costs    CountExposedFaces, CheckAssetCost
+//   6. Writing a descriptor   ColorToJson, ColorToHex, WriteVoxelMeshAsset
 #include "voxels/voxel_asset_loader.h"
 
 #include <cmath>
@@ -30,7 +31,7 @@ float ReadNumberAtLeast(const host::Json& value, float minimum, bool inclusive, 
   float v = host::ReadFloat(value, ctx);
   if (!std::isfinite(v) || (inclusive ? v < minimum : v <= minimum))
     ctx.Fail("expected a number " + std::string(inclusive ? ">= " : "> ") + std::to_string(minimum) + ", found " +
-             value.dump());
+             host::DescribeJson(value));
   return v;
 }
 
@@ -191,6 +192,7 @@ const bool loaderRegistered = host::RegisterAssetLoader<VoxelMeshAsset>([](const
   if (request.file.empty()) throw host::ContentError(request.contentPath, "", "no such built-in voxel asset");
   if (request.file.extension() == ".vox") {
     auto asset = MakeVoxelMeshAsset(ReadVoxFile(request.file, request.contentPath));
+    CheckAssetCost(asset->GetVoxelData(), request.contentPath);
     asset->Name = request.file.stem().string();
     asset->Target = request.contentPath;
     return asset;
@@ -201,6 +203,7 @@ const bool loaderRegistered = host::RegisterAssetLoader<VoxelMeshAsset>([](const
     std::filesystem::path file = request.engine.Assets().Resolve(source, &ctx);
     return ReadVoxFile(file, source, VoxReadOptions{merge});
   });
+  CheckAssetCost(asset->GetVoxelData(), request.contentPath);
   asset->Name = request.file.stem().string();
   return asset;
 });
@@ -329,6 +332,34 @@ std::shared_ptr<VoxelMeshAsset> ReadVoxelMeshAsset(
   return asset;
 }
 
+// --- What an asset costs -----------------------------------------------------------------------
+
+int64_t CountExposedFaces(const VoxelDataMap& voxels) {
+  static const Vec3i Sides[6] = {Vec3i(1, 0, 0), Vec3i(-1, 0, 0), Vec3i(0, 1, 0),
+                                 Vec3i(0, -1, 0), Vec3i(0, 0, 1), Vec3i(0, 0, -1)};
+  int64_t faces = 0;
+  for (const auto& [v, data] : voxels)
+    for (const Vec3i& side : Sides)
+      if (!voxels.count(Vec3i(v.x + side.x, v.y + side.y, v.z + side.z))) ++faces;
+  return faces;
+}
+
+void CheckAssetCost(const VoxelDataMap& voxels, const std::string& file) {
+  int64_t faces = CountExposedFaces(voxels);
+  if (faces > VoxelAssetLimits::MaxExposedFaces)
+    throw host::ContentError(file, "",
+                             "the model shows " + std::to_string(faces) + " voxel faces (limit " +
+                                 std::to_string(VoxelAssetLimits::MaxExposedFaces) +
+                                 "): fill it in or split it into smaller models");
+}
+
+host::Json ColorToJson(Rgba color) {
+  bool onGrid = true;
+  for (int i = 0; i < 4; ++i) onGrid = onGrid && float(std::lround(color[i] * 255.0f)) / 255.0f == color[i];
+  if (onGrid) return ColorToHex(color);
+  return host::Json::array({color.r, color.g, color.b, color.a});
+}
+
 // --- Writing a descriptor ----------------------------------------------------------------------
 
 std::string ColorToHex(Rgba color) {
@@ -346,7 +377,7 @@ host::Json WriteVoxelMeshAsset(const VoxelMeshAsset& asset) {
   json["Durability"] = asset.Durability;
   host::Json voxels = host::Json::array();
   for (const auto& [v, data] : asset.GetVoxelData()) {
-    host::Json item = host::Json::array({v.x, v.y, v.z, ColorToHex(data.Color)});
+    host::Json item = host::Json::array({v.x, v.y, v.z, ColorToJson(data.Color)});
     if (data.SideDurability != 1.0f) item.push_back(data.SideDurability);
     voxels.push_back(std::move(item));
   }
@@ -356,7 +387,7 @@ host::Json WriteVoxelMeshAsset(const VoxelMeshAsset& asset) {
     for (const auto& s : asset.Swatches()) {
       host::Json list = host::Json::array();
       for (Vec3i v : s.Voxels) list.push_back({v.x, v.y, v.z});
-      swatches.push_back({{"Color", ColorToHex(s.Color)}, {"Voxels", list}});
+      swatches.push_back({{"Color", ColorToJson(s.Color)}, {"Voxels", list}});
     }
     json["Swatches"] = std::move(swatches);
   }

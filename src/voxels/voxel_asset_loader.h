@@ -30,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <cstdint>
 #include <string>
 
 #include "host/field_codec.h"
@@ -50,6 +51,18 @@ struct VoxImportSettings {
   std::map<int, float> PaletteSideDurability;
 };
 
+/// What one asset may cost. Every exposed voxel face becomes a quad of the mesh (four vertices, six
+/// indices and the buffers around them, a few hundred bytes): a small checkerboard model could
+/// otherwise ask for gigabytes.
+struct VoxelAssetLimits {
+  static constexpr int64_t MaxExposedFaces = int64_t(1) << 20;
+};
+
+/// Faces of the voxels not covered by a neighbouring voxel: the quads a mesh of them shows.
+int64_t CountExposedFaces(const VoxelDataMap& voxels);
+/// Raises a ContentError naming `file` when the voxels would cost more than the limits allow.
+void CheckAssetCost(const VoxelDataMap& voxels, const std::string& file);
+
 /// The asset of an imported model: its voxels in file order, coloured from its palette.
 std::shared_ptr<VoxelMeshAsset> MakeVoxelMeshAsset(const VoxScene& scene, const VoxImportSettings& settings = {});
 
@@ -63,5 +76,8 @@ host::Json WriteVoxelMeshAsset(const VoxelMeshAsset& asset);
 
 /// "#rrggbb", or "#rrggbbaa" when the colour is not opaque.
 std::string ColorToHex(Rgba color);
+/// The colour as a descriptor writes it: hex when every channel lies on the 8-bit grid (as every
+/// colour of a model does), otherwise the four numbers, so that it reads back unchanged.
+host::Json ColorToJson(Rgba color);
 
 }  // namespace crumble

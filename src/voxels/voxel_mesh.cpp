@@ -58,7 +58,7 @@ const bool componentRegistered = host::RegisterComponent<VoxelMesh>("VoxelMesh",
       .Field("meshRenderer", &VoxelMesh::meshRenderer)
       .Field("meshFilter", &VoxelMesh::meshFilter)
       .Field("meshAsset", &VoxelMesh::meshAsset)
-      .Field("voxelSize", &VoxelMesh::voxelSize);
+      .Field("voxelSize", &VoxelMesh::voxelSize, host::Above(0).AtMost(1000));
 });
 
 const bool startupRegistered = host::RegisterStartupHook(host::StartupPhase::SubsystemRegistration,
@@ -594,24 +594,63 @@ void VoxelMesh::InitializeWithVoxelData(MeshDisplayType type) {
   UpdateBounds();
 }
 
+namespace {
+
+/// One bit per cell over a box of coordinates with an empty border of one cell all round, so that
+/// the six neighbours of any voxel inside can be read without a bounds test.
+class OccupancyBits {
+ public:
+  OccupancyBits(Vec3i lowest, Vec3i highest) : origin_(lowest - Vec3i(1, 1, 1)) {
+    Vec3i size = highest - lowest + Vec3i(3, 3, 3);
+    strideY_ = int64_t(size.x);
+    strideZ_ = strideY_ * size.y;
+    bits_.assign(size_t((strideZ_ * size.z + 63) / 64), 0);
+    // The offset of each side's neighbour, in bits.
+    for (int i = 0; i < 6; ++i) {
+      Vec3i n = VoxelMesh::sides[size_t(i)].Normal;
+      neighbour_[i] = n.x + n.y * strideY_ + n.z * strideZ_;
+    }
+  }
+  int64_t Index(Vec3i v) const {
+    Vec3i c = v - origin_;
+    return c.x + c.y * strideY_ + c.z * strideZ_;
+  }
+  void Set(int64_t index) { bits_[size_t(index >> 6)] |= uint64_t(1) << (index & 63); }
+  bool Test(int64_t index) const { return (bits_[size_t(index >> 6)] >> (index & 63)) & 1u; }
+  /// Bit i set when the neighbour across side i is empty.
+  uint8_t ExposedSides(int64_t index) const {
+    uint8_t mask = 0;
+    for (int i = 0; i < 6; ++i) mask |= uint8_t(!Test(index + neighbour_[i])) << i;
+    return mask;
+  }
+
+ private:
+  Vec3i origin_;
+  int64_t strideY_ = 0, strideZ_ = 0;
+  int64_t neighbour_[6] = {};
+  std::vector<uint64_t> bits_;
+};
+
+}  // namespace
+
 void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, MeshDisplayType type) {
   if (voxels.empty()) return;
   // Every voxel of the asset is present now and the slot queue is empty, so this gives exactly
-  // the quads, slots and indices that adding each exposed side in asset order would, with the grid
-  // answering the neighbour tests and every list allocated once.
+  // the quads, slots and indices that adding each exposed side in asset order would. The
+  // neighbour tests read a bit grid of the voxels, and every quad and index is written once,
+  // straight into its place in lists sized up front.
   Vec3i lowest = voxels.begin()->first, highest = lowest;
   for (const auto& [v, data] : voxels) {
-    if (voxelInfos.TryAdd(v, VoxelInfo(v))) ++voxelInfoCount;
     lowest = Min(lowest, v);
     highest = Max(highest, v);
   }
+  OccupancyBits occupied(lowest, highest);
+  for (const auto& [v, data] : voxels) occupied.Set(occupied.Index(v));
   std::vector<uint8_t> exposed(voxels.size());
   int faces = 0;
   size_t n = 0;
   for (const auto& [v, data] : voxels) {
-    uint8_t mask = 0;
-    for (int i = 0; i < 6; ++i)
-      if (!voxelInfos.ContainsKey(v + sides[size_t(i)].Normal)) mask |= uint8_t(1 << i);
+    uint8_t mask = occupied.ExposedSides(occupied.Index(v));
     exposed[n++] = mask;
     faces += std::popcount(mask);
   }
@@ -622,31 +661,51 @@ void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, MeshDisplayType type) {
   if (wideIndecies.IsCreated()) wideIndecies.Reserve(6 * capacity);
   else indecies.Reserve(6 * capacity);
 
+  vertexData.ResizeUninitialized(faces);
+  SideData* quads = vertexData.Data();
+  int slot = 0;
   n = 0;
   for (const auto& [v, data] : voxels) {
     uint8_t mask = exposed[n++];
-    if (!mask) continue;
-    Rgba color = type == MeshDisplayType::Durability ? Rgba(data.SideDurability, 0.0f, 0.0f, 1.0f) : data.Color;
-    Vec4 offset(LocalCentre(v), 0.0f);
     VoxelInfo info(v);
-    for (int i = 0; i < 6; ++i) {
-      if (!(mask & (1 << i))) continue;
-      SideData quad = prototype[i];
-      for (int corner = 0; corner < 4; ++corner) {
-        quad.Corner(corner).Position += offset;
-        quad.Corner(corner).Color = color;
+    if (mask) {
+      Rgba color = type == MeshDisplayType::Durability ? Rgba(data.SideDurability, 0.0f, 0.0f, 1.0f) : data.Color;
+      Vec4 offset(LocalCentre(v), 0.0f);
+      for (int i = 0; i < 6; ++i) {
+        if (!(mask & (1 << i))) continue;
+        const SideData& from = prototype[i];
+        SideData& quad = quads[slot];
+        for (int corner = 0; corner < 4; ++corner) {
+          const crumble::VertexData& a = from.Corner(corner);
+          quad.Corner(corner) = crumble::VertexData(a.Position + offset, color, a.Normal, a.UV);
+        }
+        info[i] = int32_t(slot++);
       }
-      uint32_t slot = uint32_t(vertexData.Length());
-      vertexData.Add(quad);
-      AppendIndices(slot);
-      info[i] = int32_t(slot);
     }
-    voxelInfos.Set(v, info);
+    if (voxelInfos.TryAdd(v, info)) ++voxelInfoCount;
   }
+  if (wideIndecies.IsCreated()) AppendSlotIndices(wideIndecies, faces);
+  else AppendSlotIndices(indecies, faces);
   if (faces > 0) {
     geometryIsDirty = true;
     Vec3 half(voxelSize / 2.0f);
     GrowDrawBounds(LocalCentre(lowest) - half, LocalCentre(highest) + half);
+  }
+}
+
+template <class IndexType>
+void VoxelMesh::AppendSlotIndices(host::NativeList<IndexType>& list, int slots) {
+  int first = list.Length() / 6;
+  list.ResizeUninitialized(list.Length() + 6 * slots);
+  IndexType* out = list.Data() + 6 * first;
+  for (int s = first; s < first + slots; ++s, out += 6) {
+    auto base = IndexType(4 * s);
+    out[0] = IndexType(base + 1);
+    out[1] = base;
+    out[2] = IndexType(base + 2);
+    out[3] = IndexType(base + 3);
+    out[4] = IndexType(base + 2);
+    out[5] = base;
   }
 }
 
@@ -747,6 +806,18 @@ void VoxelMesh::RecomputeDrawBounds() {
   hasDrawBounds = any;
   drawMin = lo;
   drawMax = hi;
+  exactBoundsLiveQuads = LiveQuadCount();
+  exactBoundsVolume = any ? DrawBoundsVolume() : 0.0f;
+}
+
+float VoxelMesh::DrawBoundsVolume() const {
+  Vec3 extent = glm::max(drawMax - drawMin, Vec3(voxelSize));
+  return extent.x * extent.y * extent.z;
+}
+
+bool VoxelMesh::DrawBoundsAreStale() const {
+  if (!hasDrawBounds) return false;
+  return LiveQuadCount() * 2 < exactBoundsLiveQuads || DrawBoundsVolume() > 8.0f * exactBoundsVolume;
 }
 
 Aabb VoxelMesh::VisibilityBounds() const {
@@ -850,11 +921,16 @@ void VoxelMesh::Upload() {
   mesh->SetSubMesh(0, host::SubMeshDescriptor{0, indexCount});
   mesh->UploadMeshData();
 
-  // Small meshes get exact bounds again (moving voxels leave old places); on large ones the box
-  // grows over the changed quads, which contains every drawn quad at a cost in proportion to the
-  // changes.
-  if (whole || slots <= ExactBoundsSlotLimit) RecomputeDrawBounds();
-  else GrowDrawBoundsOverChangedSlots();
+  // The box grows over the quads written since the last upload, so it contains every drawn quad
+  // at a cost in proportion to the changes. Quads that moved away or went leave it too large: it
+  // is made exact again (a walk over every slot) only once the mesh holds half the live quads it
+  // had when the box was last exact, or the box has grown past eight times its exact volume.
+  if (whole) {
+    RecomputeDrawBounds();
+  } else {
+    GrowDrawBoundsOverChangedSlots();
+    if (DrawBoundsAreStale()) RecomputeDrawBounds();
+  }
   mesh->SetBounds(VisibilityBounds());
   changedSlotChunks.assign(changedSlotChunks.size(), 0);
   meshHoldsQuads = true;

@@ -246,13 +246,17 @@ class VoxelMesh : public host::Component {
   void SwitchToWideIndices();
   /// The quads of a freshly initialised mesh.
   void BuildQuads(const VoxelDataMap& voxels, MeshDisplayType type);
+  /// Appends the six indices of each of `slots` slots after those already listed.
+  template <class IndexType>
+  static void AppendSlotIndices(host::NativeList<IndexType>& list, int slots);
   void SubscribeToAsset();
   void UnsubscribeFromAsset();
   void GrowDrawBounds(Vec3 min, Vec3 max);
   void RecomputeDrawBounds();
   void Upload();
-  /// Up to this many slots, every upload recomputes the visibility bounds exactly.
-  static constexpr int ExactBoundsSlotLimit = 16384;
+  float DrawBoundsVolume() const;
+  /// The grown box may be much larger than what is drawn (see Upload).
+  bool DrawBoundsAreStale() const;
   void MarkSlotChanged(uint32_t slot);
   void GrowDrawBoundsOverChangedSlots();
   host::Routine UpdateRoutine();
@@ -286,6 +290,9 @@ class VoxelMesh : public host::Component {
   bool hasDrawBounds = false;
   Vec3 drawMin{0.0f};
   Vec3 drawMax{0.0f};
+  // What the box covered when it was last made exact.
+  int exactBoundsLiveQuads = 0;
+  float exactBoundsVolume = 0.0f;
 
   bool hasWorldToLocal = false;
   uint64_t worldToLocalVersion = 0;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,14 @@ const bool widgetRegistered = RegisterComponent<Widget>("TestWidget", [](auto& t
       .Field("Target", &Widget::Target)
       .Field("Partner", &Widget::Partner);
 });
+
+struct Picky : Component {
+  int Size = 1;
+  void Awake() override {
+    if (Size > 10) throw std::invalid_argument("Picky: Size above 10 cannot be shown");
+  }
+};
+const bool pickyRegistered = RegisterComponent<Picky>("TestPicky", [](auto& type) { type.Field("Size", &Picky::Size); });
 
 class ContentLoadingTest : public ::testing::Test {
  protected:
@@ -141,6 +152,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "absolute"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ContentLoadingTest, AComponentRefusingItsFieldsWhenItAwakesNamesTheFileAndTheObject) {
+  Engine engine(Options());
+  engine.CreateScene("s");
+  try {
+    Build(engine, R"({"objects": [{"name": "A"}, {"name": "B", "components": [{"type": "TestPicky", "Size": 11}]}]})");
+    FAIL();
+  } catch (const ContentError& e) {
+    EXPECT_EQ(e.File(), "scenes/test.json");
+    EXPECT_EQ(e.Place(), "/objects/1");
+    EXPECT_NE(e.Reason().find("Picky: Size above 10"), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(ContentLoadingTest, TemplatesAreInstantiatedWithTheirOwnIdsAndOverrides) {
   content.Write("templates/pair.json", R"({"objects": [
     {"name": "Pair", "components": [{"type": "TestWidget", "Count": 1, "Partner": "#other"}],
@@ -210,6 +234,71 @@ TEST_F(SceneLoadingTest, MalformedSceneFileNamesItsFile) {
   } catch (const ContentError& e) {
     EXPECT_EQ(e.File(), "scenes/second.json");
     EXPECT_NE(e.Reason().find("invalid JSON"), std::string::npos);
+  }
+}
+
+TEST_F(SceneLoadingTest, AListedSceneThatCannotBeReadFailsTheFrameLikeAParseError) {
+  testing::TempFolder outside;
+  outside.Write("elsewhere.json", R"({"objects": []})");
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing", [&] { std::filesystem::remove(content.Path() / "scenes/second.json"); }, "missing file"},
+      {"directory",
+       [&] {
+         std::filesystem::remove(content.Path() / "scenes/second.json");
+         std::filesystem::create_directory(content.Path() / "scenes/second.json");
+       },
+       "missing file"},
+      {"link out of the content folder",
+       [&] {
+         std::filesystem::remove(content.Path() / "scenes/second.json");
+         std::filesystem::create_symlink(outside.Path() / "elsewhere.json", content.Path() / "scenes/second.json");
+       },
+       "leaves the content folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.make();
+    Engine engine(Options());
+    engine.Startup();
+    auto op = engine.Scenes().LoadSceneAsync("second");
+    try {
+      engine.RunFrame();
+      ADD_FAILURE() << "expected the frame to fail";
+    } catch (const ContentError& e) {
+      EXPECT_EQ(e.File(), "scenes/second.json");
+      EXPECT_NE(e.Reason().find(c.reason), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(op->IsDone());
+    std::filesystem::remove_all(content.Path() / "scenes/second.json");
+  }
+}
+
+struct DestroyRecorder : Component {
+  std::vector<int>* log = nullptr;
+  int id = 0;
+  void OnDestroy() override { log->push_back(id); }
+};
+
+TEST_F(ContentLoadingTest, UnloadingDestroysRootsInSceneOrder) {
+  // Teardown walks the roots from the back of the list (linear in their count): the order the
+  // hooks see stays the scene's.
+  std::vector<int> log;
+  {
+    Engine engine(Options());
+    engine.CreateScene("s");
+    for (int i = 0; i < 5; ++i) {
+      auto* r = engine.CreateObject("o", nullptr)->AddComponent<DestroyRecorder>();
+      r->log = &log;
+      r->id = i;
+    }
+    engine.UnloadAllScenes();
+    EXPECT_EQ(log, (std::vector<int>{0, 1, 2, 3, 4}));
   }
 }
 

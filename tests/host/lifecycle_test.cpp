@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,43 @@ TEST(ClockTest, HeadlessFramesAdvanceBySixtiethsAndFixedStepsKeepUp) {
   EXPECT_NEAR(engine.GetClock().Time(), 1.0f, 1e-4f);
   // One second of game time holds 50 steps of 0.02 s (the first frame of a new component starts it).
   EXPECT_NEAR(counter->fixed, 50, 1);
+}
+
+TEST(EnginePhaseTimingsTest, WhatIsDrawnDuringAFrameReadsTheLastCompleteFrame) {
+  Engine engine;
+  std::vector<std::string> seenWhileDrawing;
+  auto lifetime = std::make_shared<int>(0);
+  engine.OnRender.Subscribe(lifetime, [&] {
+    seenWhileDrawing.clear();
+    for (const auto& phase : engine.LastPhaseTimings()) seenWhileDrawing.push_back(phase.name);
+  });
+  engine.RunFrame();
+  engine.RunFrame();
+  ASSERT_FALSE(seenWhileDrawing.empty());
+  EXPECT_EQ(seenWhileDrawing.back(), "destruction") << "every phase of the frame before, drawing included";
+  EXPECT_NE(std::find(seenWhileDrawing.begin(), seenWhileDrawing.end(), "visibility and drawing"), seenWhileDrawing.end());
+}
+
+}  // namespace
+}  // namespace crumble::host
+
+namespace crumble::host {
+namespace {
+
+// Unloading the scenes (a scene load, the engine's end) takes objects and components already
+// marked for destruction with them, and never reads them afterwards.
+TEST(SceneUnloadTest, ObjectsMarkedForDestructionGoWithTheirScene) {
+  Engine engine;
+  SceneObject* doomed = engine.CreateObject("Doomed");
+  SceneObject* kept = engine.CreateObject("Kept");
+  engine.DontDestroyOnLoad(kept);
+  Component* part = kept->AddComponent<Component>();
+  engine.Destroy(doomed);
+  engine.Destroy(engine.CreateObject("Holder")->AddComponent<Component>());
+  engine.Destroy(part);
+  engine.UnloadAllScenes();
+  engine.RunFrame();
+  EXPECT_TRUE(kept->Components().empty()) << "the survivor's marked component is still destroyed";
 }
 
 }  // namespace

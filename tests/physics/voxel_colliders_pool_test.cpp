@@ -7,6 +7,7 @@
 #include "host/physics/physics.h"
 #include "physics/voxel_collider.h"
 #include "physics/voxel_collider_extensions.h"
+#include "support/temp_folder.h"
 #include "voxel_physics_fixture.h"
 
 namespace crumble {
@@ -196,6 +197,60 @@ TEST(VoxelCollidersPoolTemplate, BoxesComeFromTheVoxelColliderTemplate) {
   EXPECT_EQ(box.RigidBody.Get(), box.GameObject().GetComponent<host::RigidBody>()) << "filled from the authored references";
   EXPECT_TRUE(box.RigidBody->IsKinematic());
   EXPECT_TRUE(box.RigidBody->FreezeRotationX() && box.RigidBody->FreezeRotationZ());
+}
+
+// Only the first box is built from the template; the others must carry all of its settings.
+TEST(VoxelCollidersPoolTemplate, EveryBoxCarriesTheTemplatesSettings) {
+  struct Case {
+    const char* name;
+    const char* extraChild;
+  } cases[] = {{"one object: later boxes are made from the first one's settings", ""},
+               {"a template with a child: every box is instantiated", R"(, "children": [{"name": "Marker"}])"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempFolder content;
+    content.Write("templates/voxel_collider.json", std::string(R"({"objects": [{
+      "name": "Custom Box", "layer": 9, "scale": [1, 2, 1], "components": [
+        {"type": "RigidBody", "id": "body", "IsKinematic": true, "Mass": 3, "Drag": 0.5, "AngularDrag": 0.25,
+         "UseGravity": false, "Interpolation": "Interpolate", "FreezeRotationY": true},
+        {"type": "BoxCollider", "id": "box", "Size": [0.5, 0.5, 0.5], "Center": [0.1, 0, 0]},
+        {"type": "VoxelCollider", "Scale": 2, "Size": 0.3, "serializedRigidbody": "#body", "serializedCollider": "#box"}]
+      )") + c.extraChild + "}]}");
+    host::EngineOptions options;
+    options.contentRoot = content.Path();
+    host::Engine engine(options);
+    SingletonVoxelCollidersPool::Init();
+    VoxelCollidersPool& pool = *SingletonVoxelCollidersPool::Pool();
+    ASSERT_TRUE(pool.HasTemplate());
+    for (int i = 0; i < 3; ++i) {
+      VoxelCollider& box = pool.Pop();
+      SCOPED_TRACE("box " + std::to_string(i));
+      const host::SceneObject& object = box.GameObject();
+      EXPECT_EQ(object.Name(), "Custom Box");
+      EXPECT_EQ(object.Layer(), 9);
+      EXPECT_EQ(object.GetTransform().LocalScale(), Vec3(1, 2, 1));
+      EXPECT_EQ(object.ChildCount(), c.extraChild[0] ? 1 : 0);
+      EXPECT_FALSE(object.ActiveSelf());
+      ASSERT_TRUE(box.RigidBody && box.Collider);
+      EXPECT_EQ(box.RigidBody.Get(), object.GetComponent<host::RigidBody>());
+      EXPECT_EQ(box.Collider.Get(), object.GetComponent<host::BoxCollider>());
+      EXPECT_EQ(box.serializedRigidbody.Get(), box.RigidBody.Get());
+      const host::RigidBody& body = *box.RigidBody;
+      EXPECT_TRUE(body.IsKinematic());
+      EXPECT_EQ(body.Mass(), 3.0f);
+      EXPECT_EQ(body.Drag(), 0.5f);
+      EXPECT_EQ(body.AngularDrag(), 0.25f);
+      EXPECT_FALSE(body.UseGravity());
+      EXPECT_EQ(body.Interpolation(), host::RigidBodyInterpolation::Interpolate);
+      EXPECT_TRUE(body.FreezeRotationX() && body.FreezeRotationY() && body.FreezeRotationZ());
+      EXPECT_EQ(box.Collider->Size(), Vec3(0.5f));
+      EXPECT_EQ(box.Collider->Center(), Vec3(0.1f, 0, 0));
+      EXPECT_EQ(box.Scale, 2.0f);
+      EXPECT_EQ(box.Size, 0.3f);
+      // A box in use changes; the boxes made after it do not take its changes.
+      VoxelColliderExtensions::WithSize(VoxelColliderExtensions::AsDetached(box), 0.9f);
+    }
+  }
 }
 
 TEST(VoxelCollidersPoolTemplate, ThePoolGoesWithItsEngine) {

@@ -361,3 +361,55 @@ TEST(RenderScreenshotSchedule, OnePicturePerIntervalAndNoBurstAfterALongFrame) {
 
 }  // namespace
 }  // namespace crumble::host
+
+namespace crumble::host {
+namespace {
+
+// The first finger is the pointer (in drawable pixels, origin bottom-left); a second finger is
+// ignored; a window that loses focus mid-drag ends the gesture where the finger last was.
+TEST(RenderHostWindow, FingersDriveThePointerAndLosingFocusEndsTheDrag) {
+  testing::TempFolder folder;
+  Engine engine;
+  CubeScene scene(engine);
+  RenderOptions options = PictureOptions(folder.Path() / "shot.png");
+  options.offscreen = true;
+  AttachRenderer(engine, options);
+  auto push = [](SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); };
+  auto finger = [](Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+  };
+  float width = float(engine.ScreenWidth()), height = float(engine.ScreenHeight());
+  push(finger(SDL_FINGERDOWN, 1, 0.25f, 0.5f));
+  push(finger(SDL_FINGERDOWN, 2, 0.9f, 0.9f));
+  push(finger(SDL_FINGERMOTION, 1, 0.5f, 0.25f));
+  push(finger(SDL_FINGERMOTION, 2, 0.1f, 0.1f));
+  engine.RunFrame();
+  Input& input = engine.GetInput();
+  EXPECT_TRUE(input.PointerIsHeld());
+  EXPECT_NEAR(input.PointerPosition().x, 0.5f * width, 1e-3f);
+  EXPECT_NEAR(input.PointerPosition().y, 0.75f * height, 1e-3f);
+
+  int releases = 0;
+  input.OnEvent.Subscribe([&](const InputEvent& e) { releases += e.kind == InputEvent::Kind::PointerUp; });
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  push(focus);
+  engine.RunFrame();
+  EXPECT_FALSE(input.PointerIsHeld());
+  EXPECT_EQ(releases, 1);
+  EXPECT_NEAR(input.PointerPosition().x, 0.5f * width, 1e-3f) << "released where the finger last was";
+
+  // The next first finger is followed again.
+  push(finger(SDL_FINGERDOWN, 3, 0.5f, 0.5f));
+  engine.RunFrame();
+  EXPECT_TRUE(input.PointerIsHeld());
+}
+
+}  // namespace
+}  // namespace crumble::host

@@ -124,5 +124,69 @@ TEST(AppFlowTest, HelpAndVersionSayWhatTheyUsuallySay) {
   EXPECT_NE(unknownLevel.output.find("no scene named"), std::string::npos) << unknownLevel.output;
 }
 
+TEST(AppFlowTest, UsageErrorsExit2WithOneCrumbleLine) {
+  testing::TempFolder data;
+  data.Write("not-a-folder", "x");
+  const std::string content = " --content " + std::string(CRUMBLE_CONTENT_DIR);
+  struct Case {
+    std::string arguments;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"--frobnicate", "--frobnicate"},
+      {"--frames -1 --headless", "--frames"},
+      {"--frames ten --headless", "--frames"},
+      {"--seed -1 --headless --frames 1", "--seed"},
+      {"--seed 18446744073709551616 --headless --frames 1", "--seed"},
+      {"--headless --frames 1 --data-dir " + (data.Path() / "not-a-folder").string(), "not a folder"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunGame(c.arguments + content);
+    EXPECT_EQ(run.status, 2) << c.arguments << "\n" << run.output;
+    EXPECT_EQ(run.output.rfind("crumble: ", 0), 0u) << run.output;
+    EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
+  }
+  RunResult largest = RunGame("--seed 18446744073709551615 --headless --frames 1 --data-dir " + data.Path().string() +
+                              "/d" + content);
+  EXPECT_EQ(largest.status, 0) << largest.output;
+}
+
+TEST(AppFlowTest, AListedSceneThatCannotLoadEndsTheRunWithItsError) {
+  for (const char* how : {"missing", "directory", "link"}) {
+    SCOPED_TRACE(how);
+    testing::TempFolder content, outside, data;
+    fs::copy(CRUMBLE_CONTENT_DIR, content.Path(), fs::copy_options::recursive);
+    fs::remove(content.Path() / "scenes/sandbox.json");
+    if (std::string(how) == "directory") fs::create_directory(content.Path() / "scenes/sandbox.json");
+    if (std::string(how) == "link") {
+      outside.Write("sandbox.json", R"({"objects": []})");
+      fs::create_symlink(outside.Path() / "sandbox.json", content.Path() / "scenes/sandbox.json");
+    }
+    RunResult run = RunGame("--headless --frames 30 --level sandbox --content " + content.Path().string() +
+                            " --data-dir " + data.Path().string());
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("crumble: scenes/sandbox.json: "), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(data.Path() / "preferences.json")) << "nothing is saved by a failed run";
+  }
+}
+
+TEST(AppFlowTest, WithoutADisplayTheGameSaysSoAndRunsHeadless) {
+  testing::TempFolder data;
+  for (const char* display : {"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:917"}) {
+    std::string command = std::string(display) + " " + CRUMBLE_GAME_BINARY + " --frames 400 --content " +
+                          CRUMBLE_CONTENT_DIR + " --data-dir " + data.Path().string() + " 2>&1";
+    RunResult run;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
+    int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run.output;
+    EXPECT_NE(run.output.find("crumble: no display; running headless"), std::string::npos) << display << "\n" << run.output;
+    // As with --headless: nobody presses play, so the run goes from the menu into a level.
+    EXPECT_NE(run.output.find("scene \"level"), std::string::npos) << run.output;
+  }
+}
+
 }  // namespace
 }  // namespace crumble

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "host/bt/behavior_tree.h"
+#include "host/nav/nav_mesh_agent.h"
+#include "host/physics/rigid_body.h"
 #include "physics/voxel_collider.h"
 #include "scenario/body_scenario_fixture.h"
 #include "voxels/voxel_mesh.h"
@@ -19,6 +22,9 @@ class BodyFightScenario : public ::testing::Test, public BodyScenario {
     player = Spawn("templates/body_player.json", Vec3(0.0f));
     opponent = Spawn("templates/body_opponent.json", Vec3(0.0f, 0.0f, 0.35f));
     opponent->GetTransform().SetRotation(EulerDegrees(Vec3(0.0f, 180.0f, 0.0f)));
+    // The fight on its own: the opponent's behaviour and its agent stay out of it.
+    opponent->GetComponent<host::BehaviorTree>()->SetEnabled(false);
+    opponent->GetComponent<host::NavMeshAgent>()->SetEnabled(false);
     level->OnLevelFinished.Subscribe([this](bool won) { finishes.push_back(won); });
     player->OnDeath.Subscribe([this](CharacterController* c) { deaths.push_back(c); });
     opponent->OnDeath.Subscribe([this](CharacterController* c) { deaths.push_back(c); });
@@ -110,6 +116,7 @@ TEST_F(BodyFightScenario, OfTwoEqualBodiesExactlyOneKillsTheOther) {
 }
 
 TEST_F(BodyFightScenario, ABodyThatFallsOutOfTheLevelDies) {
+  opponent->GetComponent<host::RigidBody>()->SetIsKinematic(false);  // no agent holds it up
   opponent->GetTransform().SetPosition(Vec3(30.0f, 0.5f, 0.0f));  // beyond the ground's edge
   ASSERT_TRUE(RunUntil([&] { return opponent->Voxel()->IsDestroyed(); }, 120));
   EXPECT_LT(opponent->GetTransform().Position().y, -3.0f);

@@ -8,101 +8,17 @@
 #include <vector>
 
 #include "host/content_error.h"
+#include "support/temp_folder.h"
+#include "support/vox_bytes.h"
 #include "voxels/vox_file.h"
 
 namespace crumble {
 namespace {
 
-const std::string Mmmm = std::string(CRUMBLE_SHARED_DIR) + "/vox/mmmm/";
-const std::string Fixtures = std::string(CRUMBLE_SHARED_DIR) + "/vox/fixtures/";
+const std::string Mmmm = testing::vox::SharedModels() + "mmmm/";
+const std::string Fixtures = testing::vox::SharedModels() + "fixtures/";
 
-// --- A small writer of .vox bytes for hand-made (and broken) files ------------------------------
-
-using Bytes = std::vector<uint8_t>;
-
-void Put(Bytes& b, int32_t v) {
-  const uint32_t u = uint32_t(v);
-  const std::array<uint8_t, 4> little{uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
-  b.insert(b.end(), little.begin(), little.end());
-}
-void Put(Bytes& b, const std::string& s) {
-  Put(b, int32_t(s.size()));
-  b.insert(b.end(), s.begin(), s.end());
-}
-void Put(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
-
-Bytes Chunk(const std::string& id, const Bytes& content, const Bytes& children = {}) {
-  Bytes b(id.begin(), id.end());
-  Put(b, int32_t(content.size()));
-  Put(b, int32_t(children.size()));
-  Put(b, content);
-  Put(b, children);
-  return b;
-}
-Bytes File(const Bytes& children) {
-  Bytes b = {'V', 'O', 'X', ' '};
-  Put(b, 150);
-  Put(b, Chunk("MAIN", {}, children));
-  return b;
-}
-Bytes Size(int x, int y, int z) {
-  Bytes c;
-  Put(c, x);
-  Put(c, y);
-  Put(c, z);
-  return Chunk("SIZE", c);
-}
-struct V {
-  uint8_t x, y, z, color;
-};
-Bytes Xyzi(const std::vector<V>& voxels) {
-  Bytes c;
-  Put(c, int32_t(voxels.size()));
-  for (V v : voxels) c.insert(c.end(), {v.x, v.y, v.z, v.color});
-  return Chunk("XYZI", c);
-}
-Bytes Dict(const std::vector<std::pair<std::string, std::string>>& entries) {
-  Bytes b;
-  Put(b, int32_t(entries.size()));
-  for (const auto& [k, v] : entries) {
-    Put(b, k);
-    Put(b, v);
-  }
-  return b;
-}
-Bytes Trn(int id, int child, const std::vector<std::pair<std::string, std::string>>& frame) {
-  Bytes c;
-  Put(c, id);
-  Put(c, Dict({}));
-  Put(c, child);
-  Put(c, -1);
-  Put(c, 0);
-  Put(c, 1);
-  Put(c, Dict(frame));
-  return Chunk("nTRN", c);
-}
-Bytes Grp(int id, const std::vector<int>& children) {
-  Bytes c;
-  Put(c, id);
-  Put(c, Dict({}));
-  Put(c, int32_t(children.size()));
-  for (int child : children) Put(c, child);
-  return Chunk("nGRP", c);
-}
-Bytes Shp(int id, int model) {
-  Bytes c;
-  Put(c, id);
-  Put(c, Dict({}));
-  Put(c, 1);
-  Put(c, model);
-  Put(c, Dict({}));
-  return Chunk("nSHP", c);
-}
-Bytes Join(std::initializer_list<Bytes> parts) {
-  Bytes b;
-  for (const Bytes& p : parts) Put(b, p);
-  return b;
-}
+using namespace testing::vox;
 
 VoxScene Parse(const Bytes& b, VoxReadOptions options = {}) {
   return ParseVox(std::as_bytes(std::span(b)), "test.vox", options);
@@ -116,6 +32,7 @@ Bytes ReadAll(const std::string& path) {
 // --- Real models ---------------------------------------------------------------------------------
 
 TEST(VoxFileTest, ReadsARealModelInOurYUpGrid) {
+  CRUMBLE_SKIP_WITHOUT_SHARED_MODELS();
   VoxScene scene = ReadVoxFile(Mmmm + "chr_mike.vox");
   EXPECT_EQ(scene.ModelCount, 1);
   EXPECT_EQ(scene.PlacedModels, 1);
@@ -129,6 +46,7 @@ TEST(VoxFileTest, ReadsARealModelInOurYUpGrid) {
 }
 
 TEST(VoxFileTest, UsesTheDefaultPaletteWithoutAnRgbaChunk) {
+  CRUMBLE_SKIP_WITHOUT_SHARED_MODELS();
   VoxScene scene = ReadVoxFile(Mmmm + "obj_splatter1.vox");
   EXPECT_FALSE(scene.HasPaletteChunk);
   EXPECT_EQ(scene.Voxels.size(), 12u);
@@ -143,6 +61,7 @@ TEST(VoxFileTest, UsesTheDefaultPaletteWithoutAnRgbaChunk) {
 }
 
 TEST(VoxFileTest, MergesPlacedModelsOrTakesTheFirst) {
+  CRUMBLE_SKIP_WITHOUT_SHARED_MODELS();
   VoxScene merged = ReadVoxFile(Fixtures + "axes.vox");
   EXPECT_EQ(merged.ModelCount, 4);
   EXPECT_EQ(merged.PlacedModels, 10) << "every shape of the scene graph places a model";
@@ -259,11 +178,13 @@ TEST(VoxFileTest, BadFilesFailNamingTheFileAndTheOffset) {
 }
 
 TEST(VoxFileTest, NotAVoxFixtureAndMissingFileFail) {
+  CRUMBLE_SKIP_WITHOUT_SHARED_MODELS();
   EXPECT_THROW(ReadVoxFile(Fixtures + "not_a.vox"), host::ContentError);
   EXPECT_THROW(ReadVoxFile(Fixtures + "no_such_model.vox"), host::ContentError);
 }
 
 TEST(VoxFileTest, EveryTruncationOfARealModelFailsCleanly) {
+  CRUMBLE_SKIP_WITHOUT_SHARED_MODELS();
   Bytes whole = ReadAll(Mmmm + "chr_beardo3.vox");
   ASSERT_GT(whole.size(), 100u);
   for (size_t length = 0; length < whole.size(); ++length) {
@@ -273,6 +194,7 @@ TEST(VoxFileTest, EveryTruncationOfARealModelFailsCleanly) {
 }
 
 TEST(VoxFileTest, CorruptedBytesNeverCrash) {
+  CRUMBLE_SKIP_WITHOUT_SHARED_MODELS();
   Bytes whole = ReadAll(Fixtures + "placeholder.vox");
   std::mt19937 rng(11);
   for (int trial = 0; trial < 400; ++trial) {
@@ -282,6 +204,63 @@ TEST(VoxFileTest, CorruptedBytesNeverCrash) {
       Parse(broken);
     } catch (const host::ContentError&) {
       // fine: reported, not crashed
+    }
+  }
+}
+
+// --- The same behaviours on models written here ---------------------------------------------------
+
+TEST(VoxFileTest, ReadsAWrittenModelFromDiskWithItsPalette) {
+  testing::TempFolder folder;
+  WriteBytes(folder.Path() / "figure.vox", SmallFigure());
+  VoxScene scene = ReadVoxFile(folder.Path() / "figure.vox");
+  EXPECT_EQ(scene.ModelCount, 1);
+  EXPECT_EQ(scene.Size, Vec3i(3, 4, 2)) << "the file's 3 × 2 × 4 (z up) becomes 3 wide, 4 high, 2 deep";
+  EXPECT_EQ(scene.Voxels.size(), 24u);
+  EXPECT_TRUE(scene.HasPaletteChunk);
+  EXPECT_EQ(scene.Palette[1], Rgba(0xc0 / 255.0f, 0x40 / 255.0f, 0x20 / 255.0f, 1.0f));
+  EXPECT_EQ(scene.Voxels.at(Vec3i(0, 3, 0)), 3) << "the top layer has the third colour";
+}
+
+TEST(VoxFileTest, AWrittenModelWithoutAPaletteUsesTheDefaultOne) {
+  VoxScene scene = Parse(File(Join({Size(2, 1, 1), Xyzi({{0, 0, 0, 2}, {1, 0, 0, 216}})})));
+  EXPECT_FALSE(scene.HasPaletteChunk);
+  EXPECT_EQ(scene.Palette[2], Rgba(1.0f, 1.0f, 0.8f, 1.0f));
+  EXPECT_EQ(scene.Palette[216], Rgba(0xee / 255.0f, 0.0f, 0.0f, 1.0f));
+}
+
+TEST(VoxFileTest, WrittenPlacedModelsMergeOrTheFirstIsTaken) {
+  VoxScene merged = Parse(PlacedFigures());
+  EXPECT_EQ(merged.ModelCount, 2);
+  EXPECT_EQ(merged.PlacedModels, 3);
+  EXPECT_EQ(merged.Voxels.size(), 5u);
+  VoxScene first = Parse(PlacedFigures(), VoxReadOptions{false});
+  EXPECT_EQ(first.PlacedModels, 1);
+  EXPECT_EQ(first.Voxels.size(), 1u);
+}
+
+TEST(VoxFileTest, AFileThatIsNoModelAndAMissingFileFail) {
+  testing::TempFolder folder;
+  folder.Write("not_a.vox", "# a text file, not a model\n");
+  EXPECT_THROW(ReadVoxFile(folder.Path() / "not_a.vox"), host::ContentError);
+  EXPECT_THROW(ReadVoxFile(folder.Path() / "no_such_model.vox"), host::ContentError);
+}
+
+TEST(VoxFileTest, EveryTruncationAndCorruptionOfAWrittenModelFailsCleanly) {
+  for (const Bytes& whole : {SmallFigure(), PlacedFigures()}) {
+    for (size_t length = 0; length < whole.size(); ++length) {
+      Bytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(length));
+      EXPECT_THROW(Parse(cut), host::ContentError) << "cut at " << length;
+    }
+    std::mt19937 rng(5);
+    for (int trial = 0; trial < 400; ++trial) {
+      Bytes broken = whole;
+      for (int k = 0; k < 4; ++k) broken[rng() % broken.size()] = uint8_t(rng());
+      try {
+        Parse(broken);
+      } catch (const host::ContentError&) {
+        // reported, not crashed
+      }
     }
   }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/vox_bytes.h"
+
 #include <filesystem>
 #include <fstream>
 #include <unordered_set>
@@ -72,7 +74,9 @@ class VoxelAssetContentTest : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     fs::create_directories(root / "voxels");
-    fs::copy_file(std::string(CRUMBLE_SHARED_DIR) + "/vox/mmmm/chr_mike.vox", root / "voxels/mike.vox");
+    // A small figure written here stands for a character model, so that nothing outside the
+    // repository is needed.
+    testing::vox::WriteBytes(root / "voxels/mike.vox", testing::vox::SmallFigure());
     engine = std::make_unique<host::Engine>(host::EngineOptions{root, {}});
   }
   void TearDown() override {
@@ -240,6 +244,60 @@ TEST_F(VoxelAssetContentTest, ModelsAndDescriptorsLoadIntoMeshesWithOneQuadPerEx
     EXPECT_EQ(rig.mesh->VoxelsCount(), int(asset->GetVoxelData().size()));
     voxel_test::ExpectConsistent(*rig.mesh);
   }
+}
+
+TEST_F(VoxelAssetContentTest, AModelThatWouldCostTooMuchIsRefusedNamingIt) {
+  // 128 × 128 × 16 cells of a checkerboard: 131,072 voxels alone, 786,432 faces, is within the
+  // limit; the same pattern over 128 × 128 × 64 is past it.
+  for (int depth : {16, 64}) {
+    std::vector<testing::vox::V> cells;
+    for (int x = 0; x < 128; ++x)
+      for (int y = 0; y < 128; ++y)
+        for (int z = 0; z < depth; ++z)
+          if ((x + y + z) % 2 == 0) cells.push_back({uint8_t(x), uint8_t(y), uint8_t(z), 1});
+    testing::vox::WriteBytes(root / "voxels/board.vox",
+                             testing::vox::File(testing::vox::Join({testing::vox::Size(128, 128, depth), testing::vox::Xyzi(cells)})));
+    engine = std::make_unique<host::Engine>(host::EngineOptions{root, {}});
+    if (depth == 16) {
+      EXPECT_EQ(CountExposedFaces(Load("voxels/board.vox")->GetVoxelData()), 6 * int64_t(cells.size()));
+      continue;
+    }
+    Write("voxels/board.json", R"({"type": "VoxelMeshAsset", "Source": "voxels/board.vox"})");
+    for (const char* path : {"voxels/board.vox", "voxels/board.json"}) {
+      try {
+        Load(path);
+        ADD_FAILURE() << path;
+      } catch (const host::ContentError& e) {
+        EXPECT_EQ(e.File(), path);
+        EXPECT_NE(e.Reason().find("3145728 voxel faces (limit 1048576)"), std::string::npos) << e.what();
+      }
+    }
+  }
+}
+
+TEST_F(VoxelAssetContentTest, ColoursOutsideZeroToOneAreRefusedAndOthersWriteBackAsRead) {
+  Write("voxels/bright.json", R"({"type": "VoxelMeshAsset", "Voxels": [[0, 0, 0, [2, 0, 0, 1]]]})");
+  try {
+    Load("voxels/bright.json");
+    FAIL();
+  } catch (const host::ContentError& e) {
+    EXPECT_EQ(e.Place(), "/Voxels/0/3/0");
+    EXPECT_NE(e.Reason().find("must be 0..1, found 2"), std::string::npos) << e.what();
+  }
+  Write("voxels/soft.json", R"({"type": "VoxelMeshAsset", "Voxels": [[0, 0, 0, [0.3, 0.5, 0.7, 1]], [1, 0, 0, "#ff8800"],
+    [2, 0, 0, [0.2, 0.4, 0.6, 0.5]]], "Swatches": [{"Color": [0.1, 0.2, 0.3, 1], "Voxels": [[0, 0, 0]]}]})");
+  auto read = Load("voxels/soft.json");
+  host::Json written = WriteVoxelMeshAsset(*read);
+  EXPECT_EQ(written["Voxels"][1][3], "#ff8800") << "colours of the 8-bit grid stay hex";
+  Write("voxels/again.json", written.dump());
+  auto again = Load("voxels/again.json");
+  ASSERT_EQ(again->GetVoxelData().size(), read->GetVoxelData().size());
+  auto it = again->GetVoxelData().begin();
+  for (const auto& [v, data] : read->GetVoxelData()) {
+    EXPECT_EQ(it->second.Color, data.Color) << "voxel " << v.x;
+    ++it;
+  }
+  EXPECT_EQ(again->Swatches()[0].Color, read->Swatches()[0].Color);
 }
 
 TEST(VoxelAssetRepositoryContentTest, AuthoredAssetsLoad) {

@@ -1,6 +1,6 @@
 // crumble-city: writes the voxel structures of the levels as voxel asset descriptors.
 //
-//   crumble-city OUT_FOLDER [--seed N]
+//   crumble-city [OUT_FOLDER] [--seed N]      (default: voxels/city of the content folder)
 //
 // The structures are built from simple parts (walls with windows, floors, pitched roofs, trees,
 // crates) so that designers can regenerate or vary them; each one is a JSON descriptor with its
@@ -18,6 +18,8 @@
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
+
+#include "host/content_folder.h"
 
 namespace {
 
@@ -181,9 +183,17 @@ int main(int argc, char** argv) {
   std::string out;
   unsigned seed = 7;
   CLI::App cli{"Writes the voxel structures of the levels as voxel asset descriptors."};
-  cli.add_option("OUT_FOLDER", out, "Folder for the descriptors")->required();
+  cli.set_version_flag("--version", std::string("crumble-city ") + crumble::host::GameVersion());
+  cli.add_option("OUT_FOLDER", out, "Folder for the descriptors (default: voxels/city of the content folder)");
   cli.add_option("--seed", seed, "Seed of the colour choices");
-  CLI11_PARSE(cli, argc, argv);
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return cli.exit(e);
+    std::fprintf(stderr, "crumble-city: %s\n", e.what());
+    return 2;
+  }
+  if (out.empty()) out = (crumble::host::DefaultContentFolder() / "voxels" / "city").string();
 
   std::mt19937 rng(seed);
   struct Made {

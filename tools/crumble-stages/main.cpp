@@ -19,20 +19,13 @@
 #include "character/voxel_character_data.h"
 #include "host/asset_store.h"
 #include "host/content_error.h"
+#include "host/content_folder.h"
 #include "host/engine.h"
 
 namespace fs = std::filesystem;
 using crumble::VoxelCharacterData;
 
 namespace {
-
-fs::path DefaultContentFolder() {
-  std::error_code ec;
-  fs::path exe = fs::canonical("/proc/self/exe", ec);
-  for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
-    if (fs::exists(dir / "content" / "build.json", ec)) return dir / "content";
-  return fs::current_path() / "content";
-}
 
 std::vector<std::string> AllStages(const fs::path& content) {
   std::vector<std::string> paths;
@@ -70,16 +63,19 @@ int main(int argc, char** argv) {
   bool check = false;
   std::vector<std::string> stages;
   CLI::App cli{"Lays out the shell slots of the bodies' evolution stages."};
+  cli.set_version_flag("--version", std::string("crumble-stages ") + crumble::host::GameVersion());
   cli.add_option("--content", content, "Folder of the game's content");
   cli.add_flag("--check", check, "Only compare the stored slots with the generated ones");
   cli.add_option("stages", stages, "Stage assets as content paths (default: every file of stages/)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return cli.exit(e);
+    if (e.get_exit_code() == 0) return cli.exit(e);
+    std::fprintf(stderr, "crumble-stages: %s\n", e.what());
+    return 2;
   }
 
-  fs::path root = content.empty() ? DefaultContentFolder() : fs::path(content);
+  fs::path root = content.empty() ? crumble::host::DefaultContentFolder() : fs::path(content);
   crumble::host::EngineOptions options;
   options.contentRoot = root;
   crumble::host::Engine engine(options);
@@ -92,6 +88,8 @@ int main(int argc, char** argv) {
   int differing = 0;
   std::string current;  // the stage being laid out, named in an error
   try {
+    // The stored slots are what this tool compares and rewrites: load them whatever they are.
+    VoxelCharacterData::CheckVoxelsOnLoad = false;
     for (const std::string& path : stages) {
       current = path;
       auto stage = engine.Assets().Load<VoxelCharacterData>(path);
@@ -120,6 +118,10 @@ int main(int argc, char** argv) {
       std::printf("%s: %zu slots (character %.4g, voxel %.4g)\n", path.c_str(), generated.Voxels.size(),
                   double(generated.CharacterSize()), double(generated.VoxelSize()));
     }
+  } catch (const crumble::host::ContentError& e) {
+    // The message begins with the stage's path already.
+    std::fprintf(stderr, "crumble-stages: %s\n", e.what());
+    return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "crumble-stages: %s: %s\n", current.c_str(), e.what());
     return 1;

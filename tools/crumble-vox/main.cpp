@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "host/content_folder.h"
 #include "host/engine.h"
 #include "host/mesh_renderer.h"
 #include "voxels/vox_file.h"
@@ -43,11 +44,15 @@ int Info(const std::string& file, bool firstModel) {
   VoxScene scene = ReadVoxFile(file, file, VoxReadOptions{!firstModel});
   std::set<int> colors;
   for (const auto& [v, index] : scene.Voxels) colors.insert(index);
+  auto asset = MakeVoxelMeshAsset(scene);
+  CheckAssetCost(asset->GetVoxelData(), file);
+  // Every figure is known before the first line is printed: a failure prints no partial report.
+  int quads = CountQuads(asset);
   std::cout << "models: " << scene.ModelCount << "\n"
             << "size: " << scene.Size.x << " " << scene.Size.y << " " << scene.Size.z << "\n"
             << "voxels: " << scene.Voxels.size() << "\n"
             << "colors: " << colors.size() << "\n"
-            << "quads: " << CountQuads(MakeVoxelMeshAsset(scene)) << "\n";
+            << "quads: " << quads << "\n";
   return 0;
 }
 
@@ -80,6 +85,7 @@ int Import(const std::string& file, const std::string& out, float durability, bo
   VoxImportSettings settings;
   settings.Durability = durability;
   auto asset = MakeVoxelMeshAsset(scene, settings);
+  CheckAssetCost(asset->GetVoxelData(), file);
   asset->Target = fs::path(file).stem().string();
   // Written beside the target and renamed over it, so a failed write leaves no half file.
   fs::path target(out);
@@ -106,6 +112,7 @@ int Import(const std::string& file, const std::string& out, float durability, bo
 
 int main(int argc, char** argv) {
   CLI::App app{"Looks into .vox voxel models and imports them as voxel asset descriptors."};
+  app.set_version_flag("--version", std::string("crumble-vox ") + host::GameVersion());
   app.require_subcommand(1);
 
   std::string infoFile;
@@ -123,10 +130,20 @@ int main(int argc, char** argv) {
   import->add_option("--durability", durability, "toughness of the whole object (default 35)");
   import->add_flag("--first-model", importFirst, "take only the first model instead of merging the scene");
 
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);
+    std::fprintf(stderr, "crumble-vox: %s\n", e.what());
+    return 2;
+  }
+  const std::string& file = info->parsed() ? infoFile : importFile;
   try {
     if (info->parsed()) return Info(infoFile, infoFirst);
     return Import(importFile, outFile, durability, importFirst);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "crumble-vox: " << file << ": out of memory while reading the model\n";
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << "crumble-vox: " << e.what() << "\n";
     return 1;

@@ -156,18 +156,18 @@ namespace {
 
 const bool registered = [] {
   RegisterComponent<BoxCollider>("BoxCollider", [](TypeBuilder<BoxCollider>& type) {
-    type.Setter("Size", &BoxCollider::SetSize).Setter("Center", &Collider::SetCenter).Setter("IsTrigger", &Collider::SetIsTrigger);
+    type.Setter("Size", &BoxCollider::SetSize, Between(0, 1e5)).Setter("Center", &Collider::SetCenter, Between(-1e6, 1e6)).Setter("IsTrigger", &Collider::SetIsTrigger);
   });
   RegisterComponent<SphereCollider>("SphereCollider", [](TypeBuilder<SphereCollider>& type) {
-    type.Setter("Radius", &SphereCollider::SetRadius)
-        .Setter("Center", &Collider::SetCenter)
+    type.Setter("Radius", &SphereCollider::SetRadius, Between(0, 1e5))
+        .Setter("Center", &Collider::SetCenter, Between(-1e6, 1e6))
         .Setter("IsTrigger", &Collider::SetIsTrigger);
   });
   RegisterComponent<CapsuleCollider>("CapsuleCollider", [](TypeBuilder<CapsuleCollider>& type) {
-    type.Setter("Radius", &CapsuleCollider::SetRadius)
-        .Setter("Height", &CapsuleCollider::SetHeight)
-        .Setter("Direction", &CapsuleCollider::SetDirection)
-        .Setter("Center", &Collider::SetCenter)
+    type.Setter("Radius", &CapsuleCollider::SetRadius, Between(0, 1e5))
+        .Setter("Height", &CapsuleCollider::SetHeight, Between(0, 1e5))
+        .Setter("Direction", &CapsuleCollider::SetDirection, Between(0, 2))
+        .Setter("Center", &Collider::SetCenter, Between(-1e6, 1e6))
         .Setter("IsTrigger", &Collider::SetIsTrigger);
   });
   return true;

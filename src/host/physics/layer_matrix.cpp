@@ -46,15 +46,15 @@ int ReadLayer(const LayerMatrix& matrix, const nlohmann::json& value, const std:
               const std::string& place) {
   if (value.is_string()) {
     int layer = matrix.NameToLayer(value.get<std::string>());
-    if (layer < 0) throw ContentError(file, place, "unknown layer " + value.dump());
+    if (layer < 0) throw ContentError(file, place, "unknown layer " + DescribeJson(value));
     return layer;
   }
   if (value.is_number_integer()) {
     long long layer = value.get<long long>();
-    if (layer < 0 || layer >= LayerCount) throw ContentError(file, place, "layer " + value.dump() + " is not in 0..31");
+    if (layer < 0 || layer >= LayerCount) throw ContentError(file, place, "layer " + DescribeJson(value) + " is not in 0..31");
     return int(layer);
   }
-  throw ContentError(file, place, "expected a layer name or index, found " + value.dump());
+  throw ContentError(file, place, "expected a layer name or index, found " + DescribeJson(value));
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ LayerMatrix LayerMatrix::FromJson(const nlohmann::json& json, const std::string&
     matrix.names_[0].clear();
     for (size_t i = 0; i < layers.size(); ++i) {
       std::string place = "/layers/" + std::to_string(i);
-      if (!layers[i].is_string()) throw ContentError(file, place, "expected a layer name, found " + layers[i].dump());
+      if (!layers[i].is_string()) throw ContentError(file, place, "expected a layer name, found " + DescribeJson(layers[i]));
       std::string name = layers[i].get<std::string>();
       if (!name.empty() && matrix.NameToLayer(name) >= 0)
         throw ContentError(file, place, "the layer name \"" + name + "\" is used twice");
@@ -86,7 +86,7 @@ LayerMatrix LayerMatrix::FromJson(const nlohmann::json& json, const std::string&
     for (size_t i = 0; i < pairs.size(); ++i) {
       std::string place = "/ignoreCollisions/" + std::to_string(i);
       if (!pairs[i].is_array() || pairs[i].size() != 2)
-        throw ContentError(file, place, "expected a pair of layers, found " + pairs[i].dump());
+        throw ContentError(file, place, "expected a pair of layers, found " + DescribeJson(pairs[i]));
       int a = ReadLayer(matrix, pairs[i][0], file, place + "/0");
       int b = ReadLayer(matrix, pairs[i][1], file, place + "/1");
       matrix.SetCollides(a, b, false);

@@ -12,6 +12,8 @@
 // goes), and an entry passed to a visit is valid only during that visit.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -48,6 +50,9 @@ class ObjectGrid {
 
   int Count() const { return count_; }
 
+  /// Cells a key addresses on each side of the origin on one axis (21 bits per axis).
+  static constexpr int32_t MaxCell = (1 << 20) - 1;
+
  private:
   static uint64_t Key(int32_t x, int32_t y, int32_t z);
   void Fill(Entry& entry, const PhysicsObject& object) const;
@@ -70,8 +75,16 @@ void ObjectGrid::ForEachNear(Vec3 lo, Vec3 hi, Visit&& visit) const {
   if (cells_.empty()) return;
   Vec3 a = (lo - Vec3(reach_)) * inverseCell_;
   Vec3 b = (hi + Vec3(reach_)) * inverseCell_;
-  int32_t x0 = int32_t(std::floor(a.x)), y0 = int32_t(std::floor(a.y)), z0 = int32_t(std::floor(a.z));
-  int32_t x1 = int32_t(std::floor(b.x)), y1 = int32_t(std::floor(b.y)), z1 = int32_t(std::floor(b.z));
+  // A box beyond the cells a key can address (or not a number at all) is clamped to them before
+  // the conversion to integers, which would overflow otherwise.
+  auto cell = [](float v) {
+    if (!(v == v)) return int32_t(0);
+    return int32_t(std::clamp(std::floor(double(v)), double(-MaxCell), double(MaxCell)));
+  };
+  bool unordered = !(a.x <= b.x && a.y <= b.y && a.z <= b.z);
+  if (unordered) return;
+  int32_t x0 = cell(a.x), y0 = cell(a.y), z0 = cell(a.z);
+  int32_t x1 = cell(b.x), y1 = cell(b.y), z1 = cell(b.z);
   // A query wider than the grid holds walks the cells instead of the region.
   int64_t region = int64_t(x1 - x0 + 1) * int64_t(y1 - y0 + 1) * int64_t(z1 - z0 + 1);
   if (region > int64_t(cells_.size())) {

@@ -114,6 +114,16 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   }
 };
 
+// Bullet rebalances its tree of fixed proxies by a percentage of its leaves every step, from
+// scratch each time proxies that stayed put move over from its tree of moving ones: with a level's
+// hundreds of thousands of voxel boxes that is a good part of a frame, long after the level has
+// loaded. Boxes on a grid inserted one by one make a tree good enough to query, and removals only
+// shrink it, so the fixed tree is not rebalanced step by step.
+class Broadphase : public btDbvtBroadphase {
+ public:
+  explicit Broadphase(btOverlappingPairCache* pairCache) : btDbvtBroadphase(pairCache) { m_fupdates = 0; }
+};
+
 }  // namespace
 
 // --- Pair tracking and the Bullet parts --------------------------------------------------------
@@ -183,7 +193,7 @@ struct PhysicsWorld::Parts {
   TrackedPairCache pairCache;
   btDefaultCollisionConfiguration configuration;
   btCollisionDispatcher dispatcher{&configuration};
-  btDbvtBroadphase broadphase{&pairCache};
+  Broadphase broadphase{&pairCache};
   btSequentialImpulseConstraintSolver solver;
   DynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
 
@@ -341,12 +351,18 @@ void PhysicsWorld::WakeAround(const Aabb& bounds) {
   if (simulated_.empty()) return;
   // A resting body sits just outside what it rests on: look a little further.
   Vec3 lo = bounds.Min() - Vec3(0.02f), hi = bounds.Max() + Vec3(0.02f);
-  grid_.ForEachNear(lo, hi, [&](const ObjectGrid::Entry& e) {
-    PhysicsObject& o = *e.object;
+  auto wake = [&](PhysicsObject& o) {
     if (!o.IsSimulated() || o.Bullet().getActivationState() != ISLAND_SLEEPING) return;
     Aabb b = o.WorldBounds();
     if (glm::all(glm::lessThanEqual(b.Min(), hi)) && glm::all(glm::lessThanEqual(lo, b.Max()))) o.Bullet().activate(true);
-  });
+  };
+  // With few simulated objects (a level being built) a look at each costs less than the grid's
+  // cells around the bounds.
+  if (simulated_.size() <= 64) {
+    for (PhysicsObject* o : simulated_) wake(*o);
+    return;
+  }
+  grid_.ForEachNear(lo, hi, [&](const ObjectGrid::Entry& e) { wake(*e.object); });
 }
 
 int PhysicsWorld::SleepingCount() const {

@@ -142,13 +142,13 @@ const bool registered = [] {
   RegisterEnum<RigidBodyInterpolation>(
       {{"None", RigidBodyInterpolation::None}, {"Interpolate", RigidBodyInterpolation::Interpolate}});
   RegisterComponent<RigidBody>("RigidBody", [](TypeBuilder<RigidBody>& type) {
-    type.Setter("Mass", &RigidBody::SetMass)
+    type.Setter("Mass", &RigidBody::SetMass, Above(0).AtMost(1e9))
         .Setter("IsKinematic", &RigidBody::SetIsKinematic)
         .Setter("Interpolation", &RigidBody::SetInterpolation)
         .Setter("DetectCollisions", &RigidBody::SetDetectCollisions)
         .Setter("UseGravity", &RigidBody::SetUseGravity)
-        .Setter("Drag", &RigidBody::SetDrag)
-        .Setter("AngularDrag", &RigidBody::SetAngularDrag)
+        .Setter("Drag", &RigidBody::SetDrag, Between(0, 1e6))
+        .Setter("AngularDrag", &RigidBody::SetAngularDrag, Between(0, 1e6))
         .Setter("FreezeRotationX", &RigidBody::SetFreezeRotationX)
         .Setter("FreezeRotationY", &RigidBody::SetFreezeRotationY)
         .Setter("FreezeRotationZ", &RigidBody::SetFreezeRotationZ);

@@ -40,6 +40,18 @@ void RequestContext(GraphicsApi api) {
 
 bool DisplayAvailable() { return EnvironmentNames("DISPLAY") || EnvironmentNames("WAYLAND_DISPLAY"); }
 
+bool WindowSystemAvailable() {
+  if (!DisplayAvailable()) return false;
+  // An explicit driver in the environment ("offscreen", "dummy") is the caller's choice of a
+  // window: take it as given.
+  if (EnvironmentNames("SDL_VIDEODRIVER")) return true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  bool real = driver != nullptr && std::string(driver) != "offscreen" && std::string(driver) != "dummy";
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return real;
+}
+
 GraphicsDevice::GraphicsDevice(const GraphicsDeviceOptions& options)
     : offscreen_(options.offscreen || !DisplayAvailable()), api_(options.api) {
   if (options.width <= 0 || options.height <= 0)

@@ -34,6 +34,9 @@ struct GraphicsDeviceOptions {
 
 /// True when the environment names a display to open windows on.
 bool DisplayAvailable();
+/// True when a window can really open: a display is named and the windowing system answers (a
+/// DISPLAY naming no running server does not count).
+bool WindowSystemAvailable();
 
 class GraphicsDevice {
  public:

@@ -108,6 +108,10 @@ void RenderHost::HandleEvent(const SDL_Event& event) {
         overlayVisible_ = !overlayVisible_;
         break;
       }
+      if (event.key.keysym.sym == SDLK_F2) {
+        developerViewVisible_ = !developerViewVisible_;
+        break;
+      }
       if (!taken) input.PressKey(KeyName(event.key.keysym.sym));
       break;
     // Releases always reach the game, so nothing stays held after the pointer crossed the overlay.
@@ -143,8 +147,21 @@ void RenderHost::HandleEvent(const SDL_Event& event) {
       }
       break;
     }
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST || event.window.event == SDL_WINDOWEVENT_HIDDEN ||
+          event.window.event == SDL_WINDOWEVENT_MINIMIZED)
+        EndGesture();
+      break;
+    case SDL_APP_WILLENTERBACKGROUND: EndGesture(); break;
     default: break;
   }
+}
+
+void RenderHost::EndGesture() {
+  // The release that will never come (focus gone, finger cancelled) is made now, where the pointer
+  // last was, so that no drag keeps steering.
+  engine_->GetInput().CancelPointer();
+  primaryFinger_.reset();
 }
 
 void RenderHost::SyncSize() {
@@ -191,13 +208,14 @@ void RenderHost::DrawFrame() {
 }
 
 void RenderHost::DrawGui() {
-  if (!OnGui.HasListeners() && !overlayVisible_) return;
+  if (!OnGui.HasListeners() && !overlayVisible_ && !developerViewVisible_) return;
   // Made on first use: a run that draws no UI never starts ImGui.
   if (!gui_) gui_ = std::make_unique<ImGuiLayer>(*device_);
   renderer_->BindTarget();
   OnBeforeGui.Raise();
   gui_->BeginFrame(renderer_->Width(), renderer_->Height(), engine_->GetClock().UnscaledDeltaTime());
   OnGui.Raise();
+  if (developerViewVisible_) OnDeveloperView.Raise();
   if (overlayVisible_) DrawDeveloperOverlay();
   gui_->EndFrame();
 }

@@ -60,6 +60,9 @@ class RenderHost {
   void RequestQuit() { quitRequested_ = true; }
   bool OverlayVisible() const { return overlayVisible_; }
   void SetOverlayVisible(bool visible) { overlayVisible_ = visible; }
+  /// The developer view (F2): world drawings such as the navigation mesh.
+  bool DeveloperViewVisible() const { return developerViewVisible_; }
+  void SetDeveloperViewVisible(bool visible) { developerViewVisible_ = visible; }
   int FramesDrawn() const { return framesDrawn_; }
   int PicturesTaken() const { return schedule_.Taken(); }
 
@@ -73,6 +76,9 @@ class RenderHost {
   Event<> OnBeforeGui;
   /// Raised inside the developer overlay's window, for subsystems to add their lines.
   Event<> OnDeveloperOverlay;
+  /// Raised each drawn frame while the developer view (F2) is on, with an ImGui frame open, for
+  /// subsystems to draw over the world (ImGui's background draw list, screen pixels from the top).
+  Event<> OnDeveloperView;
 
   /// Draws one frame now (the engine calls it after the visibility pass).
   void DrawFrame();
@@ -80,6 +86,8 @@ class RenderHost {
  private:
   void PumpEvents();
   void HandleEvent(const SDL_Event& event);
+  /// Ends a held pointer gesture with a release at its last position.
+  void EndGesture();
   /// A window without focus stops the game clock (time scale 0) until focus returns.
   void PauseWhileUnfocused(const SDL_Event& event);
   void SyncSize();
@@ -99,6 +107,7 @@ class RenderHost {
   bool pausedByFocus_ = false;
   float timeScaleBeforePause_ = 1.0f;
   bool overlayVisible_ = false;
+  bool developerViewVisible_ = false;
   int framesDrawn_ = 0;
   // Subscriptions to the engine's frame events end with this token.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

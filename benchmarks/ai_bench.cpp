@@ -1,0 +1,120 @@
+// Opponent figures on the first level: building its navigation mesh (tiled, against one tile over
+// the whole level), rebuilding after a structure loses 500 voxels (the worst frame of the spread
+// rebuild, against rebuilding everything at once), the crowd moving 16 agents and 16 opponent trees
+// ticked, per frame.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "bench.h"
+#include "flow/game_level.h"
+#include "flow/gameplay_controller.h"
+#include "host/bt/behavior_tree.h"
+#include "host/clock.h"
+#include "host/engine.h"
+#include "host/nav/nav_mesh_agent.h"
+#include "host/nav/nav_mesh_surface.h"
+#include "host/nav/navigation.h"
+#include "host/object_template.h"
+#include "host/transform.h"
+#include "physics/voxel_mesh_collider.h"
+#include "voxels/voxel_mesh.h"
+
+namespace crumble::bench {
+namespace {
+
+// The first level as the game plays it, a few frames in.
+struct Level1 {
+  std::unique_ptr<host::Engine> engine;
+  Level1() {
+    host::EngineOptions options;
+    options.contentRoot = CRUMBLE_CONTENT_DIR;
+    engine = std::make_unique<host::Engine>(options);
+    engine->Startup();
+    auto* controller = engine->FindObjectOfType<GameplayController>();
+    controller->CurrentAction = controller->StartRoutine(controller->LoadLevel("level1"));
+    for (int i = 0; i < 600 && !engine->FindObjectOfType<GameLevel>(); ++i) engine->RunFrame();
+    engine->RunFrame();
+    engine->RunFrame();
+  }
+  host::Navigation& Nav() { return host::Navigation::Of(*engine); }
+  host::NavMeshSurface& Surface() { return *engine->FindObjectOfType<host::NavMeshSurface>(); }
+  double FullBuildMilliseconds() {
+    return 1000.0 * MedianSeconds(5, [&] { KeepAlive(Nav().Mesh().TileCount()); }, [&] { Nav().Reset(); });
+  }
+};
+
+CRUMBLE_BENCHMARK("navigation build") {
+  Level1 level;
+  host::NavBuildSettings tiled = level.Surface().Build;
+  double tiledMs = level.FullBuildMilliseconds();
+  int tiles = level.Nav().Mesh().TileCount();
+  // One tile over the whole covered box.
+  level.Surface().Build.TileSize = int(std::ceil(std::max(level.Surface().Size.x, level.Surface().Size.z) / tiled.CellSize)) + 1;
+  double singleMs = level.FullBuildMilliseconds();
+  Print("navigation build: tiles", tiles, "tiles");
+  PrintAgainst("navigation build of level1 (tiled)", tiledMs, singleMs, "ms");
+}
+
+CRUMBLE_BENCHMARK("navigation tile rebuild") {
+  Level1 level;
+  host::Navigation& nav = level.Nav();
+  nav.Mesh();
+  // The structure with the most voxels loses 500 of them at once.
+  VoxelMeshCollider* largest = nullptr;
+  for (VoxelMeshCollider* c : level.engine->FindObjectsOfType<VoxelMeshCollider>())
+    if (!largest || c->InitialVoxelsCount() > largest->InitialVoxelsCount()) largest = c;
+  std::vector<Vec3i> voxels;
+  largest->VoxelMesh()->GetStaticVoxels(voxels);
+  voxels.resize(std::min<size_t>(voxels.size(), 500));
+  largest->DetachVoxels(voxels, nullptr, 1.0f, [](Vec3i) { return true; });
+  int queued = nav.Mesh().PendingTiles();
+  double worst = 0.0;
+  int frames = 0;
+  while (nav.Mesh().PendingTiles() > 0 && frames < 1000) {
+    nav.Update(host::Clock::HeadlessFrameDuration);
+    worst = std::max(worst, nav.LastRebuildMilliseconds());
+    ++frames;
+  }
+  double whole = level.FullBuildMilliseconds();
+  Print("navigation tile rebuild: tiles queued", queued, "tiles");
+  Print("navigation tile rebuild: frames", frames, "frames");
+  PrintAgainst("navigation tile rebuild after 500 voxels, worst frame", worst, whole, "ms");
+}
+
+CRUMBLE_BENCHMARK("crowd and trees") {
+  Level1 level;
+  host::Navigation& nav = level.Nav();
+  // 16 opponents from the game's template on a ring, their trees ticked by hand below.
+  std::vector<host::BehaviorTree*> trees;
+  for (auto* tree : level.engine->FindObjectsOfType<host::BehaviorTree>()) trees.push_back(tree);
+  for (int i = int(trees.size()); i < 16; ++i) {
+    float a = float(i) * 6.2831853f / 16.0f;
+    host::SceneObject* o = host::Instantiate("templates/body_opponent.json");
+    o->GetTransform().SetPosition(Vec3(3.5f * std::cos(a), 0.0f, 1.0f + 3.5f * std::sin(a)));
+    trees.push_back(o->GetComponent<host::BehaviorTree>());
+  }
+  // Into play: past the countdown, so that the trees walk their agents.
+  auto* levelObject = level.engine->FindObjectOfType<GameLevel>();
+  while (host::GameTime() < levelObject->StartTime() + 1.0f) level.engine->RunFrame();
+  for (auto* tree : trees) tree->SetEnabled(false);
+  double crowd = 0.0, ticks = 0.0;
+  int agents = 0;
+  const int frames = 600;
+  for (int f = 0; f < frames; ++f) {
+    auto start = std::chrono::steady_clock::now();
+    for (auto* tree : trees)
+      if (tree->Instance() && tree->GameObject().ActiveInHierarchy()) tree->Instance()->Tick();
+    ticks += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    level.engine->RunFrame();
+    crowd += nav.LastCrowdMilliseconds();
+    agents = std::max(agents, int(nav.Agents().size()));
+  }
+  Print("crowd: agents", agents, "agents");
+  Print("crowd update with 16 opponents, per frame", crowd / frames, "ms");
+  Print("16 opponent trees ticked, per frame", ticks / frames, "ms");
+}
+
+}  // namespace
+}  // namespace crumble::bench

@@ -1,0 +1,187 @@
+#include "app/pilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "character/voxel_character.h"
+#include "character/voxel_character_data.h"
+#include "control/character_controller.h"
+#include "control/character_controller_player.h"
+#include "flow/game_level.h"
+#include "host/camera.h"
+#include "host/engine.h"
+#include "host/physics/collider.h"
+#include "host/physics/physics.h"
+#include "host/scene_object.h"
+#include "host/transform.h"
+
+namespace crumble::app {
+
+namespace {
+
+constexpr host::LayerMask AttachedVoxels = host::LayerBit(6);
+constexpr host::LayerMask LooseVoxels = host::LayerBit(7);
+/// How far the finger drags from where it went down, as a share of the screen's height.
+constexpr float DragShare = 0.12f;
+/// How far a finger moves in one frame. [Units: pixels]
+constexpr float FingerSpeed = 40.0f;
+constexpr int ReplanFrames = 12;
+constexpr int StuckCheckFrames = 60;
+
+Vec3 Flat(Vec3 v) { return Vec3(v.x, 0.0f, v.z); }
+
+Vec3 Unit(Vec3 v) {
+  float length = glm::length(v);
+  return length > 1e-5f ? v / length : Vec3(0.0f);
+}
+
+float SizeOf(const CharacterController& c) {
+  const VoxelCharacter* body = c.Voxel();
+  return body && body->Data() ? body->Data()->CharacterSize() : 0.0f;
+}
+
+bool Alive(const CharacterController& c) {
+  const VoxelCharacter* body = c.Voxel();
+  return c.GameObject().ActiveInHierarchy() && body && !body->IsDestroyed();
+}
+
+/// The centre of the nearest collider on `mask` within `radius` of `from`.
+bool Nearest(Vec3 from, float radius, host::LayerMask mask, std::vector<host::Collider*>& scratch, Vec3& found) {
+  host::OverlapSphere(from, radius, mask, scratch);
+  float best = 1e30f;
+  for (host::Collider* c : scratch) {
+    Vec3 at = c->Bounds().center;
+    float d = glm::length(Flat(at - from));
+    if (d < best) {
+      best = d;
+      found = at;
+    }
+  }
+  return best < 1e30f;
+}
+
+}  // namespace
+
+Pilot::Pilot(host::Engine& engine, uint64_t seed) : engine_(engine), random_(seed * 0x9E3779B97F4A7C15ull + 7) {
+  std::weak_ptr<const void> life = alive_;
+  engine.OnFrameBegin.Subscribe(life, [this] { Frame(); });
+}
+
+float Pilot::Uniform(float lo, float hi) { return random_.Range(lo, hi); }
+
+void Pilot::Release() {
+  if (held_) engine_.GetInput().ReleasePointer(finger_);
+  held_ = false;
+  framesToNextChange_ = int(Uniform(6.0f, 30.0f));
+}
+
+void Pilot::Frame() {
+  if (engine_.GetInput().IsReplaying()) return;
+  auto* level = engine_.FindObjectOfType<GameLevel>();
+  auto* player = engine_.FindObjectOfType<CharacterControllerPlayer>();
+  host::Camera* camera = host::Camera::Main();
+  bool playing = level && level->CurrentState() == GameLevelState::PLAYING && player && Alive(*player) && camera;
+  if (!playing) {
+    if (held_) Release();
+    return;
+  }
+  Steer(*player, *camera);
+}
+
+void Pilot::Steer(CharacterControllerPlayer& player, host::Camera& camera) {
+  host::Input& input = engine_.GetInput();
+  float width = float(engine_.ScreenWidth()), height = float(engine_.ScreenHeight());
+  if (--framesToNextChange_ <= 0) {
+    if (held_) {
+      Release();
+      return;
+    }
+    // Down somewhere in the lower middle of the screen, where a thumb rests.
+    pressedAt_ = Vec2(Uniform(0.3f, 0.7f) * width, Uniform(0.25f, 0.45f) * height);
+    finger_ = pressedAt_;
+    input.PressPointer(finger_);
+    held_ = true;
+    framesToNextChange_ = int(Uniform(90.0f, 300.0f));
+    framesToReplan_ = 0;
+    return;  // the drag starts from here in the next frame
+  }
+  if (!held_) return;
+
+  Vec3 here = player.GetTransform().Position();
+  if (--framesToStuckCheck_ <= 0) {
+    framesToStuckCheck_ = StuckCheckFrames;
+    float moved = glm::length(Flat(here - lastCheckPosition_));
+    lastCheckPosition_ = here;
+    if (hasGoal_ && moved < 0.05f && wanderFrames_ <= 0) {
+      float angle = Uniform(0.0f, 6.2831853f);
+      wander_ = Vec3(std::sin(angle), 0.0f, std::cos(angle));
+      wanderFrames_ = int(Uniform(20.0f, 50.0f));
+    }
+  }
+  Vec3 direction;
+  if (wanderFrames_ > 0) {
+    --wanderFrames_;
+    direction = wander_;
+  } else {
+    direction = ChooseDirection(player);
+  }
+  if (glm::length(direction) < 1e-5f) return;
+
+  // The drag that the player controller turns back into this direction.
+  Vec3 forward = Flat(camera.GetTransform().Forward());
+  if (glm::length(forward) < 1e-4f) forward = Flat(camera.GetTransform().Up());
+  forward = Unit(forward);
+  Vec3 right(forward.z, 0.0f, -forward.x);
+  float drag = DragShare * height;
+  Vec2 wanted = pressedAt_ + Vec2(glm::dot(direction, right), glm::dot(direction, forward)) * drag;
+  Vec2 step = wanted - finger_;
+  float length = glm::length(step);
+  if (length > FingerSpeed) step *= FingerSpeed / length;
+  if (length > 0.5f) {
+    finger_ += step;
+    input.MovePointer(finger_);
+  }
+}
+
+Vec3 Pilot::ChooseDirection(CharacterControllerPlayer& player) {
+  Vec3 here = player.GetTransform().Position();
+  float size = std::max(SizeOf(player), 0.05f);
+  Vec3 away(0.0f);
+  Vec3 prey(0.0f);
+  float preyDistance = 1e30f;
+  for (CharacterController* other : engine_.FindObjectsOfType<CharacterController>()) {
+    if (other == &player || !Alive(*other)) continue;
+    Vec3 offset = Flat(other->GetTransform().Position() - here);
+    float distance = glm::length(offset);
+    float otherSize = SizeOf(*other);
+    if (otherSize >= size && distance < otherSize * 3.0f + 1.0f)
+      away -= Unit(offset) * (otherSize * 3.0f + 1.0f - distance);
+    else if (otherSize < size && distance < size * 6.0f + 1.0f && distance < preyDistance) {
+      prey = offset;
+      preyDistance = distance;
+    }
+  }
+  if (glm::length(away) > 1e-4f) return Unit(away);
+
+  if (--framesToReplan_ <= 0) {
+    framesToReplan_ = ReplanFrames;
+    static thread_local std::vector<host::Collider*> scratch;
+    Vec3 found;
+    hasGoal_ = false;
+    if (Nearest(here, size * 8.0f + 1.0f, LooseVoxels, scratch, found)) {
+      goal_ = found;
+      hasGoal_ = true;
+    } else {
+      for (float radius = 1.5f; radius <= 48.0f && !hasGoal_; radius *= 2.0f)
+        if (Nearest(here, radius, AttachedVoxels, scratch, found)) {
+          goal_ = found;
+          hasGoal_ = true;
+        }
+    }
+  }
+  if (preyDistance < 1e30f) return Unit(prey);
+  return hasGoal_ ? Unit(Flat(goal_ - here)) : Vec3(0.0f);
+}
+
+}  // namespace crumble::app

@@ -1,0 +1,61 @@
+// The level pilot of headless and --autoplay runs: it steers the player through the real input
+// path, pressing, moving and releasing the pointer as a finger would. While a level is being
+// played it drags toward the best thing within reach (a smaller body close by, loose pieces, else
+// the nearest voxel of a structure), away from bodies at least as large that come close, shakes
+// itself loose when it makes no headway, and lifts the finger and presses again now and then.
+//
+// It draws its own random numbers, seeded from the run's seed, so it leaves the game's own draws
+// alone and a seeded run is reproducible. It feeds the input at the start of each frame, like the
+// window, and does nothing while a replay holds the input or no level is being played (it lets go
+// of the pointer when play stops).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "host/math.h"
+#include "host/random.h"
+
+namespace crumble::host {
+class Engine;
+class Camera;
+}  // namespace crumble::host
+
+namespace crumble {
+class CharacterControllerPlayer;
+}
+
+namespace crumble::app {
+
+class Pilot {
+ public:
+  /// Steers from the next frame on.
+  Pilot(host::Engine& engine, uint64_t seed);
+  Pilot(const Pilot&) = delete;
+  Pilot& operator=(const Pilot&) = delete;
+
+ private:
+  void Frame();
+  void Steer(CharacterControllerPlayer& player, host::Camera& camera);
+  /// The ground direction to walk in, unit length, or zero when there is nothing to go for.
+  Vec3 ChooseDirection(CharacterControllerPlayer& player);
+  void Release();
+  float Uniform(float lo, float hi);
+
+  host::Engine& engine_;
+  host::Random random_;
+  bool held_ = false;
+  Vec2 pressedAt_{0.0f};
+  Vec2 finger_{0.0f};
+  int framesToNextChange_ = 0;  // until the finger lifts (held) or presses (up)
+  int framesToReplan_ = 0;
+  Vec3 goal_{0.0f};
+  bool hasGoal_ = false;
+  Vec3 lastCheckPosition_{0.0f};
+  int framesToStuckCheck_ = 0;
+  int wanderFrames_ = 0;
+  Vec3 wander_{0.0f};
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace crumble::app

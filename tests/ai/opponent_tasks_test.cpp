@@ -1,0 +1,279 @@
+// The opponent's behaviour tasks on real bodies, a real level and a real navigation mesh.
+#include "ai/opponent_tasks.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "ai/level_navigation_map.h"
+#include "ai/simple_navigation_point.h"
+#include "character/body_test_fixture.h"
+#include "flow/game_level.h"
+#include "host/clock.h"
+#include "host/nav/nav_mesh_agent.h"
+#include "host/physics/box_collider.h"
+
+namespace crumble {
+namespace {
+
+using host::bt::Status;
+
+class OpponentTasks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::EngineOptions options;
+    options.contentRoot = CRUMBLE_CONTENT_DIR;
+    engine = std::make_unique<host::Engine>(options);
+    testing::MakePool(*engine);
+    auto* ground = engine->CreateObject("Ground")->AddComponent<host::BoxCollider>();
+    ground->SetSize(Vec3(20.0f, 1.0f, 20.0f));
+    ground->SetCenter(Vec3(0.0f, -0.5f, 0.0f));
+  }
+  testing::BodyParts Body(Vec3 at, int power = 0, const char* name = "Body") {
+    testing::BodyParts b = testing::MakeBody(*engine, {testing::MakeStage(power, power)}, false, name);
+    b.root->GetTransform().SetPosition(at);
+    return b;
+  }
+  GameLevel* Level() { return engine->CreateObject("Level")->AddComponent<GameLevel>(); }
+  /// A task on `owner`, awake.
+  template <class T>
+  std::unique_ptr<T> Task(host::SceneObject& owner) {
+    auto task = std::make_unique<T>();
+    task->Setup("task", 0, owner);
+    task->OnAwake();
+    return task;
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) engine->RunFrame();
+  }
+
+  std::unique_ptr<host::Engine> engine;
+};
+
+TEST_F(OpponentTasks, FindCharacterInRadiusTakesTheNearestAndTheEarlierOnATie) {
+  testing::BodyParts self = Body(Vec3(0.0f));
+  testing::BodyParts a = Body(Vec3(1.0f, 0.0f, 0.0f), 0, "A");
+  testing::BodyParts b = Body(Vec3(-1.0f, 0.0f, 0.0f), 0, "B");
+  testing::BodyParts c = Body(Vec3(0.0f, 0.0f, 0.5f), 0, "C");
+  Level();
+  Frames(1);
+  auto find = Task<FindCharacterInRadius>(*self.root);
+  find->Radius.SetValue(0.0f);
+  EXPECT_EQ(find->Tick(), Status::Failure) << "r = 0 finds nobody";
+  EXPECT_FALSE(find->Result.Value());
+  find->Radius.SetValue(2.0f);
+  EXPECT_EQ(find->Tick(), Status::Success);
+  EXPECT_EQ(find->Result.Value().Get(), c.root) << "the nearest";
+  c.root->SetActive(false);
+  EXPECT_EQ(find->Tick(), Status::Success);
+  EXPECT_EQ(find->Result.Value().Get(), a.root) << "of two at the same distance, the earlier in the level's list";
+  find->Factor = 0.4f;  // 0.8: nobody within reach; Result keeps its value
+  EXPECT_EQ(find->Tick(), Status::Failure);
+  EXPECT_EQ(find->Result.Value().Get(), a.root);
+  (void)b;
+}
+
+TEST_F(OpponentTasks, AtEqualSizeOnlyTheSimilarSizeSettingKillsAndFearWins) {
+  testing::BodyParts self = Body(Vec3(0.0f));
+  testing::BodyParts same = Body(Vec3(1.0f, 0.0f, 0.0f), 0, "Same");
+  testing::BodyParts big = Body(Vec3(2.0f, 0.0f, 0.0f), 1, "Big");
+  Frames(1);
+  auto kill = Task<CanKillTarget>(*self.root);
+  auto fear = Task<FearDanger>(*self.root);
+  auto aim = [&](host::SceneObject* target) {
+    kill->Target.SetValue(host::Ref<host::SceneObject>(target));
+    fear->Target.SetValue(host::Ref<host::SceneObject>(target));
+  };
+  aim(nullptr);
+  EXPECT_EQ(kill->Tick(), Status::Failure);
+  EXPECT_EQ(fear->Tick(), Status::Failure);
+  aim(same.root);
+  EXPECT_EQ(kill->Tick(), Status::Failure);
+  EXPECT_EQ(fear->Tick(), Status::Success);
+  kill->TryToKillSimilarSizeEnemies = true;
+  EXPECT_EQ(kill->Tick(), Status::Success);
+  aim(big.root);
+  EXPECT_EQ(kill->Tick(), Status::Failure);
+  EXPECT_EQ(fear->Tick(), Status::Success);
+  big.root->SetActive(false);
+  EXPECT_EQ(fear->Tick(), Status::Failure) << "an inactive target is no danger";
+  // From the big one's side: it is not afraid and can kill.
+  auto bigKill = Task<CanKillTarget>(*big.root);
+  big.root->SetActive(true);
+  bigKill->Target.SetValue(host::Ref<host::SceneObject>(self.root));
+  EXPECT_EQ(bigKill->Tick(), Status::Success);
+}
+
+TEST_F(OpponentTasks, IsAngryWithNoPeaceFailsInTheFrameOfItsFirstStartOnly) {
+  testing::BodyParts self = Body(Vec3(0.0f));
+  Frames(1);
+  auto angry = Task<IsAngry>(*self.root);
+  angry->PeaceTimeRange.SetValue(Vec2(0.0f, 0.0f));
+  EXPECT_EQ(angry->Tick(), Status::Failure);
+  EXPECT_EQ(angry->Tick(), Status::Failure) << "the game time has not advanced";
+  Frames(1);
+  EXPECT_EQ(angry->Tick(), Status::Success);
+  Frames(1);
+  EXPECT_EQ(angry->Tick(), Status::Success) << "once angry, angry";
+}
+
+TEST_F(OpponentTasks, WaitForStartRunsUntilTheStartTimeAndSucceedsAtIt) {
+  testing::BodyParts self = Body(Vec3(0.0f));
+  GameLevel* level = Level();
+  Frames(1);
+  auto wait = Task<WaitForStart>(*self.root);
+  level->SetStartTime(host::GameTime() + 0.05f);
+  EXPECT_EQ(wait->Tick(), Status::Running);
+  level->SetStartTime(host::GameTime());
+  EXPECT_EQ(wait->Tick(), Status::Success);
+}
+
+TEST_F(OpponentTasks, RadiusAndDeathFollowTheBody) {
+  testing::BodyParts self = Body(Vec3(0.0f), 1);
+  Frames(1);
+  auto radius = Task<UpdateCharacterRadius>(*self.root);
+  EXPECT_EQ(radius->Tick(), Status::Success);
+  EXPECT_FLOAT_EQ(radius->Radius.Value(), 0.5f);
+  EXPECT_FLOAT_EQ(radius->NearRadius.Value(), 1.5f);
+  EXPECT_FLOAT_EQ(radius->LongRadius.Value(), 3.0f);
+  auto die = Task<Die>(*self.root);
+  EXPECT_EQ(die->Tick(), Status::Failure);
+  self.body->DestroyCharacter(0.1f);
+  EXPECT_EQ(die->Tick(), Status::Success);
+}
+
+// CollectVoxels walks an agent on a 20 × 20 floor.
+class CollectVoxelsTest : public OpponentTasks {
+ protected:
+  void SetUp() override {
+    OpponentTasks::SetUp();
+    map = engine->CreateObject("Map")->AddComponent<LevelNavigationMap>();
+    self = Body(Vec3(0.0f));
+    agent = self.root->AddComponent<host::NavMeshAgent>();
+    agent->Speed = 2.0f;
+    Frames(1);
+    ASSERT_TRUE(agent->IsOnNavMesh());
+    collect = Task<CollectVoxels>(*self.root);
+    collect->Speed.SetValue(2.0f);
+    collect->minWanderDistance.SetValue(2.0f);
+    collect->maxWanderDistance.SetValue(3.0f);
+  }
+  SimpleNavigationPoint* Point(Vec3 at) {
+    host::SceneObject* o = engine->CreateObject("Point");
+    o->GetTransform().SetPosition(at);
+    return o->AddComponent<SimpleNavigationPoint>();
+  }
+  bool HeadsFor(Vec3 at) const { return agent->HasDestination() && glm::distance(agent->Destination(), at) < 0.1f; }
+  /// Ticks once per frame until the run ends; the statuses, the last one first.
+  Status RunToTheEnd(int maxFrames, int* frames = nullptr) {
+    Status s = Status::Running;
+    int n = 0;
+    for (; n < maxFrames && s == Status::Running; ++n) {
+      Frames(1);
+      s = collect->Tick();
+    }
+    if (frames) *frames = n;
+    return s;
+  }
+
+  LevelNavigationMap* map = nullptr;
+  testing::BodyParts self;
+  host::NavMeshAgent* agent = nullptr;
+  std::unique_ptr<CollectVoxels> collect;
+};
+
+TEST_F(CollectVoxelsTest, WithOnePointGoesThereThenWandersForFifteenSecondsThenGoesThereAgain) {
+  Vec3 point(3.0f, 0.0f, 0.0f);
+  Point(point);
+  EXPECT_EQ(collect->Tick(), Status::Running);
+  EXPECT_TRUE(HeadsFor(point)) << "the first destination is the point";
+  EXPECT_EQ(collect->Tick(), Status::Running) << "never a success on the tick that set the destination";
+  float firstPointTime = host::GameTime();
+  EXPECT_EQ(RunToTheEnd(600), Status::Success);
+  EXPECT_LT(host::GameTime() - firstPointTime, 5.0f) << "it arrived before the time limit";
+  EXPECT_LT(glm::distance(self.root->GetTransform().Position(), point), 0.5f);
+  // Every new destination until the point comes back: wander points for the next 15 seconds.
+  bool pointAgain = false;
+  Vec3 previous = agent->Destination();
+  while (host::GameTime() < firstPointTime + 20.0f && !pointAgain) {
+    EXPECT_EQ(collect->Tick(), Status::Running);
+    if (agent->Destination() != previous) {
+      previous = agent->Destination();
+      pointAgain = HeadsFor(point);
+      if (pointAgain) {
+        EXPECT_GT(host::GameTime(), firstPointTime + 15.0f);
+      }
+    }
+    RunToTheEnd(600);
+  }
+  EXPECT_TRUE(pointAgain);
+}
+
+TEST_F(CollectVoxelsTest, DrawsEveryPointTheLastOneToo) {
+  Vec3 first(3.0f, 0.0f, 0.0f), last(-3.0f, 0.0f, 0.0f);
+  Point(first);
+  Point(last);
+  collect->ExactDestinationFrequency = 0.0f;  // a point at every target
+  bool sawLast = false;
+  for (int i = 0; i < 40 && !sawLast; ++i) {
+    collect->Tick();
+    sawLast = HeadsFor(last);
+    collect->Halt();
+    Frames(1);
+  }
+  EXPECT_TRUE(sawLast);
+}
+
+TEST_F(CollectVoxelsTest, WithoutPointsWandersAndWithoutRetriesNeverFindsADestination) {
+  for (int i = 0; i < 100 && !agent->HasDestination(); ++i) {
+    EXPECT_EQ(collect->Tick(), Status::Running);
+    Frames(1);
+  }
+  ASSERT_TRUE(agent->HasDestination()) << "a wander attempt whose point is off the mesh is tried again next tick";
+  float away = glm::distance(agent->Destination(), self.root->GetTransform().Position());
+  EXPECT_GT(away, 1.0f);
+  EXPECT_LT(away, 3.5f);
+
+  collect->Halt();
+  agent->ResetPath();
+  collect->targetRetries.SetValue(0);
+  for (int i = 0; i < 30; ++i) {
+    EXPECT_EQ(collect->Tick(), Status::Running);
+    Frames(1);
+  }
+  EXPECT_FALSE(agent->HasDestination());
+}
+
+TEST_F(CollectVoxelsTest, GivesUpADestinationAfterTheTimeLimit) {
+  collect->minWanderDistance.SetValue(8.0f);
+  collect->maxWanderDistance.SetValue(8.0f);
+  collect->maxTimeWithoutChangingDirection.SetValue(0.5f);
+  agent->Speed = 0.5f;
+  collect->Speed.SetValue(0.5f);
+  // Retry until a wander target is found, then time the run.
+  float set = 0.0f;
+  for (int i = 0; i < 100; ++i) {
+    collect->Tick();
+    set = host::GameTime();
+    if (agent->HasDestination()) break;
+    Frames(1);
+  }
+  ASSERT_TRUE(agent->HasDestination());
+  EXPECT_EQ(RunToTheEnd(600), Status::Success);
+  EXPECT_GT(host::GameTime(), set + 0.5f);
+  EXPECT_LT(host::GameTime(), set + 0.6f);
+}
+
+TEST_F(CollectVoxelsTest, ResetRestoresTheWanderDefaults) {
+  collect->targetRetries.SetValue(7);
+  collect->wanderRate.SetValue(0.0f);
+  collect->OnReset();
+  EXPECT_EQ(collect->targetRetries.Value(), 1);
+  EXPECT_FLOAT_EQ(collect->wanderRate.Value(), 2.0f);
+  EXPECT_FLOAT_EQ(collect->minWanderDistance.Value(), 20.0f);
+  EXPECT_FLOAT_EQ(collect->maxWanderDistance.Value(), 20.0f);
+}
+
+}  // namespace
+}  // namespace crumble

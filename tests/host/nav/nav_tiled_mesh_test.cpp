@@ -1,0 +1,83 @@
+// The tiled navigation mesh with the real Recast build: paths bend around walls, and a wall taken
+// away opens a path once the tiles it covered are rebuilt, spread over frames.
+#include "host/nav/nav_tiled_mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace crumble::host {
+namespace {
+
+// A floor 8 × 8 around the origin with a wall across it at z = 0 from x = -4 to 3 (a way round at x > 3).
+struct WallWorld {
+  bool wallStands = true;
+  NavBuildSettings settings;
+  NavTiledMesh mesh;
+
+  WallWorld() { settings.TileSize = 24; }
+  void Collect(const NavBounds&, NavGeometry& out) const {
+    out.AddBox(Mat4(1.0f), Vec3(-4.0f, -0.5f, -4.0f), Vec3(4.0f, 0.0f, 4.0f));
+    if (wallStands) out.AddBox(Mat4(1.0f), Vec3(-4.0f, 0.0f, -0.1f), Vec3(3.0f, 1.0f, 0.1f));
+  }
+  bool Build() {
+    return mesh.Build(settings, {Vec3(-4.0f, -1.0f, -4.0f), Vec3(4.0f, 2.0f, 4.0f)},
+                      [this](const NavBounds& r, NavGeometry& out) { Collect(r, out); });
+  }
+  static float Length(const std::vector<Vec3>& corners) {
+    float total = 0.0f;
+    for (size_t i = 1; i < corners.size(); ++i) total += glm::distance(corners[i - 1], corners[i]);
+    return total;
+  }
+};
+
+TEST(NavTiledMesh, PathGoesAroundAWallAndThroughItOnceTheTilesAreRebuilt) {
+  WallWorld world;
+  ASSERT_TRUE(world.Build());
+  EXPECT_GT(world.mesh.TileCount(), 1);
+  EXPECT_GT(world.mesh.PolygonCount(), 0);
+  Vec3 from(-2.0f, 0.0f, -1.0f), to(-2.0f, 0.0f, 1.0f);
+  std::vector<Vec3> corners;
+  ASSERT_TRUE(world.mesh.FindPath(from, to, corners));
+  // Round the wall's end at x = 3: at least 2 × (5 + 1) long.
+  EXPECT_GT(WallWorld::Length(corners), 10.0f);
+  for (const Vec3& c : corners) EXPECT_FALSE(c.x < 3.0f && std::abs(c.z) < 0.1f) << c.x << ", " << c.z;
+
+  world.wallStands = false;
+  world.mesh.MarkDirty({Vec3(-4.0f, 0.0f, -0.1f), Vec3(3.0f, 1.0f, 0.1f)});
+  int pending = world.mesh.PendingTiles();
+  EXPECT_GT(pending, 0);
+  EXPECT_LT(pending, world.mesh.TileCount()) << "only the tiles along the wall are rebuilt";
+  int frames = 0;
+  while (world.mesh.PendingTiles() > 0 && frames < 100) {
+    EXPECT_GE(world.mesh.RebuildDirtyTiles(2.0), 1);
+    ++frames;
+  }
+  EXPECT_EQ(world.mesh.PendingTiles(), 0);
+  ASSERT_TRUE(world.mesh.FindPath(from, to, corners));
+  EXPECT_LT(WallWorld::Length(corners), 2.5f);
+}
+
+TEST(NavTiledMesh, SamplingFindsTheFloorWithinReachOnly) {
+  WallWorld world;
+  ASSERT_TRUE(world.Build());
+  Vec3 found;
+  ASSERT_TRUE(world.mesh.SamplePosition(Vec3(1.0f, 0.3f, 2.0f), 0.5f, found));
+  EXPECT_NEAR(found.y, 0.0f, 0.06f);
+  EXPECT_FALSE(world.mesh.SamplePosition(Vec3(1.0f, 3.0f, 2.0f), 0.5f, found));
+  EXPECT_FALSE(world.mesh.SamplePosition(Vec3(20.0f, 0.0f, 2.0f), 0.5f, found));
+}
+
+TEST(NavTiledMesh, RefusesBadSettingsAndEmptyAreas) {
+  WallWorld world;
+  world.settings.CellSize = 0.0f;
+  EXPECT_FALSE(world.Build());
+  EXPECT_FALSE(world.mesh.HasMesh());
+  NavTiledMesh mesh;
+  EXPECT_FALSE(mesh.Build(NavBuildSettings{}, {Vec3(0.0f), Vec3(0.0f)}, {}));
+  Vec3 found;
+  EXPECT_FALSE(mesh.SamplePosition(Vec3(0.0f), 1.0f, found));
+}
+
+}  // namespace
+}  // namespace crumble::host

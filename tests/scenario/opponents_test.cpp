@@ -1,0 +1,132 @@
+// Opponents on their own: in the first level they walk, break, gather and grow; in a small arena a
+// larger opponent hunts down a smaller one, and a smaller one keeps away from a larger body.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "ai/level_navigation_map.h"
+#include "character/voxel_character.h"
+#include "control/character_controller_ai.h"
+#include "flow/game_level.h"
+#include "host/clock.h"
+#include "host/nav/nav_mesh_surface.h"
+#include "physics/voxel_mesh_collider.h"
+#include "scenario/body_scenario_fixture.h"
+#include "scenario/game_run.h"
+
+namespace crumble {
+namespace {
+
+using namespace crumble::testing;
+
+TEST(OpponentsScenario, InTheFirstLevelEveryOpponentMovesBreaksAndGathersAndTwoGrow) {
+  GameRun run;
+  run.PlayLevel("level1");
+  GameLevel* level = nullptr;
+  for (int i = 0; i < 600 && !level; ++i) {
+    run.RunFrames(1);
+    level = run.engine.FindObjectOfType<GameLevel>();
+  }
+  ASSERT_NE(level, nullptr);
+  run.RunFrames(2);
+  std::vector<CharacterControllerAi*> opponents = run.engine.FindObjectsOfType<CharacterControllerAi>();
+  ASSERT_EQ(opponents.size(), 3u);
+  std::map<CharacterControllerAi*, Vec3> start;
+  std::map<CharacterControllerAi*, float> farthest;
+  for (auto* o : opponents) start[o] = o->GetTransform().Position();
+  int structureVoxels = 0;
+  for (auto* s : run.engine.FindObjectsOfType<VoxelMeshCollider>()) structureVoxels += s->InitialVoxelsCount();
+
+  while (host::GameTime() < level->StartTime() + 60.0f) {
+    run.RunFrames(1);
+    for (auto* o : opponents)
+      if (o->GameObject().ActiveInHierarchy())
+        farthest[o] = std::max(farthest[o], glm::distance(o->GetTransform().Position(), start[o]));
+  }
+  int grown = 0;
+  for (auto* o : opponents) {
+    EXPECT_GT(farthest[o], 1.0f) << o->GameObject().Name() << " hardly moved";
+    EXPECT_GT(o->Voxel()->Points, 20) << o->GameObject().Name() << " gathered little";
+    grown += o->Voxel()->EvolutionStep() >= 1;
+  }
+  EXPECT_GE(grown, 2);
+  int detached = 0;
+  for (auto* s : run.engine.FindObjectsOfType<VoxelMeshCollider>()) detached += s->DetachedVoxelsCount();
+  EXPECT_GT(detached, structureVoxels / 20) << "the structures were broken";
+}
+
+// A level without a navigation map or surface: the navigation covers the ground it finds, and
+// opponents, having no points to visit, wander.
+class MaplessLevel : public ::testing::Test, public BodyScenario {};
+
+TEST_F(MaplessLevel, OpponentsWander) {
+  GameLevel* level = AddLevel();
+  CharacterController* opponent = Spawn("templates/body_opponent.json", Vec3(1.0f, 0.0f, 1.0f));
+  RunFrames(1);
+  Vec3 start = opponent->GetTransform().Position();
+  float farthest = 0.0f;
+  while (host::GameTime() < level->StartTime() + 10.0f) {
+    RunFrames(1);
+    farthest = std::max(farthest, glm::distance(opponent->GetTransform().Position(), start));
+  }
+  EXPECT_GT(farthest, 1.0f);
+  EXPECT_EQ(LevelNavigationMap::Instance(), nullptr);
+}
+
+// A flat arena 10 × 10 with a navigation map and no structures.
+class OpponentArena : public ::testing::Test, public BodyScenario {
+ protected:
+  void SetUp() override {
+    level = AddLevel();
+    host::SceneObject* navigation = engine->CreateObject("Navigation");
+    auto* surface = navigation->AddComponent<host::NavMeshSurface>();
+    surface->Center = Vec3(0.0f, 0.5f, 0.0f);
+    surface->Size = Vec3(10.0f, 3.0f, 10.0f);
+    navigation->AddComponent<LevelNavigationMap>();
+  }
+  /// Grows a body by whole stages at once.
+  void Grow(CharacterController* c, int stages = 1) {
+    for (int i = 0; i < stages; ++i) {
+      c->Voxel()->ConsumeVirtually(c->Voxel()->FreeVoxelsPositions());
+      RunFrames(1);
+    }
+    ASSERT_EQ(c->Voxel()->EvolutionStep(), stages);
+  }
+  float Distance(CharacterController* a, CharacterController* b) const {
+    return glm::distance(a->GetTransform().Position(), b->GetTransform().Position());
+  }
+
+  GameLevel* level = nullptr;
+};
+
+TEST_F(OpponentArena, ALargerOpponentCatchesAndKillsASmallerOne) {
+  CharacterController* hunter = Spawn("templates/body_opponent.json", Vec3(-1.0f, 0.0f, 0.0f));
+  CharacterController* prey = Spawn("templates/body_opponent.json", Vec3(2.0f, 0.0f, 1.0f));
+  RunFrames(1);
+  Grow(hunter, 2);  // the first stage with larger voxels: only those can kill
+  bool killed = RunUntil([&] { return prey->Voxel()->IsDestroyed(); }, 60 * 70);
+  EXPECT_TRUE(killed);
+  EXPECT_FALSE(hunter->Voxel()->IsDestroyed());
+  EXPECT_EQ(hunter->Voxel()->Kills, 1);
+}
+
+TEST_F(OpponentArena, ASmallerOpponentKeepsItsDistanceFromALargerBody) {
+  CharacterController* big = Spawn("templates/body_player.json", Vec3(0.0f));
+  CharacterController* small = Spawn("templates/body_opponent.json", Vec3(0.6f, 0.0f, 0.0f));
+  RunFrames(1);
+  Grow(big);
+  RunUntil([&] { return host::GameTime() > level->StartTime() + 1.5f; }, 600);
+  EXPECT_GT(Distance(big, small), 0.75f) << "it fled";
+  float closest = 1e9f;
+  while (host::GameTime() < level->StartTime() + 12.0f) {
+    RunFrames(1);
+    closest = std::min(closest, Distance(big, small));
+  }
+  EXPECT_GT(closest, 0.6f) << "it never came back within reach";
+  EXPECT_FALSE(small->Voxel()->IsDestroyed());
+}
+
+}  // namespace
+}  // namespace crumble
