@@ -5,7 +5,7 @@
 // frame of all the process's threads beside the wall time, and the peak memory per structure voxel.
 //
 // The bodies are driven by DriveBodies, one small function, until the pilot and the opponents'
-// behaviour trees can drive them instead.
+// behaviour trees drive them here (the level has no navigation map or touch input yet).
 #include <malloc.h>
 #include <time.h>
 
@@ -26,6 +26,7 @@
 #include "host/mesh_renderer.h"
 #include "host/object_template.h"
 #include "host/physics/box_collider.h"
+#include "host/physics/character_movement.h"
 #include "host/physics/rigid_body.h"
 #include "host/transform.h"
 #include "physics/destruction_helper.h"
@@ -152,8 +153,6 @@ void DriveBodies(std::span<CharacterController* const> bodies, int frame, float 
   for (size_t i = 0; i < bodies.size(); ++i) {
     CharacterController* c = bodies[i];
     if (!c || !c->GameObject().ActiveInHierarchy()) continue;
-    auto* body = c->GameObject().GetComponent<host::RigidBody>();
-    if (!body) continue;
     float radius = arenaRadius * (0.25f + 0.6f * float(i % 4) / 3.0f);
     float direction = i % 2 ? 1.0f : -1.0f;
     float angle = 6.2831853f * float(i) / float(bodies.size()) + direction * Speed * t / radius;
@@ -163,8 +162,14 @@ void DriveBodies(std::span<CharacterController* const> bodies, int frame, float 
     Vec3 position = c->GetTransform().Position();
     Vec3 correction = onLoop - Vec3(position.x, 0.0f, position.z);
     Vec3 velocity = Speed * heading + 0.5f * correction;
-    body->SetVelocity(Vec3(velocity.x, body->Velocity().y, velocity.z));
-    body->SetRotation(EulerDegrees(Vec3(0.0f, std::atan2(heading.x, heading.z) * 57.29578f, 0.0f)));
+    // The player walks with its movement capsule (at its stage's speed, turning where it walks);
+    // an opponent's body is pushed along.
+    if (auto* movement = c->GameObject().GetComponent<host::CharacterMovement>()) {
+      movement->SetMovementDirection(glm::normalize(velocity));
+    } else if (auto* body = c->GameObject().GetComponent<host::RigidBody>()) {
+      body->SetVelocity(Vec3(velocity.x, body->Velocity().y, velocity.z));
+      body->SetRotation(EulerDegrees(Vec3(0.0f, std::atan2(heading.x, heading.z) * 57.29578f, 0.0f)));
+    }
   }
 }
 
@@ -177,7 +182,9 @@ double Percentile(std::vector<double> values, double fraction) {
   return values[at];
 }
 
-double Milliseconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Milliseconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 void RunLevel(int voxels, int bodies) {
   ResetPeakMemory();

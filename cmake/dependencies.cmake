@@ -9,6 +9,7 @@ find_package(glm REQUIRED)
 find_package(tsl-ordered-map REQUIRED)
 find_package(pugixml REQUIRED)
 find_package(SDL2 REQUIRED)
+find_package(SDL2_mixer REQUIRED)
 find_package(GTest REQUIRED)
 # Mesh import for the voxelizer tool only; the game does not link it.
 find_package(assimp REQUIRED)

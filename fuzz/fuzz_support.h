@@ -6,6 +6,8 @@
 // A target is one file in fuzz/targets/ defining LLVMFuzzerTestOneInput; its first line names the
 // files that seed its corpus, relative to the repository (../shared/... for the shared models):
 //   // seeds: content/scenes/*.json
+// and a second line may add sources that live outside the game's libraries (the app's readers):
+//   // sources: src/app/input_replay.cpp
 #pragma once
 
 #include <cstddef>

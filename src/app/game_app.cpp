@@ -16,6 +16,7 @@
 #include "app/run_log.h"
 #include "flow/gameplay_controller.h"
 #include "flow/run_report.h"
+#include "host/audio/audio.h"
 #include "host/content_error.h"
 #include "host/content_folder.h"
 #include "host/engine.h"
@@ -175,6 +176,8 @@ int RunGame(int argc, char** argv) {
     if (options.headless && renderHost.HasGraphics())
       std::printf("crumble: drawing with %s\n", renderHost.Device()->Description().c_str());
     if (options.headless) AttachRunLog(engine);
+    // A window plays sound where the machine has an audio device; headless runs stay silent.
+    if (!options.headless) host::AudioOf(engine).Open(engine);
     // A headless run has nobody to press the buttons: the pilot does, through the UI's input path.
     // A replay brings its own presses.
     if ((options.autoplay || options.headless) && !replay) {

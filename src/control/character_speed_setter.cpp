@@ -4,8 +4,18 @@
 #include "control/character_controller.h"
 #include "host/component_registry.h"
 #include "host/nav/nav_mesh_agent.h"
+#include "host/physics/character_movement.h"
 
 namespace crumble {
+namespace {
+const bool registered = host::RegisterComponent<CharacterSpeedSetter>("CharacterSpeedSetter", [](auto& type) {
+  type.Field("InitialSpeed", &CharacterSpeedSetter::InitialSpeed, 0.0f, 1000.0f)
+      .Field("SizeToSpeedFactor", &CharacterSpeedSetter::SizeToSpeedFactor, -1000.0f, 1000.0f)
+      .Field("Character", &CharacterSpeedSetter::Character)
+      .Field("Agent", &CharacterSpeedSetter::Agent)
+      .Field("CharacterController", &CharacterSpeedSetter::CharacterController);
+});
+}  // namespace
 
 float CharacterSpeedSetter::CalculatedSpeed() const {
   const crumble::CharacterController* controller = CharacterController.Get();
@@ -14,9 +24,15 @@ float CharacterSpeedSetter::CalculatedSpeed() const {
   return InitialSpeed + size * SizeToSpeedFactor;
 }
 
-void CharacterSpeedSetter::Start() {
+void CharacterSpeedSetter::Awake() {
+  if (!Character) Character.Reset(GetComponent<host::CharacterMovement>());
   if (!Agent) Agent.Reset(GetComponent<host::NavMeshAgent>());
   if (!CharacterController) CharacterController.Reset(GetComponent<crumble::CharacterController>());
+}
+
+void CharacterSpeedSetter::Start() {
+  // Components added in code after this one woke are looked up once more.
+  Awake();
   VoxelCharacter* body = CharacterController ? CharacterController->Voxel() : nullptr;
   if (!body) return;
   body->OnDataChanged.Subscribe(GetLifetime(), [this] { VoxelOnOnDataChanged(); });
@@ -24,16 +40,9 @@ void CharacterSpeedSetter::Start() {
 }
 
 void CharacterSpeedSetter::VoxelOnOnDataChanged() {
-  if (host::NavMeshAgent* agent = Agent.Get()) agent->Speed = CalculatedSpeed();
+  float speed = CalculatedSpeed();
+  if (host::CharacterMovement* movement = Character.Get()) movement->MaxWalkSpeed = speed;
+  if (host::NavMeshAgent* agent = Agent.Get()) agent->Speed = speed;
 }
-
-namespace {
-const bool registered = host::RegisterComponent<CharacterSpeedSetter>("CharacterSpeedSetter", [](auto& type) {
-  type.Field("InitialSpeed", &CharacterSpeedSetter::InitialSpeed)
-      .Field("SizeToSpeedFactor", &CharacterSpeedSetter::SizeToSpeedFactor)
-      .Field("Agent", &CharacterSpeedSetter::Agent)
-      .Field("CharacterController", &CharacterSpeedSetter::CharacterController);
-});
-}  // namespace
 
 }  // namespace crumble

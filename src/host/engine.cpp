@@ -14,6 +14,7 @@
 #include "host/engine.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <chrono>
 #include <stdexcept>
 
@@ -319,6 +320,7 @@ void Engine::DestroyNow(SceneObject* object) {
     if (c->awoken_) c->OnDestroy();
   }
   for (Component* c : all) RemoveFromLists(c);
+  ForgetPendingDestruction(*object, all);
 
   // Release ownership: this deletes the object, its children and components.
   // The search starts at the back: recently made objects go first, and a scene's teardown lines
@@ -333,6 +335,18 @@ void Engine::DestroyNow(SceneObject* object) {
   };
   if (object->parent_) release(object->parent_->children_);
   else if (object->scene_) release(object->scene_->roots_);
+}
+
+void Engine::ForgetPendingDestruction(SceneObject& root, const std::vector<Component*>& components) {
+  // Marks taken earlier (a descendant marked before its ancestor is destroyed at once) or by the
+  // hooks that just ran (an OnDestroy marking a sibling in the same tree) would otherwise stay
+  // listed after the objects are freed. Nothing is pending in the usual case, so this costs nothing.
+  if (objectsToDestroy_.empty() && componentsToDestroy_.empty()) return;
+  std::unordered_set<const SceneObject*> doomed;
+  ForEachDepthFirst(root, [&](SceneObject& o) { doomed.insert(&o); });
+  std::erase_if(objectsToDestroy_, [&](SceneObject* o) { return doomed.count(o) > 0; });
+  std::unordered_set<const Component*> doomedComponents(components.begin(), components.end());
+  std::erase_if(componentsToDestroy_, [&](Component* c) { return doomedComponents.count(c) > 0; });
 }
 
 void Engine::DestroyComponentNow(Component* c) {

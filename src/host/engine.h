@@ -205,6 +205,8 @@ class Engine {
   void CallPhase(std::vector<Slot>& list, void (Component::*hook)());
   void FlushDestroyed();
   void DestroyNow(SceneObject* object);
+  /// Takes `root`'s tree and `components` (about to be freed) off the lists of pending destruction.
+  void ForgetPendingDestruction(SceneObject& root, const std::vector<Component*>& components);
   void DestroyComponentNow(Component* c);
   void RemoveFromLists(Component* c);
   static void InsertSlot(std::vector<Slot>& list, Component* c);

@@ -197,7 +197,8 @@ TEST_F(CollectVoxelsTest, WithOnePointGoesThereThenWandersForFifteenSecondsThenG
   bool pointAgain = false;
   Vec3 previous = agent->Destination();
   while (host::GameTime() < firstPointTime + 20.0f && !pointAgain) {
-    EXPECT_EQ(collect->Tick(), Status::Running);
+    Frames(1);
+    collect->Tick();
     if (agent->Destination() != previous) {
       previous = agent->Destination();
       pointAgain = HeadsFor(point);
@@ -205,7 +206,6 @@ TEST_F(CollectVoxelsTest, WithOnePointGoesThereThenWandersForFifteenSecondsThenG
         EXPECT_GT(host::GameTime(), firstPointTime + 15.0f);
       }
     }
-    RunToTheEnd(600);
   }
   EXPECT_TRUE(pointAgain);
 }

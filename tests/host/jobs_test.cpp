@@ -36,10 +36,13 @@ TEST(JobsTest, ASmallJobWaitsForItsDependencyAndAnErrorInlineSurfacesAtCompletio
     std::this_thread::sleep_for(std::chrono::microseconds(50));
     for (int i = begin; i < end; ++i) values[size_t(i)] = 1;
   });
-  JobHandle small = ScheduleParallelForBatches(8, 8, [&](int begin, int end) {
-    for (int i = begin; i < end; ++i)
-      if (values[size_t(i)] != 1) sawUnfinished = true;
-  }, large);
+  JobHandle small = ScheduleParallelForBatches(
+      8, 8,
+      [&](int begin, int end) {
+        for (int i = begin; i < end; ++i)
+          if (values[size_t(i)] != 1) sawUnfinished = true;
+      },
+      large);
   small.Complete();
   EXPECT_TRUE(large.IsCompleted());
   EXPECT_FALSE(sawUnfinished);
@@ -77,7 +80,8 @@ TEST(JobsTest, ChangingTheWorkerCountFinishesScheduledJobsFirst) {
     std::this_thread::sleep_for(std::chrono::microseconds(20));
     ran += end - begin;
   });
-  JobHandle second = ScheduleParallelForBatches(4000, 8, [&](int begin, int end) { ran += end - begin; }, first);
+  JobHandle second = ScheduleParallelForBatches(
+      4000, 8, [&](int begin, int end) { ran += end - begin; }, first);
   SetJobWorkerCount(JobWorkerCount() + 1);  // a different count: the workers are replaced
   EXPECT_TRUE(first.IsCompleted());
   EXPECT_TRUE(second.IsCompleted());

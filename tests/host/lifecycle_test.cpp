@@ -231,3 +231,34 @@ TEST(SceneUnloadTest, ObjectsMarkedForDestructionGoWithTheirScene) {
 
 }  // namespace
 }  // namespace crumble::host
+
+namespace crumble::host {
+namespace {
+
+/// Marks another object for destruction from its own OnDestroy, as a body taking its pieces does.
+struct MarksOnDestroy : Component {
+  SceneObject* other = nullptr;
+  void OnDestroy() override { Engine::Current().Destroy(other); }
+};
+
+// Objects freed at once never stay on the list of pending destruction (ASan reads the list).
+TEST(PendingDestructionTest, FreedObjectsLeaveTheListWhateverMarkedThem) {
+  Engine engine;
+  // A child marked, then its parent destroyed at once.
+  SceneObject* parent = engine.CreateObject("Parent");
+  SceneObject* child = engine.CreateObject("Child", parent);
+  engine.Destroy(child);
+  engine.Destroy(child->AddComponent<Component>());
+  engine.DestroyImmediate(parent);
+  engine.RunFrame();
+  // During a scene unload, a hook marks an object of a later root of the same scene.
+  SceneObject* first = engine.CreateObject("First");
+  SceneObject* second = engine.CreateObject("Second");
+  first->AddComponent<MarksOnDestroy>()->other = second;
+  engine.UnloadAllScenes();
+  engine.RunFrame();
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace crumble::host

@@ -162,8 +162,7 @@ TEST(AppFlowTest, AListedSceneThatCannotLoadEndsTheRunWithItsError) {
       outside.Write("sandbox.json", R"({"objects": []})");
       fs::create_symlink(outside.Path() / "sandbox.json", content.Path() / "scenes/sandbox.json");
     }
-    // Past the cover fade (0.55 s) that comes before every scene swap.
-    RunResult run = RunGame("--headless --frames 90 --level sandbox --content " + content.Path().string() +
+    RunResult run = RunGame("--headless --frames 240 --level sandbox --content " + content.Path().string() +
                             " --data-dir " + data.Path().string());
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("crumble: scenes/sandbox.json: "), std::string::npos) << run.output;

@@ -42,26 +42,28 @@ int PlayerPoints(const nlohmann::json& report) {
 }
 
 // The pilot against the same seed with no input at all (an empty recording stands still).
+// Each run starts from the same saved progress (its own data folder): the next level after this
+// one comes from it.
 TEST(PilotRun, SteersToMorePointsThanStandingStillAndReplaysToTheSameReport) {
-  testing::TempFolder data;
-  std::filesystem::path recording = data.Path() / "input.jsonl";
-  RunResult piloted = RunGame(Level1(data, 3600) + " --record-input " + recording.string() + " --report " +
-                              (data.Path() / "piloted.json").string());
+  testing::TempFolder files, recordData, replayData, stillData;
+  std::filesystem::path recording = files.Path() / "input.jsonl";
+  RunResult piloted = RunGame(Level1(recordData, 3600) + " --record-input " + recording.string() + " --report " +
+                              (files.Path() / "piloted.json").string());
   ASSERT_EQ(piloted.status, 0) << piloted.output;
-  RunResult replayed = RunGame(Level1(data, 3600) + " --replay-input " + recording.string() + " --report " +
-                               (data.Path() / "replayed.json").string());
+  RunResult replayed = RunGame(Level1(replayData, 3600) + " --replay-input " + recording.string() + " --report " +
+                               (files.Path() / "replayed.json").string());
   ASSERT_EQ(replayed.status, 0) << replayed.output;
-  data.Write("still.jsonl", "{\"crumble-input\": 1}\n{\"end\": true, \"frames\": 0}\n");
-  RunResult still = RunGame(Level1(data, 3600) + " --replay-input " + (data.Path() / "still.jsonl").string() +
-                            " --report " + (data.Path() / "still.json").string());
+  files.Write("still.jsonl", "{\"crumble-input\": 1}\n{\"end\": true, \"frames\": 0}\n");
+  RunResult still = RunGame(Level1(stillData, 3600) + " --replay-input " + (files.Path() / "still.jsonl").string() +
+                            " --report " + (files.Path() / "still.json").string());
   ASSERT_EQ(still.status, 0) << still.output;
 
-  auto pilotedReport = nlohmann::json::parse(data.Read("piloted.json"));
-  auto replayedReport = nlohmann::json::parse(data.Read("replayed.json"));
-  auto stillReport = nlohmann::json::parse(data.Read("still.json"));
-  EXPECT_EQ(pilotedReport, replayedReport);
+  auto pilotedReport = nlohmann::json::parse(files.Read("piloted.json"));
+  auto replayedReport = nlohmann::json::parse(files.Read("replayed.json"));
+  auto stillReport = nlohmann::json::parse(files.Read("still.json"));
+  EXPECT_EQ(pilotedReport, replayedReport) << piloted.output << replayed.output;
   EXPECT_GT(PlayerPoints(pilotedReport), PlayerPoints(stillReport) + 20) << piloted.output << still.output;
-  EXPECT_NE(data.Read("input.jsonl").find("\"down\""), std::string::npos) << "the pilot pressed the pointer";
+  EXPECT_NE(files.Read("input.jsonl").find("\"down\""), std::string::npos) << "the pilot pressed the pointer";
 }
 
 struct BadRecording {

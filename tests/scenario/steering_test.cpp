@@ -5,6 +5,7 @@
 #include "character/voxel_character.h"
 #include "character/voxel_character_data.h"
 #include "control/character_camera_controller.h"
+#include "control/character_controller_ai.h"
 #include "control/character_controller_player.h"
 #include "flow/game_level.h"
 #include "host/camera.h"
@@ -40,6 +41,8 @@ TEST(SteeringScenario, ADragTowardAHouseWalksThePlayerThereToBreakGatherAndGrow)
   ASSERT_TRUE(level && level->CurrentState() == GameLevelState::PLAYING);
   auto* player = run.engine.FindObjectOfType<CharacterControllerPlayer>();
   ASSERT_NE(player, nullptr);
+  // The opponents stay out of it: they would compete for the tower's pieces or end the player.
+  for (auto* opponent : run.engine.FindObjectsOfType<CharacterControllerAi>()) opponent->GameObject().SetActive(false);
   host::SceneObject* tower = nullptr;
   for (auto& root : run.engine.ActiveScene()->Roots())
     if (root->Name() == "Tower") tower = root.get();

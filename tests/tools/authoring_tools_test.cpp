@@ -39,7 +39,7 @@ Result RunCommand(const std::string& command) {
 }
 
 TEST(AuthoringToolsTest, EveryToolHasAVersionAndExits2OnAUsageError) {
-  for (const char* name : {"crumble-vox", "crumble-stages", "crumble-city"}) {
+  for (const char* name : {"crumble-vox", "crumble-stages", "crumble-city", "crumble-voxelize"}) {
     SCOPED_TRACE(name);
     if (!fs::exists(Tool(name))) GTEST_SKIP() << name << " is not built";
     Result version = RunCommand(Tool(name).string() + " --version");

@@ -172,6 +172,7 @@ TEST_F(CrumbleVoxelizeToolTest, BadInputIsOneErrorLineNamingTheFile) {
   struct Case {
     std::string arguments;
     std::string named;
+    int status = 1;
   };
   const std::string out = Path("out.vox");
   const Case cases[] = {
@@ -180,7 +181,7 @@ TEST_F(CrumbleVoxelizeToolTest, BadInputIsOneErrorLineNamingTheFile) {
       {Path("points.obj") + " " + out, "points.obj"},
       {Path("cube.obj") + " " + out + " --size 0", "cube.obj"},
       {Path("cube.obj") + " " + out + " --size 257", "cube.obj"},
-      {Path("cube.obj") + " " + out + " --size many", "size"},
+      {Path("cube.obj") + " " + out + " --size many", "size", 2},
       {Path("cube.obj") + " " + out + " --size 170 --solid", "more than a voxel model may hold"},
       {Path("lost.obj") + " " + out, "missing.png"},
       {Path("broken.obj") + " " + out, "broken.png"},
@@ -190,7 +191,7 @@ TEST_F(CrumbleVoxelizeToolTest, BadInputIsOneErrorLineNamingTheFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
     Result r = RunTool(c.arguments);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.Lines(), 1u) << r.output;
     EXPECT_EQ(r.output.rfind("crumble-voxelize: ", 0), 0u) << r.output;
     EXPECT_NE(r.output.find(c.named), std::string::npos) << r.output;

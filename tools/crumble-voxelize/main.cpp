@@ -10,8 +10,8 @@
 // output: ".vox" for the voxel editors designers use (the colours reduced to a palette of at most
 // 255), ".json" for a voxel asset descriptor with the voxels inline.
 //
-// On bad input it prints one error line (the file and the reason) and exits with status 1; OUT is
-// written whole or not at all.
+// On bad input it prints one error line (the file and the reason) and exits with status 1 (2 for a
+// command line it cannot parse); OUT is written whole or not at all.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/content_folder.h"
 #include "host/engine.h"
 #include "host/voxelized_group.h"
 #include "model_reader.h"
@@ -122,6 +123,13 @@ int Voxelize(const fs::path& model, const fs::path& out, int size, bool solid, f
   }
 
   const std::vector<host::VoxelizedGroup::Cube>& cubes = group->Cubes();
+  // The game refuses a model whose faces would cost more than a mesh may: so does the tool.
+  VoxelMeshAsset asset;
+  asset.Target = model.filename().string();
+  asset.Durability = durability;
+  asset.GetVoxelData().reserve(cubes.size());
+  for (const auto& cube : cubes) asset.GetVoxelData()[cube.Cell] = VoxelData(cube.Color, 1.0f);
+  CheckAssetCost(asset.GetVoxelData(), out.string());
   size_t colorCount = 0;
   if (extension == ".vox") {
     std::vector<std::pair<Vec3i, Rgba>> voxels;
@@ -137,11 +145,6 @@ int Voxelize(const fs::path& model, const fs::path& out, int size, bool solid, f
       throw Failure(e.what());
     }
   } else {
-    VoxelMeshAsset asset;
-    asset.Target = model.filename().string();
-    asset.Durability = durability;
-    asset.GetVoxelData().reserve(cubes.size());
-    for (const auto& cube : cubes) asset.GetVoxelData()[cube.Cell] = VoxelData(cube.Color, 1.0f);
     host::Json json = WriteVoxelMeshAsset(asset);
     std::set<std::string> hexes;
     for (const auto& cube : cubes) hexes.insert(ColorToHex(cube.Color));
@@ -168,13 +171,13 @@ int main(int argc, char** argv) {
   app.add_option("--size", size, "voxels along the longest side, 1..256 (default 32)");
   app.add_flag("--solid", solid, "fill the inside, coloured as the nearest surface");
   app.add_option("--durability", durability, "toughness of the whole object in a .json descriptor (default 35)");
+  app.set_version_flag("--version", std::string("crumble-voxelize ") + host::GameVersion());
   try {
     app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
   } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
     std::cerr << "crumble-voxelize: " << e.what() << "\n";
-    return 1;
+    return 2;
   }
   try {
     return Voxelize(model, out, size, solid, durability);

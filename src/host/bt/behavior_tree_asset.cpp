@@ -369,8 +369,9 @@ class TreeParser {
       }
       if (def.autoremap)
         for (const auto& [key, type] : child.keys) {
+          const auto& name = key;  // clang 14 lets no lambda capture a structured binding
           bool explicitlyMapped = std::any_of(def.remaps.begin(), def.remaps.end(),
-                                              [&](const auto& r) { return r.childKey == key; });
+                                              [&](const auto& r) { return r.childKey == name; });
           if (!explicitlyMapped) UseKey(tree, key, type, def.line, "SubTree " + child.id + " (autoremap)");
         }
     }

@@ -114,16 +114,6 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   }
 };
 
-// Bullet rebalances its tree of fixed proxies by a percentage of its leaves every step, from
-// scratch each time proxies that stayed put move over from its tree of moving ones: with a level's
-// hundreds of thousands of voxel boxes that is a good part of a frame, long after the level has
-// loaded. Boxes on a grid inserted one by one make a tree good enough to query, and removals only
-// shrink it, so the fixed tree is not rebalanced step by step.
-class Broadphase : public btDbvtBroadphase {
- public:
-  explicit Broadphase(btOverlappingPairCache* pairCache) : btDbvtBroadphase(pairCache) { m_fupdates = 0; }
-};
-
 }  // namespace
 
 // --- Pair tracking and the Bullet parts --------------------------------------------------------
@@ -193,7 +183,7 @@ struct PhysicsWorld::Parts {
   TrackedPairCache pairCache;
   btDefaultCollisionConfiguration configuration;
   btCollisionDispatcher dispatcher{&configuration};
-  Broadphase broadphase{&pairCache};
+  btDbvtBroadphase broadphase{&pairCache};
   btSequentialImpulseConstraintSolver solver;
   DynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
 

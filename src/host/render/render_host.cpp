@@ -9,6 +9,7 @@
 
 #include "host/camera.h"
 #include "host/engine.h"
+#include "host/fx/particle_system.h"
 #include "host/mesh_renderer.h"
 #include "host/physics/physics_scene.h"
 #include "host/render/graphics_device.h"
@@ -193,7 +194,11 @@ void RenderHost::DrawFrame() {
       // The same box the visibility pass tested, so that what is culled and what is seen agree.
       item.worldBounds = r->WorldBounds();
     }
-    renderer_->Render(ViewOf(*camera), items_);
+    cubeBatches_.clear();
+    if (ParticleSystems* systems = engine_->FindService<ParticleSystems>())
+      for (ParticleSystem* system : systems->All())
+        if (system->IsActiveAndEnabled()) cubeBatches_.push_back({system->BuildDrawData()});
+    renderer_->Render(ViewOf(*camera), items_, cubeBatches_);
     // The frame's items hold the meshes only while it is drawn.
     items_.clear();
   }

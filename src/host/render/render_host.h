@@ -101,6 +101,7 @@ class RenderHost {
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<ImGuiLayer> gui_;
   std::vector<DrawItem> items_;
+  std::vector<CubeBatch> cubeBatches_;
   ScreenshotSchedule schedule_;
   std::optional<int64_t> primaryFinger_;
   bool quitRequested_ = false;

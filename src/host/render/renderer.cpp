@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "host/log.h"
+#include "host/render/cube_batch_drawer.h"
 #include "host/render/gpu_mesh.h"
 #include "host/render/graphics_error.h"
 #include "host/render/primitive_meshes.h"
@@ -147,7 +148,7 @@ void Renderer::DropDeadMeshes() {
   std::erase_if(meshCache_, [](const auto& pair) { return pair.second.owner.expired(); });
 }
 
-void Renderer::Render(const CameraView& camera, std::span<const DrawItem> items) {
+void Renderer::Render(const CameraView& camera, std::span<const DrawItem> items, std::span<const CubeBatch> cubes) {
   stats_ = {};
   DropDeadMeshes();
   if (std::clamp(settings_.shadows.mapSize, 16, 8192) != shadowMapSize_) CreateShadowMap(settings_.shadows.mapSize);
@@ -172,6 +173,12 @@ void Renderer::Render(const CameraView& camera, std::span<const DrawItem> items)
     if (shadow_.valid) ShadowPass(prepared_);
   }
   LitPass(camera, prepared_);
+  if (!cubes.empty()) {
+    if (!cubeDrawer_) cubeDrawer_ = std::make_unique<CubeBatchDrawer>(dialect_);
+    BindTarget();
+    stats_.drawCalls += cubeDrawer_->Draw(camera, settings_, cubes, stats_.cubes);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
   ThrowOnGlError("Renderer::Render");
 }
 

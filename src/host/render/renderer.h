@@ -18,6 +18,7 @@
 
 #include "host/mesh.h"
 #include "host/render/camera_view.h"
+#include "host/render/cube_batch.h"
 #include "host/render/gl_object.h"
 #include "host/render/image.h"
 #include "host/render/render_settings.h"
@@ -27,6 +28,7 @@
 namespace crumble::host {
 
 class GpuMesh;
+class CubeBatchDrawer;
 
 /// One mesh to draw. The renderer keeps the device copy of the mesh for as long as the mesh lives
 /// and uploads it again when the mesh was marked for upload since the last frame.
@@ -57,6 +59,8 @@ struct FrameStats {
   int culledItems = 0;
   /// Items whose mesh cannot be drawn safely (see GpuMesh::Problem).
   int refusedItems = 0;
+  /// Cubes of the cube batches (particles) drawn, one draw call per non-empty batch.
+  uint64_t cubes = 0;
 };
 
 class Renderer {
@@ -76,8 +80,8 @@ class Renderer {
   int Width() const { return width_; }
   int Height() const { return height_; }
 
-  /// Draws one frame into the colour target.
-  void Render(const CameraView& camera, std::span<const DrawItem> items);
+  /// Draws one frame into the colour target; the cube batches (particles) go over the meshes.
+  void Render(const CameraView& camera, std::span<const DrawItem> items, std::span<const CubeBatch> cubes = {});
   /// Fills the colour target with the sky colour alone (a frame without a camera).
   void Clear();
   /// Binds the colour target for drawing over the frame (the UI), with a viewport covering it.
@@ -133,6 +137,7 @@ class Renderer {
   std::vector<Aabb> casterBounds_;
   ShadowProjection shadow_;
   FrameStats stats_;
+  std::unique_ptr<CubeBatchDrawer> cubeDrawer_;  // made at the first frame with cubes
 };
 
 }  // namespace crumble::host
