@@ -87,6 +87,7 @@ double HudFrameSeconds(bool withHud) {
   HudLevel hud(withHud);
   ImGuiContext* context = ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
   io.DisplaySize = ImVec2(1080, 1920);
   io.DeltaTime = 1.0f / 60.0f;
   hud.engine.SetScreenSize(1080, 1920);

@@ -88,7 +88,9 @@ void UiController::OnLevelLoaded() {
 }
 
 void UiController::Update() {
-  if (GameObject().GetEngine().GetInput().KeyWentDown("escape")) HandleBack();
+  // A phone's back button arrives as "ac back".
+  const host::Input& input = GameObject().GetEngine().GetInput();
+  if (input.KeyWentDown("escape") || input.KeyWentDown("ac back")) HandleBack();
 }
 
 void UiController::HandleBack() {

@@ -5,7 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "control/character_controller_ai.h"
+#include "flow/game_level.h"
 #include "flow/game_level_data.h"
+#include "host/clock.h"
 #include "host/render/render_host.h"
 #include "host/scene_manager.h"
 #include "hud/game_level_results_screen.h"
@@ -83,6 +86,10 @@ TEST_F(ScreensPicture, AfterTheFinishTheResultsAreShown) {
   UiPilot::Attach(game.engine);
   ASSERT_TRUE(RunUntil([&] { return game.engine.FindObjectOfType<GameLevelResultsScreen>() != nullptr; }, 400));
   auto* results = game.engine.FindObjectOfType<GameLevelResultsScreen>();
+  auto* level = game.engine.FindObjectOfType<GameLevel>();
+  ASSERT_TRUE(RunUntil([&] { return host::GameTime() > level->StartTime() + 1.0f; }, 400));
+  for (const auto& c : level->Characters())
+    if (dynamic_cast<CharacterControllerAi*>(c.Get())) c->Kill(0.125f);
   ASSERT_TRUE(RunUntil([&] { return results->IsFinished(); }, 60 * 60));
   game.RunFrames(75);  // the panels' reveal
   host::Image finish = Picture("screens_results");

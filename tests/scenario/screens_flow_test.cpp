@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "control/character_controller_ai.h"
+#include "flow/game_level.h"
 #include "flow/game_level_data.h"
+#include "host/clock.h"
 #include "game_run.h"
 #include "host/analytics.h"
 #include "host/input.h"
@@ -152,6 +155,11 @@ TEST_F(ScreensFlow, ThePilotWalksMenuLevelResultsMenuAndTheNextLevel) {
   ASSERT_TRUE(RunUntil([&] { return Loaded("test_duel"); }, 400));
   auto* results = game.engine.FindObjectOfType<GameLevelResultsScreen>();
   ASSERT_NE(results, nullptr);
+  // The match ends when the opponent is destroyed, a second into play.
+  auto* level = game.engine.FindObjectOfType<GameLevel>();
+  ASSERT_TRUE(RunUntil([&] { return host::GameTime() > level->StartTime() + 1.0f; }, 400));
+  for (const auto& c : level->Characters())
+    if (dynamic_cast<CharacterControllerAi*>(c.Get())) c->Kill(0.125f);
   ASSERT_TRUE(RunUntil([&] { return results->IsFinished(); }, 60 * 60)) << "the duel did not end within a minute";
   std::string headline = results->ResultLabel->Text();
   EXPECT_TRUE(headline == "YOU WON!" || headline == "TRY AGAIN...") << headline;

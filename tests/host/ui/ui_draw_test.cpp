@@ -17,6 +17,7 @@ class UiDrawTest : public testing::UiFixture {
  protected:
   UiDrawTest() {
     context = ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini in the test's folder
     trueType = fonts.Setup(*ImGui::GetIO().Fonts);
   }
   ~UiDrawTest() override { ImGui::DestroyContext(context); }
