@@ -115,7 +115,7 @@ struct DestructionHelper::AttackGroup {
   int creationFactor = 4;
   bool isVisible = true;
   int index = 0;
-  /// Credited while the attack runs; what island callbacks add later is not reported.
+  /// Credited for the attack's own voxels and, as they come, for the islands of its search.
   int virtuallyDetached = 0;
 
   /// Called once per voxel in list order: true deletes the voxel, false makes it a falling piece.
@@ -259,7 +259,11 @@ bool DestructionHelper::AttackVoxels(Vec3 pos, float expectedSize, float radius)
 void DestructionHelper::StartIslandSearch(VoxelMesh& mesh, const std::shared_ptr<AttackGroup>& group) {
   auto search = std::make_shared<SearchState>();
   AddDetaching(mesh, search);
-  auto onIslands = [group, search](std::vector<Vec3i>& voxels) {
+  // An attacker off screen is credited for the islands too: a collapsing house is most of what an
+  // attack breaks, and deleted unseen without credit it would leave the attacker no growth at all.
+  host::Ref<DestructionHelper> self;
+  self.Reset(this);
+  auto onIslands = [group, search, self](std::vector<Vec3i>& voxels) {
     // The mesh leaves the set at the search's first callback, also when knocking the voxels loose
     // fails; later passes of the same search leave alone an entry that a newer search has made.
     struct ReleaseOnFirstCall {
@@ -273,7 +277,11 @@ void DestructionHelper::StartIslandSearch(VoxelMesh& mesh, const std::shared_ptr
     VoxelMeshCollider* builder = group->builder.Get();
     if (!builder) return;
     auto loose = host::ListPool<VoxelCollider*>::Get();
+    int creditedBefore = group->virtuallyDetached;
     builder->DetachVoxels(voxels, loose.Get(), group->scaleFactor, [group](Vec3i) { return group->Select(); });
+    int credited = group->virtuallyDetached - creditedBefore;
+    if (DestructionHelper* helper = self.Get(); helper && credited > 0)
+      helper->OnVoxelsDeletedBecauseInvisibility.Raise(credited);
     for (VoxelCollider* box : *loose) {
       host::RigidBody* body = box->RigidBody.Get();
       if (!body) continue;

@@ -4,7 +4,7 @@
 // the attacker's voxels) and the rest are deleted; an attacker off screen makes no pieces at all
 // and is credited at once (OnVoxelsDeletedBecauseInvisibility) with the voxels it would have
 // gathered. Each hit mesh also gets an island search, at most one at a time, and the voxels that
-// lost their support are knocked loose the same way.
+// lost their support are knocked loose the same way (off screen credited as they are deleted).
 // Main thread only; the scratch state and the set of meshes being searched are shared by every
 // helper (static), and that set knows each mesh by its lifetime, so it never keeps a mesh alive.
 #pragma once
