@@ -2,6 +2,7 @@
 // leaderboard over a level, and the results after a finish.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -74,8 +75,12 @@ TEST_F(ScreensPicture, ALevelShowsTheLeaderboardOverTheWorld) {
   host::Image level = Picture("screens_level");
   // Three rows in the top-left corner, each with its text: "1 - 0pts YOU" in white first.
   EXPECT_GT(Share(level, 10, 8, 150, 24, White), 0.04) << "the first row's text";
-  auto reddish = [](host::Rgba8 p) { return p.r > 180 && p.g < 120 && p.b < 120; };
-  EXPECT_GT(Share(level, 10, 27, 150, 62, reddish), 0.02) << "opponents' rows in their colour";
+  // Opponents' rows are written in their bodies' colours: strongly coloured strokes, not grey.
+  auto coloured = [](host::Rgba8 p) {
+    int hi = std::max({int(p.r), int(p.g), int(p.b)}), lo = std::min({int(p.r), int(p.g), int(p.b)});
+    return hi > 150 && hi - lo > 100;
+  };
+  EXPECT_GT(Share(level, 10, 27, 150, 62, coloured), 0.02) << "opponents' rows in their colour";
   EXPECT_GT(Share(level, 200, 8, 262, 24, White), 0.04) << "the kills label at the top right";
 }
 
