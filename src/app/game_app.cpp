@@ -182,6 +182,8 @@ int RunGame(int argc, char** argv) {
     // A replay brings its own presses.
     if ((options.autoplay || options.headless) && !replay) {
       UiPilot& pilot = UiPilot::Attach(engine);
+      // A run started in one level (--level) is about that level: its results stay on screen.
+      pilot.PressContinue = options.level.empty();
       if (options.headless)
         pilot.OnPressed.Subscribe([&engine](const std::string& button) {
           std::printf("crumble: frame %d, %.2f s: pressed \"%s\"\n", engine.GetClock().FrameCount(),

@@ -44,7 +44,7 @@ host::ui::Button* UiPilot::Target(float& delay) const {
       return button;
     }
   for (GameLevelResultsScreen* results : engine->FindObjectsOfType<GameLevelResultsScreen>())
-    if (results->IsFinished() && reachable(results->ContinueButton.Get())) {
+    if (PressContinue && results->IsFinished() && reachable(results->ContinueButton.Get())) {
       delay = ContinueDelay;
       return results->ContinueButton.Get();
     }

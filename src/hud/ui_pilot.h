@@ -31,6 +31,9 @@ class UiPilot {
   /// The engine's pilot, started on first use; it acts at the start of every frame from now on.
   static UiPilot& Attach(host::Engine& engine);
 
+  /// False: the pilot leaves the results on screen (a run that looks at one level stays in it).
+  bool PressContinue = true;
+
   /// Raised with the button's object name when the pilot lifts the pointer off a button.
   host::Event<const std::string&> OnPressed;
   int Presses() const { return presses; }

@@ -179,6 +179,29 @@ TEST_F(DestructionHelperTest, CutColumnLosesItsUpperPartAFewFramesLater) {
   EXPECT_EQ(total, (k + staticLeft + 3) / 4);
 }
 
+TEST_F(DestructionHelperTest, HiddenAttackerIsCreditedForTheIslandsItsSearchDeletes) {
+  Hide();
+  std::vector<Vec3i> column;
+  for (int y = 0; y < 24; ++y) column.emplace_back(0, y, 0);
+  TestStructure tower = MakeStructure(*engine, column, 0.125f, Vec3(0.0f, 0.0625f, 0.25f));
+  engine->RunFrame();
+  int k = BoxesInSphere(centre, radius);
+  ASSERT_GT(k, 0);
+  ASSERT_LT(k, 24);
+  ASSERT_TRUE(helper->DestroyInRadius(centre, 0.125f, radius, false));
+  ASSERT_EQ(credited.size(), 1u);
+  EXPECT_EQ(credited.back(), (k + 3) / 4);
+  for (int i = 0; i < 40; ++i) engine->RunFrame();
+  EXPECT_EQ(tower.mesh->VoxelsCount(), 0) << "the part above the cut is deleted unseen";
+  EXPECT_TRUE(tower.builder->DetachedColliders().empty());
+  ASSERT_GT(credited.size(), 1u) << "the island is credited when it is deleted";
+  // The island continues the group's count: one in four of the whole column, as seen on screen.
+  int total = 0;
+  for (int n : credited) total += n;
+  EXPECT_EQ(total, (24 + 3) / 4);
+  EXPECT_EQ(attacker.body->Points, total);
+}
+
 // --- Body attacks ---------------------------------------------------------------------------------
 
 class DestructionHelperBodyTest : public DestructionHelperTest {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <memory>
 #include <string>
 
@@ -76,8 +75,11 @@ TEST_F(ScreensPicture, ALevelShowsTheLeaderboardOverTheWorld) {
   host::Image level = Picture("screens_level");
   // Three rows in the top-left corner, each with its text: "1 - 0pts YOU" in white first.
   EXPECT_GT(Share(level, 10, 8, 150, 24, White), 0.04) << "the first row's text";
-  // Opponents wear palette colours, all of them strongly coloured; the player's row is white.
-  auto coloured = [](host::Rgba8 p) { return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 90; };
+  // Opponents' rows are written in their bodies' colours: strongly coloured strokes, not grey.
+  auto coloured = [](host::Rgba8 p) {
+    int hi = std::max({int(p.r), int(p.g), int(p.b)}), lo = std::min({int(p.r), int(p.g), int(p.b)});
+    return hi > 150 && hi - lo > 100;
+  };
   EXPECT_GT(Share(level, 10, 27, 150, 62, coloured), 0.02) << "opponents' rows in their colour";
   EXPECT_GT(Share(level, 200, 8, 262, 24, White), 0.04) << "the kills label at the top right";
 }
