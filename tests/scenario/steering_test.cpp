@@ -56,10 +56,15 @@ TEST(SteeringScenario, ADragTowardAHouseWalksThePlayerThereToBreakGatherAndGrow)
   input.PressPointer(finger);
   run.RunFrames(1);  // down first: a move in the same frame would move where the drag starts
   float closest = 1e9f;
-  for (int i = 0; i < 900; ++i) {
+  // To the tower, then on round to its far side, as a player eats the rest of a house.
+  Vec3 across = target - start;
+  across.y = 0.0f;
+  Vec3 farSide = target + glm::normalize(across) * 1.5f;
+  for (int i = 0; i < 1500; ++i) {
     Vec3 here = player->GetTransform().Position();
     closest = std::min(closest, glm::length(Vec3(target.x - here.x, 0, target.z - here.z)));
-    input.MovePointer(finger + DragToward(*host::Camera::Main(), target - here, 80.0f));
+    Vec3 goal = i < 900 ? target : farSide;
+    input.MovePointer(finger + DragToward(*host::Camera::Main(), goal - here, 80.0f));
     run.RunFrames(1);
   }
   input.ReleasePointer(finger);
