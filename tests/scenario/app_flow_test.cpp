@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/run_command.h"
 #include "support/temp_folder.h"
 
 namespace crumble {
@@ -17,22 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int status = -1;
-  std::string output;
-};
-
-RunResult RunGame(const std::string& arguments) {
-  std::string command = std::string(CRUMBLE_GAME_BINARY) + " " + arguments + " 2>&1";
-  RunResult result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
-  int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
+using RunResult = testing::CommandResult;
+using testing::RunGame;
 
 std::vector<nlohmann::json> ReadJsonLines(const fs::path& file) {
   std::vector<nlohmann::json> lines;

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/run_command.h"
 #include "support/temp_folder.h"
 
 namespace crumble {
@@ -17,26 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Tool(const std::string& name) {
-  // The game is built at <build>/src/app/crumble and the tools at <build>/tools/<name>.
-  return fs::path(CRUMBLE_GAME_BINARY).parent_path().parent_path().parent_path() / "tools" / name;
-}
+fs::path Tool(const std::string& name) { return testing::ToolPath(name); }
 
-struct Result {
-  int status = -1;
-  std::string output;
-};
-
-Result RunCommand(const std::string& command) {
-  Result r;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return r;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) r.output += buffer;
-  int raw = pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+using Result = testing::CommandResult;
+using testing::RunCommand;
 
 TEST(AuthoringToolsTest, EveryToolHasAVersionAndExits2OnAUsageError) {
   for (const char* name : {"crumble-vox", "crumble-stages", "crumble-city", "crumble-voxelize"}) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/asset_store.h"
+#include "support/run_command.h"
 #include "support/temp_folder.h"
 #include "support/vox_bytes.h"
 #include "host/engine.h"
@@ -21,27 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path ToolPath() {
-  // The game is built at <build>/src/app/crumble and the tools at <build>/tools/<name>.
-  return fs::path(CRUMBLE_GAME_BINARY).parent_path().parent_path().parent_path() / "tools" / "crumble-vox";
-}
+fs::path ToolPath() { return testing::ToolPath("crumble-vox"); }
 
-struct Result {
-  int status = -1;
-  std::string output;
-};
+using Result = testing::CommandResult;
 
-Result RunTool(const std::string& arguments) {
-  Result r;
-  std::string command = ToolPath().string() + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 512> buffer;
-  while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) r.output.append(buffer.data(), n);
-  int raw = pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+Result RunTool(const std::string& arguments) { return testing::RunCommand(ToolPath().string() + " " + arguments); }
 
 class CrumbleVoxToolTest : public ::testing::Test {
  protected:

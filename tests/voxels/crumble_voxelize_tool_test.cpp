@@ -14,6 +14,7 @@
 #include "host/asset_store.h"
 #include "host/engine.h"
 #include "host/render/image.h"
+#include "support/run_command.h"
 #include "support/temp_folder.h"
 #include "voxels/vox_file.h"
 #include "voxels/voxel_asset_loader.h"
@@ -23,28 +24,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path ToolPath() {
-  // The game is built at <build>/src/app/crumble and the tools at <build>/tools/<name>.
-  return fs::path(CRUMBLE_GAME_BINARY).parent_path().parent_path().parent_path() / "tools" / "crumble-voxelize";
-}
+fs::path ToolPath() { return testing::ToolPath("crumble-voxelize"); }
 
-struct Result {
-  int status = -1;
-  std::string output;
-  size_t Lines() const { return size_t(std::count(output.begin(), output.end(), '\n')); }
-};
+using Result = testing::CommandResult;
 
-Result RunTool(const std::string& arguments) {
-  Result r;
-  std::string command = ToolPath().string() + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 512> buffer;
-  while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) r.output.append(buffer.data(), n);
-  int raw = pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+Result RunTool(const std::string& arguments) { return testing::RunCommand(ToolPath().string() + " " + arguments); }
 
 const char* CubeObj =
     "mtllib cube.mtl\nusemtl red\n"
