@@ -244,8 +244,9 @@ class VoxelMesh : public host::Component {
   uint32_t PlaceQuad(const SideData& quad);
   void AppendIndices(uint32_t slot);
   void SwitchToWideIndices();
-  /// The quads of a freshly initialised mesh.
-  void BuildQuads(const VoxelDataMap& voxels, MeshDisplayType type);
+  /// The quads and side records of a freshly initialised mesh; `voxelBox` is the box of `voxels`
+  /// (as ExposedFaces::BoxOf gives it).
+  void BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisplayType type);
   /// Appends the six indices of each of `slots` slots after those already listed.
   template <class IndexType>
   static void AppendSlotIndices(host::NativeList<IndexType>& list, int slots);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
+#include <string>
 
 #include "voxels/voxel_mesh.h"
 #include "voxels/voxel_test_support.h"
@@ -311,6 +313,71 @@ TEST(VoxelEditingTest, MeshesPastSixteenThousandQuadsSwitchToWideIndicesIntact) 
   ASSERT_TRUE(m.TryGetVoxelInfo({2 * (799 % 30), 2 * ((799 / 30) % 30), 6}, last));
   EXPECT_GT(last.sixth, 20000);
   ExpectConsistent(m);
+}
+
+// What a full build must give: for each voxel in asset order, each side in index order whose
+// neighbour is not in the asset gets the next slot, a template quad moved to the voxel and coloured.
+void ExpectBuiltAsAddingEachExposedSide(VoxelMesh& m, MeshDisplayType type) {
+  const VoxelDataMap& voxels = m.GetVoxelMeshAsset()->GetVoxelData();
+  std::span<const SideData> quads = m.Quads();
+  int slot = 0;
+  for (const auto& [v, data] : voxels) {
+    VoxelInfo info;
+    ASSERT_TRUE(m.TryGetVoxelInfo(v, info));
+    ASSERT_EQ(info.Voxel, v);
+    Rgba color = type == MeshDisplayType::Durability ? Rgba(data.SideDurability, 0, 0, 1) : data.Color;
+    for (int i = 0; i < 6; ++i) {
+      if (voxels.contains(v + VoxelMesh::sides[size_t(i)].Normal)) {
+        ASSERT_EQ(info[i], -1) << "covered side " << i << " of (" << v.x << ", " << v.y << ", " << v.z << ")";
+        continue;
+      }
+      ASSERT_EQ(info[i], slot) << "side " << i << " of (" << v.x << ", " << v.y << ", " << v.z << ")";
+      SideData expected = m.Prototype()[size_t(i)];
+      for (int c = 0; c < 4; ++c) {
+        expected.Corner(c).Position += Vec4(m.GetDefaultVoxelLocalPosition(v), 0.0f);
+        expected.Corner(c).Color = color;
+      }
+      ASSERT_LT(size_t(slot), quads.size());
+      ASSERT_EQ(std::memcmp(&quads[size_t(slot)], &expected, sizeof(SideData)), 0) << "quad of slot " << slot;
+      ++slot;
+    }
+  }
+  EXPECT_EQ(m.QuadSlotCount(), slot);
+  EXPECT_EQ(m.VoxelsCount(), int(voxels.size()));
+  EXPECT_TRUE(m.DeletedIndecies().empty());
+  EXPECT_EQ(m.UsesWideIndices(), slot > VoxelMesh::MaxSlotsWithShortIndices);
+  ExpectConsistent(m);
+}
+
+// Random fills with holes, in shuffled order and colours, in boxes that end on either side of the
+// 64-voxel words, away from the origin (the record grid then reaches out to it).
+TEST(VoxelEditingTest, FullBuildGivesTheQuadsAndSlotsOfAddingEachExposedSideInAssetOrder) {
+  struct Case {
+    Vec3i origin, size;
+    int fill;
+  } cases[] = {{{0, 0, 0}, {1, 1, 1}, 100}, {{-3, 2, -1}, {63, 4, 3}, 60}, {{5, -7, 2}, {64, 3, 5}, 85},
+               {{-65, 0, 0}, {65, 5, 4}, 50}, {{100, 3, -9}, {130, 4, 3}, 90}, {{-2, -2, -2}, {30, 30, 30}, 70}};
+  std::mt19937 rng(9);
+  for (const Case& c : cases) {
+    std::vector<Vec3i> cells = Block(c.origin, c.size);
+    std::shuffle(cells.begin(), cells.end(), rng);
+    auto asset = std::make_shared<VoxelMeshAsset>();
+    for (Vec3i v : cells)
+      if (int(rng() % 100) < c.fill)
+        asset->GetVoxelData()[v] = VoxelData(Rgba(float(rng() % 256) / 255.0f, 0.5f, 0.25f, 1), float(1 + rng() % 4) / 4);
+    MeshRig rig(asset);
+    SCOPED_TRACE("box at (" + std::to_string(c.origin.x) + ", " + std::to_string(c.origin.y) + ", " +
+                 std::to_string(c.origin.z) + ") of " + std::to_string(c.size.x) + "x" + std::to_string(c.size.y) + "x" +
+                 std::to_string(c.size.z));
+    ExpectBuiltAsAddingEachExposedSide(*rig.mesh, MeshDisplayType::Default);
+    rig.mesh->GenerateDurabilityMesh();
+    ExpectBuiltAsAddingEachExposedSide(*rig.mesh, MeshDisplayType::Durability);
+    // Cells of the grid without a voxel have no record.
+    VoxelInfo none;
+    for (Vec3i v : cells)
+      if (!asset->GetVoxelData().contains(v)) EXPECT_FALSE(rig.mesh->TryGetVoxelInfo(v, none));
+    if (HasFatalFailure()) return;
+  }
 }
 
 // One edit of the kinds a game makes, at a coordinate; refused edits are skipped, not thrown.
