@@ -100,29 +100,21 @@ void VoxelMeshCollider::DetachVoxels(const std::vector<Vec3i>& voxels, std::vect
                                      const std::function<bool(Vec3i)>& deleteVoxel) {
   crumble::VoxelMesh& mesh = RequireMesh(voxelMesh, GameObject());
   VoxelCollidersPool& pool = RequirePool();
+  std::vector<Vec3i> deleted, falling;
+  for (Vec3i v : voxels) (deleteVoxel && deleteVoxel(v) ? deleted : falling).push_back(v);
+  // One edit of the mesh for the whole list: neighbours that go as well never show a side first.
+  mesh.RemoveVoxels(deleted, falling);
   // Every attached box of the list leaves before the first falling box enters the physics world:
   // a falling box made among attached boxes that are about to go would first be paired with each
   // of them, and every later removal would have to find and drop those pairs again.
-  std::vector<Vec3i> falling;
-  try {
-    for (Vec3i v : voxels) {
-      bool deleted = deleteVoxel && deleteVoxel(v);
-      if (deleted) mesh.DeleteVoxel(v);
-      else mesh.DetachVoxel(v);
-
-      // The attached box leaves every record of it before it goes back to the pool, so that no
-      // later call can release it a second time while someone else uses it.
-      if (VoxelCollider* attached = nullptr; allocatedCollidersMapping.TryGetValue(v, attached)) {
-        allocatedCollidersMapping.Delete(v);
-        --attachedCount;
-        pool.Release(attached);
-      }
-      if (!deleted) falling.push_back(v);
+  for (Vec3i v : voxels) {
+    // The attached box leaves every record of it before it goes back to the pool, so that no
+    // later call can release it a second time while someone else uses it.
+    if (VoxelCollider* attached = nullptr; allocatedCollidersMapping.TryGetValue(v, attached)) {
+      allocatedCollidersMapping.Delete(v);
+      --attachedCount;
+      pool.Release(attached);
     }
-  } catch (...) {
-    // The voxels detached so far are drawn loose already: they still get their boxes.
-    MakeFallingBoxes(falling, result, scale);
-    throw;
   }
   MakeFallingBoxes(falling, result, scale);
   detachedVoxelsCount = initialVoxelsCount - mesh.VoxelsCount();

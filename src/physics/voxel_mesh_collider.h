@@ -60,9 +60,10 @@ class VoxelMeshCollider : public host::Component {
   void FinishGeneration();
   /// Knocks the listed voxels loose, in list order: a voxel for which `deleteVoxel` answers true
   /// is deleted, every other one detached and given a falling box of edge voxel size × `scale`
-  /// (appended to `result` when given). `deleteVoxel` is called exactly once per voxel, in order.
-  /// The voxels' attached boxes go back to the pool. Then recounts DetachedVoxelsCount and raises
-  /// OnUpdated, also for an empty list.
+  /// (appended to `result` when given, in list order). `deleteVoxel` is called exactly once per
+  /// voxel, in order, before anything changes. The voxels' attached boxes go back to the pool.
+  /// Then recounts DetachedVoxelsCount and raises OnUpdated, also for an empty list. A voxel to
+  /// detach that the mesh does not hold fails the call (std::out_of_range) before any box moves.
   void DetachVoxels(const std::vector<Vec3i>& voxels, std::vector<VoxelCollider*>* result, float scale,
                     const std::function<bool(Vec3i)>& deleteVoxel);
   /// Ends a falling voxel of this builder: deletes its voxel from the mesh and forgets the box

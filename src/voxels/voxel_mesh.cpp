@@ -482,6 +482,12 @@ void VoxelMesh::DeleteVoxel(Vec3i voxelPosition) {
   CreateVoxelOuterShell(voxelPosition);
   VoxelInfo info;
   if (!voxelInfos.TryGetValue(voxelPosition, info)) return;
+  if (FreeQuadsOf(info)) geometryIsDirty = true;
+  if (voxelInfos.Delete(voxelPosition)) --voxelInfoCount;
+  ++geometryVersion;
+}
+
+bool VoxelMesh::FreeQuadsOf(const VoxelInfo& info) {
   bool freed = false;
   for (int side = 0; side < 6; ++side) {
     int32_t slot = info[side];
@@ -491,9 +497,54 @@ void VoxelMesh::DeleteVoxel(Vec3i voxelPosition) {
     deletedIndecies.push_back(uint32_t(slot));
     freed = true;
   }
-  if (voxelInfos.Delete(voxelPosition)) --voxelInfoCount;
-  if (freed) geometryIsDirty = true;
-  ++geometryVersion;
+  return freed;
+}
+
+void VoxelMesh::RemoveVoxels(std::span<const Vec3i> deleted, std::span<const Vec3i> detached) {
+  RequireInitialized("RemoveVoxels");
+  CompleteJobs();
+  // Checked before anything is marked, so a failed call leaves the mesh as it was.
+  for (Vec3i v : detached)
+    if (!InAsset(v) && !deletedVoxels.ContainsKey(v))
+      throw std::out_of_range("Voxel " + Describe(v) + " is not in the mesh's asset");
+  // Every mark first, then the voxels' own quads, then the sides of the neighbours that stay: a
+  // neighbour going in the same call never shows a side only to lose it again.
+  std::vector<Vec3i> changed;
+  changed.reserve(deleted.size() + detached.size());
+  for (Vec3i v : deleted) {
+    positionUpdateCommands.Remove(v);
+    if (deletedVoxels.TryAdd(v, true)) changed.push_back(v);
+  }
+  size_t firstDetached = changed.size();
+  for (Vec3i v : detached)
+    if (detachedVoxels.TryAdd(v, true) && !deletedVoxels.ContainsKey(v)) changed.push_back(v);
+
+  for (size_t i = 0; i < firstDetached; ++i) {
+    VoxelInfo info;
+    if (!voxelInfos.TryGetValue(changed[i], info)) continue;
+    if (FreeQuadsOf(info)) geometryIsDirty = true;
+    if (voxelInfos.Delete(changed[i])) --voxelInfoCount;
+    ++geometryVersion;
+  }
+  for (size_t i = firstDetached; i < changed.size(); ++i) {
+    Rgba color = AssetColor(changed[i]);
+    for (int side = 0; side < 6; ++side) AddVoxelSide(changed[i], color, side);
+    ++geometryVersion;
+  }
+  for (Vec3i v : changed) ExposeNeighboursOf(v);
+}
+
+void VoxelMesh::ExposeNeighboursOf(Vec3i voxel) {
+  for (int i = 0; i < 6; ++i) {
+    Vec3i n = voxel + sides[size_t(i)].Normal;
+    int facing = sides[size_t(i)].OpositeIndex;
+    // Only a voxel with a record can be present; the asset is asked only when a side is missing.
+    VoxelInfo info;
+    if (!voxelInfos.TryGetValue(n, info) || info[facing] >= 0 || deletedVoxels.ContainsKey(n)) continue;
+    const auto& asset = GetVoxelMeshAsset();
+    if (!asset) return;
+    if (auto it = asset->GetVoxelData().find(n); it != asset->GetVoxelData().end()) AddVoxelSide(n, it->second.Color, facing);
+  }
 }
 
 void VoxelMesh::DetachVoxel(Vec3i voxel) {

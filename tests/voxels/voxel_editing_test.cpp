@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "voxels/voxel_mesh.h"
@@ -374,10 +375,77 @@ TEST(VoxelEditingTest, FullBuildGivesTheQuadsAndSlotsOfAddingEachExposedSideInAs
     ExpectBuiltAsAddingEachExposedSide(*rig.mesh, MeshDisplayType::Durability);
     // Cells of the grid without a voxel have no record.
     VoxelInfo none;
-    for (Vec3i v : cells)
-      if (!asset->GetVoxelData().contains(v)) EXPECT_FALSE(rig.mesh->TryGetVoxelInfo(v, none));
+    for (Vec3i v : cells) {
+      if (!asset->GetVoxelData().contains(v)) {
+        EXPECT_FALSE(rig.mesh->TryGetVoxelInfo(v, none));
+      }
+    }
     if (HasFatalFailure()) return;
   }
+}
+
+// The quad drawn for each side of each voxel of the asset (empty where none), whatever its slot.
+std::vector<std::vector<uint8_t>> DrawnSides(VoxelMesh& m) {
+  std::vector<std::vector<uint8_t>> drawn;
+  std::span<const SideData> quads = m.Quads();
+  for (const auto& [v, data] : m.GetVoxelMeshAsset()->GetVoxelData())
+    for (int side = 0; side < 6; ++side) {
+      int slot = SlotOf(m, v, side);
+      const auto* bytes = slot < 0 ? nullptr : reinterpret_cast<const uint8_t*>(&quads[size_t(slot)]);
+      drawn.push_back(bytes ? std::vector<uint8_t>(bytes, bytes + sizeof(SideData)) : std::vector<uint8_t>{});
+    }
+  return drawn;
+}
+
+// An attack's worth of deletions and detachments at once, against the same edits one by one:
+// the same marks, records and drawn sides (only the slots may differ).
+TEST(VoxelEditingTest, RemovingVoxelsAtOnceDrawsWhatRemovingThemOneByOneDraws) {
+  std::mt19937 rng(21);
+  for (int round = 0; round < 12; ++round) {
+    auto asset = MakeAsset(Block({-2, 0, -2}, {7, 5, 6}));
+    asset->GetVoxelData()[Vec3i(9, 9, 9)] = VoxelData(Blue, 1);
+    MeshRig one(asset), batch(asset);
+    std::vector<Vec3i> deleted, detached;
+    for (int i = 0; i < 60; ++i) {
+      Vec3i v(int(rng() % 9) - 3, int(rng() % 7) - 1, int(rng() % 8) - 3);
+      bool inAsset = asset->GetVoxelData().contains(v);
+      if (rng() % 3 == 0 && inAsset) detached.push_back(v);
+      else deleted.push_back(v);  // also absent coordinates and repeats
+    }
+    // Some voxels were loose or gone before.
+    for (MeshRig* rig : {&one, &batch}) {
+      rig->mesh->DetachVoxel({0, 4, 0});
+      rig->mesh->DeleteVoxel({1, 4, 0});
+    }
+    int versionBefore = one.mesh->GeometryVersion();
+    for (Vec3i v : deleted) one.mesh->DeleteVoxel(v);
+    for (Vec3i v : detached) one.mesh->DetachVoxel(v);
+    batch.mesh->RemoveVoxels(deleted, detached);
+    for (const auto& [v, data] : asset->GetVoxelData()) {
+      ASSERT_EQ(batch.mesh->IsDeleted(v), one.mesh->IsDeleted(v));
+      ASSERT_EQ(batch.mesh->IsDetached(v), one.mesh->IsDetached(v));
+    }
+    EXPECT_EQ(batch.mesh->VoxelsCount(), one.mesh->VoxelsCount());
+    EXPECT_EQ(batch.mesh->LiveQuadCount(), one.mesh->LiveQuadCount());
+    EXPECT_EQ(batch.mesh->GeometryVersion() - versionBefore, one.mesh->GeometryVersion() - versionBefore);
+    EXPECT_TRUE(DrawnSides(*batch.mesh) == DrawnSides(*one.mesh)) << "round " << round;
+    ExpectConsistent(*batch.mesh);
+    if (HasFailure()) return;
+  }
+}
+
+TEST(VoxelEditingTest, RemovingVoxelsFailsBeforeChangingAnythingForAVoxelNotInTheAsset) {
+  MeshRig rig(MakeAsset(Block({0, 0, 0}, {3, 1, 1})));
+  VoxelMesh& m = *rig.mesh;
+  int quads = m.LiveQuadCount(), version = m.GeometryVersion();
+  const Vec3i deleted[] = {{0, 0, 0}};
+  const Vec3i detached[] = {{1, 0, 0}, {7, 0, 0}};
+  EXPECT_THROW(m.RemoveVoxels(deleted, detached), std::out_of_range);
+  EXPECT_FALSE(m.IsDeleted({0, 0, 0}));
+  EXPECT_FALSE(m.IsDetached({1, 0, 0}));
+  EXPECT_EQ(m.LiveQuadCount(), quads);
+  EXPECT_EQ(m.GeometryVersion(), version);
+  ExpectConsistent(m);
 }
 
 // One edit of the kinds a game makes, at a coordinate; refused edits are skipped, not thrown.
