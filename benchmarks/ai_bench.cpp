@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/voxel_structure_nav_source.h"
 #include "bench.h"
 #include "flow/game_level.h"
 #include "flow/gameplay_controller.h"
@@ -68,6 +69,8 @@ CRUMBLE_BENCHMARK("navigation tile rebuild") {
   std::vector<Vec3i> voxels;
   largest->VoxelMesh()->GetStaticVoxels(voxels);
   voxels.resize(std::min<size_t>(voxels.size(), 500));
+  // Re-reading the structure's voxels, which its change notice does before queuing the tiles.
+  double refresh = 1000.0 * MedianSeconds(5, [&] { KeepAlive(VoxelStructureNavSource(*largest).BoxCount()); });
   largest->DetachVoxels(voxels, nullptr, 1.0f, [](Vec3i) { return true; });
   int queued = nav.Mesh().PendingTiles();
   double worst = 0.0;
@@ -80,6 +83,8 @@ CRUMBLE_BENCHMARK("navigation tile rebuild") {
   double whole = level.FullBuildMilliseconds();
   Print("navigation tile rebuild: tiles queued", queued, "tiles");
   Print("navigation tile rebuild: frames", frames, "frames");
+  Print("navigation tile rebuild: structure voxels", largest->InitialVoxelsCount(), "voxels");
+  Print("navigation tile rebuild: re-reading the structure", refresh, "ms");
   PrintAgainst("navigation tile rebuild after 500 voxels, worst frame", worst, whole, "ms");
 }
 
