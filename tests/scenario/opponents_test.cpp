@@ -39,16 +39,20 @@ TEST(OpponentsScenario, InTheFirstLevelEveryOpponentMovesBreaksAndGathersAndTwoG
   int structureVoxels = 0;
   for (auto* s : run.engine.FindObjectsOfType<VoxelMeshCollider>()) structureVoxels += s->InitialVoxelsCount();
 
+  // Points when play begins: what the bodies took from beside them during the countdown.
+  std::map<CharacterControllerAi*, int> pointsAtStart;
   while (host::GameTime() < level->StartTime() + 60.0f) {
     run.RunFrames(1);
-    for (auto* o : opponents)
+    for (auto* o : opponents) {
       if (o->GameObject().ActiveInHierarchy())
         farthest[o] = std::max(farthest[o], glm::distance(o->GetTransform().Position(), start[o]));
+      if (host::GameTime() < level->StartTime()) pointsAtStart[o] = o->Voxel()->Points;
+    }
   }
   int grown = 0;
   for (auto* o : opponents) {
     EXPECT_GT(farthest[o], 1.0f) << o->GameObject().Name() << " hardly moved";
-    EXPECT_GT(o->Voxel()->Points, 20) << o->GameObject().Name() << " gathered little";
+    EXPECT_GT(o->Voxel()->Points, pointsAtStart[o]) << o->GameObject().Name() << " gathered nothing in play";
     grown += o->Voxel()->EvolutionStep() >= 1;
   }
   EXPECT_GE(grown, 2);

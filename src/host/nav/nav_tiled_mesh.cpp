@@ -6,7 +6,6 @@
 #include <Recast.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -168,6 +167,10 @@ struct NavTiledMesh::TileJob {
   NavBounds region;  // the tile with its border
   NavGeometry geometry;
   int nextTriangle = 0;
+  // Rasterising: where each step's triangles end, and its work.
+  std::vector<int> stepEnds;
+  std::vector<double> stepCosts;
+  size_t nextRasterStep = 0;
   rcContext ctx{false};
   TileBuffers b;
 };
@@ -225,13 +228,14 @@ bool NavTiledMesh::RunStep(TileJob& job) {
     case TileJob::Collect:
       if (collect_) collect_(job.region, job.geometry);
       if (job.geometry.TriangleCount() == 0) return nothing();
+      PlanRasterizing(job);
       b.solid = rcAllocHeightfield();
       if (!b.solid || !rcCreateHeightfield(ctx, *b.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
         return nothing();
       return next(TileJob::Rasterize);
     case TileJob::Rasterize: {
       const NavGeometry& g = job.geometry;
-      int count = std::min(TrianglesPerStep, g.TriangleCount() - job.nextTriangle);
+      int count = job.stepEnds[job.nextRasterStep++] - job.nextTriangle;
       if (!rcRasterizeTriangles(ctx, g.Vertices().data(), g.VertexCount(), g.Triangles().data() + 3 * job.nextTriangle,
                                 g.Areas().data() + job.nextTriangle, count, *b.solid, cfg.walkableClimb))
         return nothing();
@@ -323,17 +327,58 @@ bool NavTiledMesh::Publish(TileJob& job) {
   return true;
 }
 
-double NavTiledMesh::SlowestStepMilliseconds() const {
-  return slowestStepMs_.empty() ? 0.0 : *std::max_element(slowestStepMs_.begin(), slowestStepMs_.end());
+namespace {
+// Work per tile cell of each step, against one cell of rasterising (measured on the first level).
+// Collecting also covers a structure re-reading its voxels after a change.
+double PassWeight(int step) {
+  //                           Collect Rasterize Filter Compact Erode Regions Contours PolyMesh Detail Publish
+  static const double weights[] = {4.0, 0.0,     2.4,   1.6,    1.4,  2.0,    1.0,     0.8,     1.6,   0.2};
+  return weights[step];
+}
+// What rasterising a triangle costs beyond the cells under it.
+constexpr double kTriangleCost = 8.0;
+}  // namespace
+
+double NavTiledMesh::StepCost(const TileJob& job) {
+  if (job.step == TileJob::Rasterize) return job.stepCosts[job.nextRasterStep];
+  return PassWeight(job.step) * double(job.cfg.width) * double(job.cfg.height);
 }
 
-int NavTiledMesh::RebuildDirtyTiles(double budgetMilliseconds) {
-  using Clock = std::chrono::steady_clock;
-  auto start = Clock::now();
-  auto since = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); };
-  slowestStepMs_.resize(TileJob::StepCount, 0.0);
+void NavTiledMesh::PlanRasterizing(TileJob& job) {
+  const NavGeometry& g = job.geometry;
+  const float* v = g.Vertices().data();
+  const int* t = g.Triangles().data();
+  const rcConfig& cfg = job.cfg;
+  double step = 0.0;
+  for (int i = 0; i < g.TriangleCount(); ++i) {
+    // Recast walks the rows and cells under the triangle's bounds, clipped to the tile.
+    float x0 = 1e30f, x1 = -1e30f, z0 = 1e30f, z1 = -1e30f;
+    for (int k = 0; k < 3; ++k) {
+      const float* p = v + 3 * t[3 * i + k];
+      x0 = std::min(x0, p[0]);
+      x1 = std::max(x1, p[0]);
+      z0 = std::min(z0, p[2]);
+      z1 = std::max(z1, p[2]);
+    }
+    float w = std::min(x1, cfg.bmax[0]) - std::max(x0, cfg.bmin[0]);
+    float d = std::min(z1, cfg.bmax[2]) - std::max(z0, cfg.bmin[2]);
+    double cells = w >= 0.0f && d >= 0.0f ? double(std::floor(w / cfg.cs) + 1.0f) * double(std::floor(d / cfg.cs) + 1.0f) : 0.0;
+    double cost = kTriangleCost + cells;
+    if (step > 0.0 && step + cost > RasterizeStepCost) {
+      job.stepEnds.push_back(i);
+      job.stepCosts.push_back(step);
+      step = 0.0;
+    }
+    step += cost;
+  }
+  job.stepEnds.push_back(g.TriangleCount());
+  job.stepCosts.push_back(step);
+}
+
+int NavTiledMesh::RebuildDirtyTiles(double budget) {
   int finished = 0;
   lastSteps_ = 0;
+  lastWork_ = 0.0;
   while (mesh_) {
     if (!job_) {
       if (dirty_.empty()) break;
@@ -342,12 +387,10 @@ int NavTiledMesh::RebuildDirtyTiles(double budgetMilliseconds) {
       isQueued_[size_t(index)] = 0;
       job_ = StartJob(index % tilesX_, index / tilesX_);
     }
-    // Room for twice the slowest step of this kind so far: a step may run slower than any before.
-    double& slowest = slowestStepMs_[size_t(job_->step)];
-    if (lastSteps_ > 0 && since(start) + 2.0 * slowest > budgetMilliseconds) break;
-    auto stepStart = Clock::now();
+    double cost = StepCost(*job_);
+    if (lastSteps_ > 0 && lastWork_ + cost > budget) break;
     bool more = RunStep(*job_);
-    slowest = std::max(slowest, since(stepStart));
+    lastWork_ += cost;
     ++lastSteps_;
     if (!more) {
       job_.reset();

@@ -1,9 +1,13 @@
 // A tiled navigation mesh over a box of the world (Recast builds the tiles, Detour holds them).
 // Tiles are built from the triangles a collect function returns for their area, so a change of
 // the world rebuilds only the tiles it touches: MarkDirty queues them, RebuildDirtyTiles works on
-// queued tiles within a time budget. A tile's build goes in short steps (collecting, rasterising a
+// queued tiles within a work budget. A tile's build goes in short steps (collecting, rasterising a
 // batch of triangles, each of Recast's passes, publishing), so a call can stop between any two of
 // them and go on at the next call; until its new version is published, a tile keeps its old one.
+//
+// The work is counted, not timed: a step's cost is the cells it visits (a pass visits the tile's
+// cells, a triangle those under its bounds), weighted by how long each kind of visit takes. So the
+// frames a rebuild spans are the same on every run, and a seeded game replays the same.
 //
 // Ownership: the mesh owns its Detour mesh and query; both live until the next Build or the
 // destructor. Pointers handed out (Mesh(), Query()) are valid that long.
@@ -35,8 +39,8 @@ class NavTiledMesh {
   /// Tiles a box of `sizeX` × `sizeZ` needs with `settings`.
   static double TilesFor(const NavBuildSettings& settings, float sizeX, float sizeZ);
 
-  /// Triangles rasterised in one step of a tile build.
-  static constexpr int TrianglesPerStep = 256;
+  /// The most work a step of rasterising takes (a single triangle may take more). [Units: cell visits]
+  static constexpr double RasterizeStepCost = 8000.0;
 
   NavTiledMesh();
   ~NavTiledMesh();
@@ -54,22 +58,21 @@ class NavTiledMesh {
   /// Queues every tile that `region` touches (with the agent's margin) for a rebuild. A tile
   /// whose rebuild is under way is queued again (its build started from the old geometry).
   void MarkDirty(const NavBounds& region);
-  /// Works on queued tiles, oldest first, within `budgetMilliseconds`: a step starts only while
-  /// the time spent plus twice the slowest step of its kind so far fits the budget, and at least
-  /// one step runs per call, so that the queue always drains. Returns the tiles finished.
-  int RebuildDirtyTiles(double budgetMilliseconds);
+  /// Works on queued tiles, oldest first: a step starts only while the work done in this call
+  /// plus its own fits `budget`, and at least one step runs per call, so that the queue always
+  /// drains. Returns the tiles finished. [Units: cell visits]
+  int RebuildDirtyTiles(double budget);
   /// Tiles queued or under way.
   int PendingTiles() const { return int(dirty_.size()) + (job_ ? 1 : 0); }
-  /// Steps the last RebuildDirtyTiles ran.
+  /// Steps the last RebuildDirtyTiles ran, and their work. [Units: cell visits]
   int LastRebuildSteps() const { return lastSteps_; }
+  double LastRebuildWork() const { return lastWork_; }
   /// Builds one tile now (its old version goes). False when no polygon came out.
   bool BuildTile(int tileX, int tileZ);
 
   int TilesX() const { return tilesX_; }
   int TilesZ() const { return tilesZ_; }
   int TileCount() const { return tilesX_ * tilesZ_; }
-  /// Slowest step of a tile build so far. [Units: ms]
-  double SlowestStepMilliseconds() const;
   const NavBuildSettings& Settings() const { return settings_; }
   const NavBounds& Area() const { return area_; }
 
@@ -95,6 +98,10 @@ class NavTiledMesh {
   std::unique_ptr<TileJob> StartJob(int tileX, int tileZ) const;
   /// Runs the job's next step; false once the job is over (published, or nothing to publish).
   bool RunStep(TileJob& job);
+  /// The work of the job's next step. [Units: cell visits]
+  static double StepCost(const TileJob& job);
+  /// Splits the collected triangles into rasterising steps.
+  static void PlanRasterizing(TileJob& job);
   /// Puts the job's result in place of the tile's old version (or leaves the tile empty).
   bool Publish(TileJob& job);
 
@@ -109,8 +116,8 @@ class NavTiledMesh {
   std::deque<int> dirty_;           // tile indices, oldest first
   std::vector<uint8_t> isQueued_;   // per tile
   std::unique_ptr<TileJob> job_;    // the tile under way in the spread rebuild
-  std::vector<double> slowestStepMs_;  // per step kind
   int lastSteps_ = 0;
+  double lastWork_ = 0.0;
 };
 
 }  // namespace crumble::host

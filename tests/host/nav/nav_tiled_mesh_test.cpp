@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "host/nav/navigation.h"
+
 namespace crumble::host {
 namespace {
 
@@ -50,7 +52,7 @@ TEST(NavTiledMesh, PathGoesAroundAWallAndThroughItOnceTheTilesAreRebuilt) {
   EXPECT_LT(pending, world.mesh.TileCount()) << "only the tiles along the wall are rebuilt";
   int frames = 0;
   while (world.mesh.PendingTiles() > 0 && frames < 1000) {
-    world.mesh.RebuildDirtyTiles(2.0);
+    world.mesh.RebuildDirtyTiles(Navigation::RebuildBudget);
     EXPECT_GE(world.mesh.LastRebuildSteps(), 1) << "every call goes on";
     ++frames;
   }
@@ -67,7 +69,7 @@ TEST(NavTiledMesh, ATileKeepsItsOldVersionUntilItsRebuildIsDoneAndAChangeMidwayB
   NavBounds wall{Vec3(-4.0f, 0.0f, -0.1f), Vec3(3.0f, 1.0f, 0.1f)};
   world.mesh.MarkDirty(wall);
   int queued = world.mesh.PendingTiles();
-  // With no time to spare each call runs one step: the first tile collects the standing wall.
+  // With no work to spare each call runs one step: the first tile collects the standing wall.
   EXPECT_EQ(world.mesh.RebuildDirtyTiles(0.0), 0);
   EXPECT_EQ(world.mesh.LastRebuildSteps(), 1);
   EXPECT_EQ(world.mesh.PendingTiles(), queued);
