@@ -148,13 +148,10 @@ void NavTiledMesh::MarkDirty(const NavBounds& region) {
     for (int x = x0; x <= x1; ++x) Queue(x, z);
 }
 
-int NavTiledMesh::RebuildDirtyTiles(double budgetMilliseconds) {
-  using Clock = std::chrono::steady_clock;
-  auto start = Clock::now();
+int NavTiledMesh::RebuildDirtyTiles(int maxTiles) {
   int built = 0;
   while (!dirty_.empty()) {
-    double spent = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    if (built > 0 && spent + slowestTileMs_ > budgetMilliseconds) break;
+    if (built > 0 && built >= maxTiles) break;
     int index = dirty_.front();
     dirty_.pop_front();
     isQueued_[size_t(index)] = 0;

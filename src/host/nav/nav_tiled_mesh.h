@@ -1,7 +1,7 @@
 // A tiled navigation mesh over a box of the world (Recast builds the tiles, Detour holds them).
 // Tiles are built from the triangles a collect function returns for their area, so a change of
-// the world rebuilds only the tiles it touches: MarkDirty queues them, RebuildDirtyTiles builds
-// queued tiles within a time budget (the rest wait for later calls).
+// the world rebuilds only the tiles it touches: MarkDirty queues them, RebuildDirtyTiles builds a
+// given number of queued tiles (the rest wait for later calls).
 //
 // Ownership: the mesh owns its Detour mesh and query; both live until the next Build or the
 // destructor. Pointers handed out (Mesh(), Query()) are valid that long.
@@ -42,10 +42,10 @@ class NavTiledMesh {
 
   /// Queues every tile that `region` touches (with the agent's margin) for a rebuild.
   void MarkDirty(const NavBounds& region);
-  /// Builds queued tiles, oldest first, until `budgetMilliseconds` are spent; a tile is started
-  /// only while the time spent plus the slowest tile so far fits the budget, and at least one tile
-  /// is built per call so that the queue always drains. Returns the tiles built.
-  int RebuildDirtyTiles(double budgetMilliseconds);
+  /// Builds up to `maxTiles` queued tiles (at least one), oldest first. Returns the tiles built.
+  /// The budget is a count, not a time: where the agents can walk must not depend on how fast the
+  /// machine is, or a seeded run would play differently on a slower one.
+  int RebuildDirtyTiles(int maxTiles);
   int PendingTiles() const { return int(dirty_.size()); }
   /// Builds one tile now (its old version goes). False when no polygon came out.
   bool BuildTile(int tileX, int tileZ);

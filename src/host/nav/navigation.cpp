@@ -166,7 +166,7 @@ void Navigation::Update(float seconds) {
   if (!mesh_.HasMesh()) return;
   if (mesh_.PendingTiles() > 0) {
     auto start = std::chrono::steady_clock::now();
-    lastTilesRebuilt_ = mesh_.RebuildDirtyTiles(RebuildBudgetMilliseconds);
+    lastTilesRebuilt_ = mesh_.RebuildDirtyTiles(TilesRebuiltPerFrame);
     lastRebuildMs_ = MillisecondsSince(start);
   }
   if (!crowd_) return;

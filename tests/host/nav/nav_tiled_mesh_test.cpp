@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace crumble::host {
@@ -50,7 +51,9 @@ TEST(NavTiledMesh, PathGoesAroundAWallAndThroughItOnceTheTilesAreRebuilt) {
   EXPECT_LT(pending, world.mesh.TileCount()) << "only the tiles along the wall are rebuilt";
   int frames = 0;
   while (world.mesh.PendingTiles() > 0 && frames < 100) {
-    EXPECT_GE(world.mesh.RebuildDirtyTiles(2.0), 1);
+    int before = world.mesh.PendingTiles();
+    int built = world.mesh.RebuildDirtyTiles(2);
+    EXPECT_EQ(built, std::min(before, 2)) << "two a call, as asked";
     ++frames;
   }
   EXPECT_EQ(world.mesh.PendingTiles(), 0);
