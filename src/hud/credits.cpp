@@ -7,20 +7,21 @@ namespace crumble {
 
 namespace {
 
-/// Why `text` cannot be a line of the credits, or null when it can.
-const char* LineProblem(const std::string& text) {
-  if (text.size() > Credits::MaxLineLength) return "longer than the screen's line (64 characters)";
+/// Why `text` cannot be a line of the credits, or empty when it can.
+std::string LineProblem(const std::string& text) {
+  if (text.size() > Credits::MaxLineLength)
+    return "more than the screen's line of " + std::to_string(Credits::MaxLineLength) + " characters";
   for (unsigned char c : text) {
     if (c < 0x20 || c == 0x7f) return "a control character (the screen shows one line per text)";
     if (c == '<') return "\"<\" (the screen's labels would read it as a tag)";
   }
-  return nullptr;
+  return {};
 }
 
 void CheckLine(const std::string& text, const char* field, bool required, host::ReadContext& ctx) {
   host::ReadContext::Scope scope(ctx, field);
   if (required && text.empty()) ctx.Fail("must be given");
-  if (const char* problem = LineProblem(text)) ctx.Fail(std::string("has ") + problem);
+  if (std::string problem = LineProblem(text); !problem.empty()) ctx.Fail("has " + problem);
 }
 
 const bool sectionRegistered = host::RegisterStruct<CreditsSection>("CreditsSection", [](auto& type) {

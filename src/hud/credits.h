@@ -36,7 +36,9 @@ struct CreditsSection {
 };
 
 struct Credits {
-  static constexpr size_t MaxLineLength = 64;
+  /// Longest authored text: with the screen's prefixes ("Licence: ") a line of 36-unit text then
+  /// still fits a phone held upright.
+  static constexpr size_t MaxLineLength = 54;
 
   std::string Heading = "CREDITS";
   std::vector<CreditsSection> Sections;
