@@ -15,6 +15,7 @@
 
 #include "host/math.h"
 #include "host/random.h"
+#include "host/ref.h"
 
 namespace crumble::host {
 class Engine;
@@ -23,6 +24,7 @@ class Camera;
 
 namespace crumble {
 class CharacterControllerPlayer;
+class GameLevel;
 }
 
 namespace crumble::app {
@@ -35,6 +37,9 @@ class Pilot {
   Pilot& operator=(const Pilot&) = delete;
 
  private:
+  /// The level and the player are looked up once per scene: a search of every object each frame
+  /// costs more than the steering itself.
+  void SceneLoaded();
   void Frame();
   void Steer(CharacterControllerPlayer& player, host::Camera& camera);
   /// The ground direction to walk in, unit length, or zero when there is nothing to go for.
@@ -44,6 +49,8 @@ class Pilot {
 
   host::Engine& engine_;
   host::Random random_;
+  host::Ref<GameLevel> level_;
+  host::Ref<CharacterControllerPlayer> player_;
   bool held_ = false;
   Vec2 pressedAt_{0.0f};
   Vec2 finger_{0.0f};
