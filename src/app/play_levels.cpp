@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -116,6 +117,9 @@ std::string FileSafe(const std::string& name) {
   return safe.empty() ? "level" : safe;
 }
 
+/// Game seconds to the millisecond (the clock's float would print as 21.116430282592773).
+double Seconds(float time) { return std::round(double(time) * 1000.0) / 1000.0; }
+
 double Median(std::vector<double> values) {
   if (values.empty()) return 0.0;
   std::sort(values.begin(), values.end());
@@ -196,9 +200,9 @@ void PlayLevelsRun::LevelFinished(GameLevel& level, bool won) {
   report["run"] = play.run;
   report["scene"] = play.scene;
   report["outcome"] = won ? "won" : "lost";
-  report["matchSeconds"] = play.matchSeconds;
-  report["startTime"] = level.StartTime();
-  report["finishTime"] = now;
+  report["matchSeconds"] = Seconds(play.matchSeconds);
+  report["startTime"] = Seconds(level.StartTime());
+  report["finishTime"] = Seconds(now);
   std::vector<int> places = PlacesOf(level);
   nlohmann::ordered_json participants = nlohmann::ordered_json::array();
   report["player"] = nullptr;
@@ -228,12 +232,12 @@ void PlayLevelsRun::WriteSummary() const {
   int won = 0;
   nlohmann::ordered_json levels = nlohmann::ordered_json::array();
   for (const LevelPlayed& p : played_) {
-    lengths.push_back(p.matchSeconds);
+    lengths.push_back(Seconds(p.matchSeconds));
     won += p.won ? 1 : 0;
     levels.push_back({{"run", p.run},
                       {"scene", p.scene},
                       {"outcome", p.won ? "won" : "lost"},
-                      {"matchSeconds", p.matchSeconds},
+                      {"matchSeconds", Seconds(p.matchSeconds)},
                       {"report", p.report}});
   }
   nlohmann::ordered_json summary;

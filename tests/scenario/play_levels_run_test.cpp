@@ -111,7 +111,7 @@ TEST(PlayByItself, PlaysLevelsInOrderFromTheSavedProgressWrappingRoundAndReports
     double seconds = report["matchSeconds"];
     EXPECT_GT(seconds, 0.0);
     EXPECT_LT(seconds, 60.0) << "the duel ends by itself within a minute";
-    EXPECT_NEAR(report["finishTime"].get<double>() - report["startTime"].get<double>(), seconds, 1e-3);
+    EXPECT_NEAR(report["finishTime"].get<double>() - report["startTime"].get<double>(), seconds, 2e-3);
     lengths.push_back(seconds);
     bool levelWon = report["outcome"] == "won";
     won += levelWon ? 1 : 0;
