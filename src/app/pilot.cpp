@@ -160,15 +160,23 @@ Vec3 Pilot::ChooseDirection(CharacterControllerPlayer& player) {
   float preyDistance = 1e30f;
   GameLevel* level = level_.Get();
   if (!level) return Vec3(0.0f);
+  int othersAlive = 0;
+  for (const host::Ref<CharacterController>& ref : level->Characters())
+    if (ref && ref.Get() != &player && Alive(*ref)) ++othersAlive;
+  // Bodies of one size kill each other, whoever strikes first. In the last duel the pilot goes for
+  // an equal body wherever it is, as a player would, instead of keeping away from it for ever.
+  bool lastDuel = othersAlive == 1;
   for (const host::Ref<CharacterController>& ref : level->Characters()) {
     CharacterController* other = ref.Get();
     if (other == nullptr || other == &player || !Alive(*other)) continue;
     Vec3 offset = Flat(other->GetTransform().Position() - here);
     float distance = glm::length(offset);
     float otherSize = SizeOf(*other);
-    if (otherSize >= size && distance < otherSize * 3.0f + 1.0f)
+    bool dangerous = lastDuel ? otherSize > size : otherSize >= size;
+    float reach = lastDuel ? 1e30f : size * 6.0f + 1.0f;
+    if (dangerous && distance < otherSize * 3.0f + 1.0f)
       away -= Unit(offset) * (otherSize * 3.0f + 1.0f - distance);
-    else if (otherSize < size && distance < size * 6.0f + 1.0f && distance < preyDistance) {
+    else if (!dangerous && distance < reach && distance < preyDistance) {
       prey = offset;
       preyDistance = distance;
     }

@@ -1,8 +1,9 @@
 // The level pilot of headless and --autoplay runs: it steers the player through the real input
 // path, pressing, moving and releasing the pointer as a finger would. While a level is being
 // played it drags toward the best thing within reach (a smaller body close by, loose pieces, else
-// the nearest voxel of a structure), away from bodies at least as large that come close, shakes
-// itself loose when it makes no headway, and lifts the finger and presses again now and then.
+// the nearest voxel of a structure), away from bodies at least as large that come close (in the
+// last duel only from a larger one: it goes for an equal body), shakes itself loose when it makes
+// no headway, and lifts the finger and presses again now and then.
 //
 // It draws its own random numbers, seeded from the run's seed, so it leaves the game's own draws
 // alone and a seeded run is reproducible. It feeds the input at the start of each frame, like the
