@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <system_error>
 
@@ -160,15 +161,15 @@ void PlayLevelsRun::MenuLoaded() {
   int count = int(controller.Levels.size());
   int stored = controller.CurrentLevelIndex();
   if (count == 0 || (stored >= 0 && stored < count)) return;
-  int wrapped = stored < 0 ? 0 : stored % count;
-  progressToRestore_ = stored < 0 ? 1 : stored + 1;
-  controller.SetCurrentLevelIndex(wrapped);
+  // What LoadNextLevel would store: one more, saturated as there.
+  progressToRestore_ = stored < std::numeric_limits<int>::max() ? stored + 1 : stored;
+  controller.SetCurrentLevelIndex(stored < 0 ? 0 : stored % count);
 }
 
 void PlayLevelsRun::LevelLoaded() {
-  if (progressToRestore_ < 0) return;
-  ControllerOf(engine_).SetCurrentLevelIndex(progressToRestore_);
-  progressToRestore_ = -1;
+  if (!progressToRestore_) return;
+  ControllerOf(engine_).SetCurrentLevelIndex(*progressToRestore_);
+  progressToRestore_.reset();
 }
 
 void PlayLevelsRun::SceneLoaded() {

@@ -26,6 +26,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,8 +77,8 @@ class PlayLevelsRun {
   int levels_;
   std::filesystem::path reportDir_;
   std::vector<LevelPlayed> played_;
-  /// The stored progress the game would hold had it not wrapped round (-1: nothing to restore).
-  int progressToRestore_ = -1;
+  /// The stored progress the game would hold had the run not wrapped round.
+  std::optional<int> progressToRestore_;
   bool levelOpen_ = false;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
