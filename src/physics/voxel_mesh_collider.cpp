@@ -7,7 +7,10 @@
 
 #include "host/clock.h"
 #include "host/component_registry.h"
+#include "host/engine.h"
+#include "host/physics/box_set_collider.h"
 #include "host/physics/collider.h"
+#include "host/physics/physics.h"
 #include "host/scene_object.h"
 #include "physics/voxel_collider.h"
 #include "physics/voxel_collider_extensions.h"
@@ -34,9 +37,35 @@ crumble::VoxelMesh& RequireMesh(const host::Ref<crumble::VoxelMesh>& mesh, const
 
 }  // namespace
 
-VoxelCollider* VoxelMeshCollider::AttachedColliderOf(Vec3i voxel) const {
+std::optional<Vec3> VoxelMeshCollider::AttachedBoxCenter(Vec3i voxel) const {
   auto it = allocatedCollidersMapping.find(voxel);
-  return it == allocatedCollidersMapping.end() ? nullptr : it->second;
+  host::BoxSetCollider* boxes = attachedBoxes.Get();
+  if (it == allocatedCollidersMapping.end() || !boxes) return std::nullopt;
+  return boxes->BoxCenter(it->second);
+}
+
+VoxelMeshCollider* VoxelMeshCollider::AttachedVoxelOf(const host::ColliderHit& hit, Vec3i& voxel) {
+  auto* boxes = dynamic_cast<host::BoxSetCollider*>(hit.collider);
+  if (!boxes || hit.box < 0) return nullptr;
+  auto* builder = dynamic_cast<VoxelMeshCollider*>(boxes->Owner.Get());
+  if (!builder || builder->attachedBoxes.Get() != boxes || size_t(hit.box) >= builder->voxelOfBox.size()) return nullptr;
+  voxel = builder->voxelOfBox[size_t(hit.box)];
+  return builder;
+}
+
+host::BoxSetCollider& VoxelMeshCollider::RequireAttachedBoxes() {
+  if (host::BoxSetCollider* boxes = attachedBoxes.Get()) return *boxes;
+  const crumble::VoxelMesh& mesh = RequireMesh(voxelMesh, GameObject());
+  // At the origin of the scene, not under the mesh: the boxes stay where their voxels were placed.
+  host::SceneObject* object = GameObject().GetEngine().CreateObject("Attached boxes of " + GameObject().Name());
+  object->SetActive(false);
+  object->SetLayer(AttachedLayerIndex);
+  auto* boxes = object->AddComponent<host::BoxSetCollider>();
+  boxes->SetBoxSize(Vec3(1.0f) * mesh.VoxelSize());
+  boxes->Owner.Reset(this);
+  object->SetActive(true);
+  attachedBoxes.Reset(boxes);
+  return *boxes;
 }
 
 void VoxelMeshCollider::Awake() {
@@ -67,15 +96,13 @@ void VoxelMeshCollider::GenerationStep() {
 }
 
 void VoxelMeshCollider::CreateAttachedBox(Vec3i voxel) {
-  using namespace VoxelColliderExtensions;
+  if (allocatedCollidersMapping.contains(voxel)) return;
   crumble::VoxelMesh& mesh = RequireMesh(voxelMesh, GameObject());
-  VoxelColliderMetadata data{voxelMesh, voxel, host::Ref<VoxelMeshCollider>(this)};
-  // Pop → AtPosition → WithData → WithSize → WithLayer → AsStatic → AsActive.
-  VoxelCollider& box = AsActive(AsStatic(WithLayer(
-      WithSize(WithData(AtPosition(RequirePool().Pop(), mesh.GetDefaultVoxelWorldPosition(voxel)), data), mesh.VoxelSize()),
-      AttachedLayerIndex)));
-  allocatedColliders.insert(&box);
-  allocatedCollidersMapping[voxel] = &box;
+  host::BoxSetCollider& boxes = RequireAttachedBoxes();
+  int box = boxes.AddBox(mesh.GetDefaultVoxelWorldPosition(voxel));
+  if (voxelOfBox.size() <= size_t(box)) voxelOfBox.resize(size_t(box) + 1);
+  voxelOfBox[size_t(box)] = voxel;
+  allocatedCollidersMapping[voxel] = box;
 }
 
 void VoxelMeshCollider::FinishGeneration() { StartRoutine(FinishRoutine()); }
@@ -98,13 +125,10 @@ void VoxelMeshCollider::DetachVoxels(const std::vector<Vec3i>& voxels, std::vect
     if (deleted) mesh.DeleteVoxel(v);
     else mesh.DetachVoxel(v);
 
-    // The attached box leaves every record of it before it goes back to the pool, so that no
-    // later call can release it a second time while someone else uses it.
+    // The attached box goes: what rested on it wakes up and falls.
     if (auto it = allocatedCollidersMapping.find(v); it != allocatedCollidersMapping.end()) {
-      VoxelCollider* attached = it->second;
+      if (host::BoxSetCollider* boxes = attachedBoxes.Get()) boxes->RemoveBox(it->second);
       allocatedCollidersMapping.erase(it);
-      allocatedColliders.unordered_erase(attached);
-      pool.Release(attached);
     }
     if (deleted) continue;
 
@@ -148,12 +172,12 @@ void VoxelMeshCollider::Update() {
 }
 
 void VoxelMeshCollider::OnDestroy() {
-  if (VoxelCollidersPool* pool = SingletonVoxelCollidersPool::Pool()) {
-    for (VoxelCollider* box : allocatedColliders) pool->Release(box);
+  if (VoxelCollidersPool* pool = SingletonVoxelCollidersPool::Pool())
     for (VoxelCollider* box : detachedColliders) pool->Release(box);
-  }
-  allocatedColliders.clear();
+  if (host::BoxSetCollider* boxes = attachedBoxes.Get()) GameObject().GetEngine().Destroy(&boxes->GameObject());
+  attachedBoxes.Reset();
   allocatedCollidersMapping.clear();
+  voxelOfBox.clear();
   detachedColliders.clear();
 }
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_set>
 
 #include "host/asset_store.h"
 #include "host/engine.h"
+#include "host/physics/box_set.h"
 #include "host/physics/collider.h"
 #include "host/physics/rigid_body.h"
 #include "host/ref.h"
@@ -73,8 +75,11 @@ void PhysicsScene::FollowMovedObjects() {
   if (moved_.empty()) return;
   std::vector<SceneObject*> moved = std::move(moved_);
   moved_.clear();
-  std::sort(moved.begin(), moved.end());
-  moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+  // In the order the objects first moved: an order of addresses would differ from run to run, and
+  // with it the order of the broadphase's pairs and so the whole simulation.
+  std::unordered_set<SceneObject*> seen;
+  seen.reserve(moved.size());
+  std::erase_if(moved, [&](SceneObject* object) { return !seen.insert(object).second; });
   for (SceneObject* object : moved)
     for (Collider* c : object->GetComponents<Collider>())
       if (c->scene_ == this) c->FollowObject();
@@ -149,11 +154,15 @@ void PhysicsScene::SendTriggerContacts() {
 
 // --- Queries ---------------------------------------------------------------------------------
 
+namespace {
+Collider* ColliderOf(const QueryHit& hit) { return static_cast<Collider*>(hit.object->UserData()); }
+}  // namespace
+
 int PhysicsScene::OverlapSphere(Vec3 center, float radius, LayerMask mask, std::vector<Collider*>& results) {
   FollowMovedObjects();
   world_.OverlapSphere(center, radius, mask, scratch_);
   results.clear();
-  for (PhysicsObject* o : scratch_) results.push_back(static_cast<Collider*>(o->UserData()));
+  for (const QueryHit& hit : scratch_) results.push_back(ColliderOf(hit));
   return int(results.size());
 }
 
@@ -161,7 +170,7 @@ int PhysicsScene::OverlapSphere(Vec3 center, float radius, LayerMask mask, std::
   FollowMovedObjects();
   scratch_.resize(results.size());
   int n = world_.OverlapSphere(center, radius, mask, std::span(scratch_));
-  for (int i = 0; i < n; ++i) results[size_t(i)] = static_cast<Collider*>(scratch_[size_t(i)]->UserData());
+  for (int i = 0; i < n; ++i) results[size_t(i)] = ColliderOf(scratch_[size_t(i)]);
   return n;
 }
 
@@ -169,8 +178,26 @@ int PhysicsScene::OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, Layer
   FollowMovedObjects();
   scratch_.resize(results.size());
   int n = world_.OverlapBox(center, halfExtents, rotation, mask, std::span(scratch_));
-  for (int i = 0; i < n; ++i) results[size_t(i)] = static_cast<Collider*>(scratch_[size_t(i)]->UserData());
+  for (int i = 0; i < n; ++i) results[size_t(i)] = ColliderOf(scratch_[size_t(i)]);
   return n;
+}
+
+int PhysicsScene::OverlapSphere(Vec3 center, float radius, LayerMask mask, std::vector<ColliderHit>& results) {
+  FollowMovedObjects();
+  return OverlapSphereAsFollowed(center, radius, mask, results);
+}
+
+int PhysicsScene::OverlapSphereAsFollowed(Vec3 center, float radius, LayerMask mask,
+                                          std::vector<ColliderHit>& results) const {
+  world_.OverlapSphere(center, radius, mask, scratch_);
+  results.clear();
+  for (const QueryHit& hit : scratch_) {
+    ColliderHit out{ColliderOf(hit), hit.box, hit.object->WorldBounds()};
+    if (const BoxSet* boxes = hit.object->Boxes(); boxes && hit.box >= 0)
+      out.bounds = Aabb{boxes->CenterOf(hit.box), boxes->HalfExtents()};
+    results.push_back(out);
+  }
+  return int(results.size());
 }
 
 }  // namespace crumble::host
