@@ -38,10 +38,10 @@ crumble::VoxelMesh& RequireMesh(const host::Ref<crumble::VoxelMesh>& mesh, const
 }  // namespace
 
 std::optional<Vec3> VoxelMeshCollider::AttachedBoxCenter(Vec3i voxel) const {
-  auto it = allocatedCollidersMapping.find(voxel);
+  int box = -1;
   host::BoxSetCollider* boxes = attachedBoxes.Get();
-  if (it == allocatedCollidersMapping.end() || !boxes) return std::nullopt;
-  return boxes->BoxCenter(it->second);
+  if (!boxes || !allocatedCollidersMapping.TryGetValue(voxel, box)) return std::nullopt;
+  return boxes->BoxCenter(box);
 }
 
 VoxelMeshCollider* VoxelMeshCollider::AttachedVoxelOf(const host::ColliderHit& hit, Vec3i& voxel) {
@@ -78,6 +78,14 @@ void VoxelMeshCollider::Start() {
   currentGenerationStep = 0;
   // The snapshot is taken once; later steps use it as it was.
   RequireMesh(voxelMesh, GameObject()).GetStaticVoxels(voxelsList);
+  // Boxes only ever go on voxels of the snapshot, so the grid of them never has to grow.
+  Vec3i lo = voxelsList.empty() ? Vec3i::Zero() : voxelsList.front(), hi = lo;
+  for (Vec3i v : voxelsList) {
+    lo = Min(lo, v);
+    hi = Max(hi, v);
+  }
+  allocatedCollidersMapping = SpatialDictionary<int>(BoxInt{lo, hi - lo});
+  attachedCount = 0;
   if (GenerateStaticColliders) GenerationStep();
 }
 
@@ -96,13 +104,13 @@ void VoxelMeshCollider::GenerationStep() {
 }
 
 void VoxelMeshCollider::CreateAttachedBox(Vec3i voxel) {
-  if (allocatedCollidersMapping.contains(voxel)) return;
+  if (allocatedCollidersMapping.ContainsKey(voxel)) return;
   crumble::VoxelMesh& mesh = RequireMesh(voxelMesh, GameObject());
   host::BoxSetCollider& boxes = RequireAttachedBoxes();
   int box = boxes.AddBox(mesh.GetDefaultVoxelWorldPosition(voxel));
   if (voxelOfBox.size() <= size_t(box)) voxelOfBox.resize(size_t(box) + 1);
   voxelOfBox[size_t(box)] = voxel;
-  allocatedCollidersMapping[voxel] = box;
+  if (allocatedCollidersMapping.TryAdd(voxel, box)) ++attachedCount;
 }
 
 void VoxelMeshCollider::FinishGeneration() { StartRoutine(FinishRoutine()); }
@@ -117,21 +125,34 @@ host::Routine VoxelMeshCollider::FinishRoutine() {
 
 void VoxelMeshCollider::DetachVoxels(const std::vector<Vec3i>& voxels, std::vector<VoxelCollider*>* result, float scale,
                                      const std::function<bool(Vec3i)>& deleteVoxel) {
+  crumble::VoxelMesh& mesh = RequireMesh(voxelMesh, GameObject());
+  std::vector<Vec3i> deleted, falling;
+  for (Vec3i v : voxels) (deleteVoxel && deleteVoxel(v) ? deleted : falling).push_back(v);
+  // One edit of the mesh for the whole list: neighbours that go as well never show a side first.
+  mesh.RemoveVoxels(deleted, falling);
+  // Every attached box of the list leaves before the first falling box enters the physics world:
+  // a falling box made among attached boxes that are about to go would first be paired with each
+  // of them, and every later removal would have to find and drop those pairs again.
+  host::BoxSetCollider* boxes = attachedBoxes.Get();
+  for (Vec3i v : voxels) {
+    // The attached box goes: what rested on it wakes up and falls.
+    if (int attached = -1; allocatedCollidersMapping.TryGetValue(v, attached)) {
+      allocatedCollidersMapping.Delete(v);
+      --attachedCount;
+      if (boxes) boxes->RemoveBox(attached);
+    }
+  }
+  MakeFallingBoxes(falling, result, scale);
+  detachedVoxelsCount = initialVoxelsCount - mesh.VoxelsCount();
+  OnUpdated.Raise();
+}
+
+void VoxelMeshCollider::MakeFallingBoxes(const std::vector<Vec3i>& voxels, std::vector<VoxelCollider*>* result,
+                                         float scale) {
   using namespace VoxelColliderExtensions;
   crumble::VoxelMesh& mesh = RequireMesh(voxelMesh, GameObject());
   VoxelCollidersPool& pool = RequirePool();
   for (Vec3i v : voxels) {
-    bool deleted = deleteVoxel && deleteVoxel(v);
-    if (deleted) mesh.DeleteVoxel(v);
-    else mesh.DetachVoxel(v);
-
-    // The attached box goes: what rested on it wakes up and falls.
-    if (auto it = allocatedCollidersMapping.find(v); it != allocatedCollidersMapping.end()) {
-      if (host::BoxSetCollider* boxes = attachedBoxes.Get()) boxes->RemoveBox(it->second);
-      allocatedCollidersMapping.erase(it);
-    }
-    if (deleted) continue;
-
     VoxelColliderMetadata data{voxelMesh, v, host::Ref<VoxelMeshCollider>(this)};
     // Pop → AtPosition → WithData → WithSize → WithLayer → WithScale → AsDetached → AsActive.
     VoxelCollider& box = AsActive(AsDetached(WithScale(
@@ -141,8 +162,6 @@ void VoxelMeshCollider::DetachVoxels(const std::vector<Vec3i>& voxels, std::vect
     detachedColliders.push_back(&box);
     if (result) result->push_back(&box);
   }
-  detachedVoxelsCount = initialVoxelsCount - mesh.VoxelsCount();
-  OnUpdated.Raise();
 }
 
 void VoxelMeshCollider::ReleaseDetachedCollider(VoxelCollider* box) {
@@ -176,8 +195,9 @@ void VoxelMeshCollider::OnDestroy() {
     for (VoxelCollider* box : detachedColliders) pool->Release(box);
   if (host::BoxSetCollider* boxes = attachedBoxes.Get()) GameObject().GetEngine().Destroy(&boxes->GameObject());
   attachedBoxes.Reset();
-  allocatedCollidersMapping.clear();
+  allocatedCollidersMapping.Dispose();
   voxelOfBox.clear();
+  attachedCount = 0;
   detachedColliders.clear();
 }
 

@@ -21,7 +21,6 @@
 
 #include <functional>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "host/component.h"
@@ -29,6 +28,7 @@
 #include "host/math.h"
 #include "host/ref.h"
 #include "host/routine.h"
+#include "voxels/spatial_dictionary.h"
 
 namespace crumble::host {
 class BoxSetCollider;
@@ -71,9 +71,10 @@ class VoxelMeshCollider : public host::Component {
   void FinishGeneration();
   /// Knocks the listed voxels loose, in list order: a voxel for which `deleteVoxel` answers true
   /// is deleted, every other one detached and given a falling box of edge voxel size × `scale`
-  /// (appended to `result` when given). `deleteVoxel` is called exactly once per voxel, in order.
-  /// The voxels' attached boxes go back to the pool. Then recounts DetachedVoxelsCount and raises
-  /// OnUpdated, also for an empty list.
+  /// (appended to `result` when given, in list order). `deleteVoxel` is called exactly once per
+  /// voxel, in order, before anything changes. The voxels' attached boxes go back to the pool.
+  /// Then recounts DetachedVoxelsCount and raises OnUpdated, also for an empty list. A voxel to
+  /// detach that the mesh does not hold fails the call (std::out_of_range) before any box moves.
   void DetachVoxels(const std::vector<Vec3i>& voxels, std::vector<VoxelCollider*>* result, float scale,
                     const std::function<bool(Vec3i)>& deleteVoxel);
   /// Ends a falling voxel of this builder: deletes its voxel from the mesh and forgets the box
@@ -82,10 +83,10 @@ class VoxelMeshCollider : public host::Component {
   void ReleaseDetachedCollider(VoxelCollider* box);
 
   /// Attached and falling boxes in use (for inspection).
-  int AttachedCount() const { return int(allocatedCollidersMapping.size()); }
+  int AttachedCount() const { return attachedCount; }
   const std::vector<VoxelCollider*>& DetachedColliders() const { return detachedColliders; }
   /// Whether a voxel has its attached box.
-  bool HasAttachedBox(Vec3i voxel) const { return allocatedCollidersMapping.contains(voxel); }
+  bool HasAttachedBox(Vec3i voxel) const { return allocatedCollidersMapping.ContainsKey(voxel); }
   /// The world centre of a voxel's attached box, or null when it has none.
   std::optional<Vec3> AttachedBoxCenter(Vec3i voxel) const;
   /// The collider of the attached boxes, made with the first of them (null before).
@@ -103,6 +104,8 @@ class VoxelMeshCollider : public host::Component {
   void GenerationStep();
   void CreateAttachedBox(Vec3i voxel);
   host::BoxSetCollider& RequireAttachedBoxes();
+  /// Gives each voxel (already detached in the mesh) a falling box, in list order.
+  void MakeFallingBoxes(const std::vector<Vec3i>& voxels, std::vector<VoxelCollider*>* result, float scale);
   host::Routine FinishRoutine();
 
   int currentGenerationStep = 0;
@@ -110,10 +113,12 @@ class VoxelMeshCollider : public host::Component {
   int detachedVoxelsCount = 0;
   std::vector<Vec3i> voxelsList;
   host::Ref<host::BoxSetCollider> attachedBoxes;
-  std::vector<VoxelCollider*> detachedColliders;
-  // Each attached voxel's box in attachedBoxes, and each box's voxel (by box index).
-  std::unordered_map<Vec3i, int> allocatedCollidersMapping;
+  // The index in attachedBoxes of each voxel's attached box, over the box of the snapshot: an
+  // attack looks up and drops thousands of them in one frame. And each box's voxel, by index.
+  SpatialDictionary<int> allocatedCollidersMapping;
   std::vector<Vec3i> voxelOfBox;
+  int attachedCount = 0;
+  std::vector<VoxelCollider*> detachedColliders;
 };
 
 /// On an object with a trigger volume: a collider entering it makes the VoxelMeshCollider on the

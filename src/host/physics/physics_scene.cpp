@@ -75,8 +75,9 @@ void PhysicsScene::FollowMovedObjects() {
   if (moved_.empty()) return;
   std::vector<SceneObject*> moved = std::move(moved_);
   moved_.clear();
-  // In the order the objects first moved: an order of addresses would differ from run to run, and
-  // with it the order of the broadphase's pairs and so the whole simulation.
+  // Once each, in the order they moved: the order reaches Bullet (its broadphase tree, then the
+  // order of pairs and contacts), so an order by address would make a seeded run depend on where
+  // the heap put the objects.
   std::unordered_set<SceneObject*> seen;
   seen.reserve(moved.size());
   std::erase_if(moved, [&](SceneObject* object) { return !seen.insert(object).second; });
