@@ -13,6 +13,7 @@
 #include "host/engine.h"
 #include "host/physics/collider.h"
 #include "host/physics/physics.h"
+#include "host/physics/physics_scene.h"
 #include "host/scene_manager.h"
 #include "host/scene_object.h"
 #include "host/transform.h"
@@ -50,11 +51,13 @@ bool Alive(const CharacterController& c) {
 }
 
 /// The centre of the nearest collider on `mask` within `radius` of `from`.
-bool Nearest(Vec3 from, float radius, host::LayerMask mask, std::vector<host::Collider*>& scratch, Vec3& found) {
-  host::OverlapSphere(from, radius, mask, scratch);
+bool Nearest(Vec3 from, float radius, host::LayerMask mask, std::vector<host::ColliderHit>& scratch, Vec3& found) {
+  // Without following moved objects: a replay of the pilot's input, which runs no pilot, must play
+  // out the same.
+  host::PhysicsScene::Of(host::Engine::Current()).OverlapSphereAsFollowed(from, radius, mask, scratch);
   float best = 1e30f;
-  for (host::Collider* c : scratch) {
-    Vec3 at = c->Bounds().center;
+  for (const host::ColliderHit& hit : scratch) {
+    Vec3 at = hit.bounds.center;
     float d = glm::length(Flat(at - from));
     if (d < best) {
       best = d;
@@ -194,7 +197,7 @@ Vec3 Pilot::ChooseDirection(CharacterControllerPlayer& player) {
 
   if (--framesToReplan_ <= 0) {
     framesToReplan_ = ReplanFrames;
-    static thread_local std::vector<host::Collider*> scratch;
+    static thread_local std::vector<host::ColliderHit> scratch;
     Vec3 found;
     hasGoal_ = false;
     if (Nearest(here, size * 8.0f + 1.0f, LooseVoxels, scratch, found)) {
