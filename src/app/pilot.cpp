@@ -29,6 +29,8 @@ constexpr float DragShare = 0.12f;
 constexpr float FingerSpeed = 40.0f;
 constexpr int ReplanFrames = 12;
 constexpr int StuckCheckFrames = 60;
+/// Seconds of the last duel without a point after which the pilot stops fleeing. [Units: seconds]
+constexpr float GiveUpSeconds = 60.0f;
 
 Vec3 Flat(Vec3 v) { return Vec3(v.x, 0.0f, v.z); }
 
@@ -164,15 +166,22 @@ Vec3 Pilot::ChooseDirection(CharacterControllerPlayer& player) {
   for (const host::Ref<CharacterController>& ref : level->Characters())
     if (ref && ref.Get() != &player && Alive(*ref)) ++othersAlive;
   // Bodies of one size kill each other, whoever strikes first. In the last duel the pilot goes for
-  // an equal body wherever it is, as a player would, instead of keeping away from it for ever.
+  // an equal body wherever it is, as a player would, instead of keeping away from it for ever; and
+  // when a larger one it outruns has kept it from scoring for a long while, it gives up fleeing,
+  // as a player tired of the chase does, so that a match always ends.
   bool lastDuel = othersAlive == 1;
+  const VoxelCharacter* body = player.Voxel();
+  float now = engine_.GetClock().Time();
+  if (!lastDuel || (body && body->Points > pointsSeen_)) scoredAt_ = now;
+  if (body) pointsSeen_ = body->Points;
+  bool givesUp = lastDuel && now - scoredAt_ > GiveUpSeconds;
   for (const host::Ref<CharacterController>& ref : level->Characters()) {
     CharacterController* other = ref.Get();
     if (other == nullptr || other == &player || !Alive(*other)) continue;
     Vec3 offset = Flat(other->GetTransform().Position() - here);
     float distance = glm::length(offset);
     float otherSize = SizeOf(*other);
-    bool dangerous = lastDuel ? otherSize > size : otherSize >= size;
+    bool dangerous = givesUp ? false : lastDuel ? otherSize > size : otherSize >= size;
     float reach = lastDuel ? 1e30f : size * 6.0f + 1.0f;
     if (dangerous && distance < otherSize * 3.0f + 1.0f)
       away -= Unit(offset) * (otherSize * 3.0f + 1.0f - distance);
