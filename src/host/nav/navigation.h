@@ -4,8 +4,8 @@
 //
 // Built on first need (an agent wants to move, a query runs) from the scene's NavMeshSurface, or
 // from all the geometry with default settings when there is none; dropped when that scene goes.
-// Each frame, after the components' Update: up to TilesRebuiltPerFrame queued tiles are rebuilt,
-// then the crowd moves the agents and the agents move their objects.
+// Each frame, after the components' Update: queued tiles are rebuilt within RebuildBudget, then
+// the crowd moves the agents and the agents move their objects.
 #pragma once
 
 #include <memory>
@@ -26,10 +26,10 @@ class NavMeshSurface;
 
 class Navigation {
  public:
-  /// Tiles rebuilt in one frame. A count rather than a time budget, so that a seeded run does not
-  /// depend on the machine's speed: one 48-cell tile costs about 1.6 to 2.8 ms optimised, so one
-  /// a frame is what a 2 ms budget allowed.
-  static constexpr int TilesRebuiltPerFrame = 1;
+  /// The work tile rebuilds may do in one frame: up to about 1.6 ms of a busy desktop core, within
+  /// the 2 ms a frame may spend on them (`./bench navigation` measures it). Counted in work, not
+  /// time, so that the rebuild's frames are the same in every run. [Units: cell visits]
+  static constexpr double RebuildBudget = 40000.0;
   /// Agents the crowd can hold at once.
   static constexpr int MaxAgents = 128;
   /// The largest radius an agent can have. [Units: world]
