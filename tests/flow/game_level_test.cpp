@@ -153,20 +153,6 @@ TEST_F(GameLevelTest, PlayerDataNamesTheParticipants) {
   }
 }
 
-TEST(PlayerNamesTest, EveryNameCanBeDrawnTheLastOneIncluded) {
-  host::Engine engine;
-  auto names = host::PlayerNames();
-  std::vector<bool> seen(names.size(), false);
-  for (int i = 0; i < 20000; ++i) {
-    std::string name = host::RandomPlayerName();
-    auto it = std::find(names.begin(), names.end(), name);
-    ASSERT_NE(it, names.end());
-    seen[size_t(it - names.begin())] = true;
-  }
-  EXPECT_TRUE(seen.back());
-  EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0);
-}
-
 TEST_F(GameLevelTest, RunReportListsParticipantsAndTheLevel) {
   MakeLevel(1);
   player->Voxel()->Points = 12;

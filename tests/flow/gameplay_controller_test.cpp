@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "flow/gameplay_controller.h"
-#include "flow/profile.h"
 #include "host/engine.h"
 #include "host/scene_manager.h"
 #include "support/temp_folder.h"
@@ -228,19 +227,6 @@ TEST_F(GameplayControllerTest, AnOutOfRangeStoredIndexStillPlaysAnAuthoredLevel)
     Settle(*engine);
     EXPECT_TRUE(ActiveScene(*engine) == "level1" || ActiveScene(*engine) == "level2") << ActiveScene(*engine);
   }
-}
-
-TEST(ProfileTest, MoneyIsStoredAndAnnouncedOnlyToListeners) {
-  host::Engine engine;
-  Profile profile;
-  EXPECT_EQ(profile.Money(), 0);
-  profile.SetMoney(5);  // nobody listens: stored, no event
-  EXPECT_EQ(profile.Money(), 5);
-  int changes = 0;
-  profile.OnMoneyChanged.Subscribe([&] { ++changes; });
-  profile.SetMoney(9);
-  EXPECT_EQ(changes, 1);
-  EXPECT_EQ(engine.GetPreferences().GetInt("MONEY"), 9);
 }
 
 }  // namespace

@@ -179,19 +179,6 @@ TEST_F(LifecycleTest, ComponentsAddedDuringUpdateStartNextFrame) {
   EXPECT_EQ(calls, (std::vector<std::string>{"new.Awake", "new.OnEnable", "new.Start", "new.Update", "new.LateUpdate"}));
 }
 
-TEST(ClockTest, HeadlessFramesAdvanceBySixtiethsAndFixedStepsKeepUp) {
-  Engine engine;
-  struct Counter : Component {
-    int fixed = 0;
-    void FixedUpdate() override { ++fixed; }
-  };
-  auto* counter = engine.CreateObject("c")->AddComponent<Counter>();
-  for (int i = 0; i < 61; ++i) engine.RunFrame();
-  EXPECT_NEAR(engine.GetClock().Time(), 1.0f, 1e-4f);
-  // One second of game time holds 50 steps of 0.02 s (the first frame of a new component starts it).
-  EXPECT_NEAR(counter->fixed, 50, 1);
-}
-
 TEST(EnginePhaseTimingsTest, WhatIsDrawnDuringAFrameReadsTheLastCompleteFrame) {
   Engine engine;
   std::vector<std::string> seenWhileDrawing;

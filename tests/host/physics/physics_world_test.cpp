@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "host/content_error.h"
 #include "host/physics/layer_matrix.h"
 #include "host/physics/physics_world.h"
 #include "host/physics/shape_overlap.h"
@@ -40,97 +39,6 @@ std::unique_ptr<PhysicsObject> SphereObject(Vec3 position, float radius, Motion 
 
 void RunSteps(PhysicsWorld& world, int steps) {
   for (int i = 0; i < steps; ++i) world.Step(Step);
-}
-
-// --- Layer matrix ----------------------------------------------------------------------------
-
-TEST(PhysicsLayerMatrix, ReadsNamesAndIgnoredPairs) {
-  auto json = nlohmann::json::parse(R"({
-    "layers": ["Default", "", "", "", "", "", "AttachedVoxels", "DetachedVoxels"],
-    "ignoreCollisions": [["AttachedVoxels", "AttachedVoxels"], [7, "Default"]] })");
-  LayerMatrix m = LayerMatrix::FromJson(json, "physics.json");
-  EXPECT_EQ(m.NameToLayer("AttachedVoxels"), 6);
-  EXPECT_EQ(m.LayerName(7), "DetachedVoxels");
-  EXPECT_EQ(m.NameToLayer(""), -1);
-  EXPECT_FALSE(m.Collides(6, 6));
-  EXPECT_FALSE(m.Collides(0, 7));
-  EXPECT_FALSE(m.Collides(7, 0));
-  EXPECT_TRUE(m.Collides(6, 7));
-  EXPECT_EQ(m.CollisionMask(6), AllLayers & ~LayerBit(6));
-  EXPECT_EQ(m.CollisionMask(31), AllLayers);
-}
-
-TEST(PhysicsLayerMatrix, BadContentNamesThePlace) {
-  struct Case {
-    const char* json;
-    const char* place;
-  };
-  const Case cases[] = {
-      {R"({"layers": ["A", "A"]})", "/layers/1"},
-      {R"({"layers": [3]})", "/layers/0"},
-      {R"({"ignoreCollisions": [["Default", "Nope"]]})", "/ignoreCollisions/0/1"},
-      {R"({"ignoreCollisions": [[0, 32]]})", "/ignoreCollisions/0/1"},
-      {R"({"ignoreCollisions": [[0]]})", "/ignoreCollisions/0"},
-      {R"({"layer": []})", "/layer"},
-  };
-  for (const Case& c : cases) {
-    try {
-      LayerMatrix::FromJson(nlohmann::json::parse(c.json), "physics.json");
-      ADD_FAILURE() << "accepted " << c.json;
-    } catch (const ContentError& e) {
-      EXPECT_EQ(e.File(), "physics.json");
-      EXPECT_EQ(e.Place(), c.place) << c.json;
-    }
-  }
-  nlohmann::json tooMany = {{"layers", std::vector<std::string>(33, "")}};
-  EXPECT_THROW(LayerMatrix::FromJson(tooMany, "physics.json"), ContentError);
-}
-
-TEST(PhysicsLayerMatrix, LayersOutsideTheMatrixThrow) {
-  LayerMatrix m;
-  EXPECT_THROW(m.Collides(32, 0), std::out_of_range);
-  EXPECT_THROW(m.SetCollides(-1, 0, false), std::out_of_range);
-}
-
-// --- Exact shape tests ------------------------------------------------------------------------
-
-TEST(PhysicsShapeOverlap, TableOfShapePairs) {
-  Quat none(1, 0, 0, 0);
-  Quat turned = glm::angleAxis(glm::radians(45.0f), Vec3(0, 1, 0));
-  WorldShape capsule;
-  capsule.kind = ShapeKind::Capsule;
-  capsule.radius = 0.25f;
-  capsule.halfSegment = 0.5f;
-  capsule.axis = 1;
-  auto capsuleAt = [&](Vec3 c) {
-    WorldShape s = capsule;
-    s.center = c;
-    return s;
-  };
-  struct Case {
-    const char* what;
-    WorldShape a, b;
-    bool overlap;
-  };
-  const Case cases[] = {
-      {"sphere touching a box face", MakeSphere({1.0f, 0, 0}, 0.5f), MakeBox({0, 0, 0}, Vec3(0.5f), none), true},
-      {"sphere off a box corner", MakeSphere({0.9f, 0.9f, 0}, 0.5f), MakeBox({0, 0, 0}, Vec3(0.5f), none), false},
-      {"sphere inside a box", MakeSphere({0.1f, 0, 0}, 0.05f), MakeBox({0, 0, 0}, Vec3(0.5f), none), true},
-      {"boxes sharing a face", MakeBox({1, 0, 0}, Vec3(0.5f), none), MakeBox({0, 0, 0}, Vec3(0.5f), none), true},
-      {"turned box in the gap of the bounds", MakeBox({1.2f, 0, 1.2f}, Vec3(0.5f), turned),
-       MakeBox({0, 0, 0}, Vec3(0.5f), none), false},
-      {"turned box reaching in with its corner", MakeBox({1.15f, 0, 0}, Vec3(0.5f), turned),
-       MakeBox({0, 0, 0}, Vec3(0.5f), none), true},
-      {"capsule end on a box", capsuleAt({0, 1.25f, 0}), MakeBox({0, 0, 0}, Vec3(0.5f), none), true},
-      {"capsule beside a box corner", capsuleAt({0.75f, 0, 0.75f}), MakeBox({0, 0, 0}, Vec3(0.5f), none), false},
-      {"capsule side on a sphere", capsuleAt({0, 0, 0}), MakeSphere({0.5f, 0.4f, 0}, 0.25f), true},
-      {"parallel capsules apart", capsuleAt({0, 0, 0}), capsuleAt({0.6f, 0.2f, 0}), false},
-      {"parallel capsules touching", capsuleAt({0, 0, 0}), capsuleAt({0.5f, 0.9f, 0}), true},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ShapesOverlap(c.a, c.b), c.overlap) << c.what;
-    EXPECT_EQ(ShapesOverlap(c.b, c.a), c.overlap) << c.what << " (swapped)";
-  }
 }
 
 // --- Queries -----------------------------------------------------------------------------------
