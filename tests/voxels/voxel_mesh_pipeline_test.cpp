@@ -327,6 +327,7 @@ TEST(GeometryPipelineTest, StartUpHookReleasesLiveMeshes) {
 
 TEST(GeometryPipelineTest, WideMeshesUploadThirtyTwoBitIndices) {
   std::vector<Vec3i> voxels;
+  voxels.reserve(3500);
   for (int i = 0; i < 3500; ++i) voxels.push_back({2 * (i % 20), 2 * ((i / 20) % 20), 2 * (i / 400)});
   MeshRig rig(MakeAsset(voxels), 0.05f);
   rig.AddCamera(Vec3(1, 1, -10));
