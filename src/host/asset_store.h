@@ -45,7 +45,7 @@ bool RegisterJsonAssetLoader();
 
 /// Registers a data asset type: a JSON file {"type": name, fields...}.
 template <class T>
-bool RegisterDataAsset(std::string name, std::function<void(TypeBuilder<T>&)> describe);
+bool RegisterDataAsset(const std::string& name, std::function<void(TypeBuilder<T>&)> describe);
 
 class AssetStore {
  public:
@@ -93,7 +93,7 @@ bool RegisterJsonAssetLoader() {
 }
 
 template <class T>
-bool RegisterDataAsset(std::string name, std::function<void(TypeBuilder<T>&)> describe) {
+bool RegisterDataAsset(const std::string& name, std::function<void(TypeBuilder<T>&)> describe) {
   auto fields = std::make_shared<TypeFields>();
   fields->typeName = name;
   TypeBuilder<T> builder(*fields);

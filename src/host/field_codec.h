@@ -178,7 +178,7 @@ class TypeBuilder {
   /// An authored value that must pass `check`; one that does not fails saying it must be `what`.
   template <class F, class Base, class Check>
     requires std::is_base_of_v<Base, Owner>
-  TypeBuilder& FieldWhere(const std::string& name, F Base::*member, Check check, std::string what) {
+  TypeBuilder& FieldWhere(const std::string& name, F Base::*member, Check check, const std::string& what) {
     Add(name, [member, check, what](void* owner, const Json& value, ReadContext& ctx) {
       F read{};
       FieldCodec<F>::Read(read, value, ctx);

@@ -65,7 +65,8 @@ void RoutineScheduler::Start(const std::shared_ptr<RoutineState>& state, Routine
 }
 
 void RoutineScheduler::Resume(const std::shared_ptr<RoutineState>& state, std::coroutine_handle<> h) {
-  auto keepAlive = state;
+  // The step may drop the last other owner of the state (a stopped routine); it must outlive the step.
+  auto keepAlive = state;  // NOLINT(performance-unnecessary-copy-initialization): held, not read
   ++state->executing;
   h.resume();
   --state->executing;

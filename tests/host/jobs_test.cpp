@@ -100,7 +100,7 @@ TEST(JobsTest, ASmallJobRunsAtOnceOnTheSchedulingThread) {
 }
 
 TEST(JobsTest, ASmallJobWaitsForItsDependencyAndAnErrorInlineSurfacesAtCompletion) {
-  std::vector<int> values(4 * InlineIterationLimit, 0);
+  std::vector<int> values(size_t(4) * InlineIterationLimit, 0);
   std::atomic<bool> sawUnfinished{false};
   JobHandle large = ScheduleParallelForBatches(int(values.size()), 8, [&](int begin, int end) {
     std::this_thread::sleep_for(std::chrono::microseconds(50));

@@ -12,6 +12,7 @@
 #include "host/physics/physics_world.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "host/physics/bullet_convert.h"
 #include "host/physics/shape_overlap.h"
@@ -206,7 +207,7 @@ struct PhysicsWorld::Parts {
 
 // --- The world: layers and gravity -------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld(LayerMatrix layers) : layers_(layers), parts_(std::make_unique<Parts>()) {}
+PhysicsWorld::PhysicsWorld(LayerMatrix layers) : layers_(std::move(layers)), parts_(std::make_unique<Parts>()) {}
 
 PhysicsWorld::~PhysicsWorld() {
   for (PhysicsObject* o : AllObjects()) Remove(*o);

@@ -97,7 +97,6 @@ class PhysicsWorld {
 
  private:
   struct Parts;
-  void AddFixed(PhysicsObject& object);
   void WakeAround(const Aabb& bounds);
   void FindTriggerContacts();
   void ForgetContacts(const PhysicsObject& object);

@@ -63,7 +63,8 @@ namespace {
 ImU32 ToColor(Rgba c, float alpha) {
   c = glm::clamp(c, Rgba(0.0f), Rgba(1.0f));
   c.a *= std::clamp(alpha, 0.0f, 1.0f);
-  return IM_COL32(int(c.r * 255.0f + 0.5f), int(c.g * 255.0f + 0.5f), int(c.b * 255.0f + 0.5f), int(c.a * 255.0f + 0.5f));
+  auto channel = [](float v) { return int(std::lround(v * 255.0f)); };
+  return IM_COL32(channel(c.r), channel(c.g), channel(c.b), channel(c.a));
 }
 
 struct Drawer {

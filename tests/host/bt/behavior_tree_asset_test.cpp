@@ -59,7 +59,7 @@ struct TreeRun {
 
   explicit TreeRun(const std::string& xml) { tree = std::make_unique<BehaviorTreeInstance>(BehaviorTreeAsset::Parse(xml, "test.xml"), owner); }
   int& Int(const std::string& key) { return *tree->GetBlackboard().Value<int>(key); }
-  void Set(std::map<std::string, int> answers) {
+  void Set(const std::map<std::string, int>& answers) {
     for (auto& [k, v] : answers) Int(k) = v;
   }
   Status Tick() { return tree->Tick(); }

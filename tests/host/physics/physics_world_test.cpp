@@ -185,7 +185,7 @@ TEST(PhysicsWorldSimulation, AHeapOfPiecesOnVoxelBoxesFallsAsleep) {
     for (int y = 0; y < 4; ++y)
       for (int z = 0; z < 10; ++z) objects.push_back(BoxObject(Vec3(x - 5, y + 0.5f, z - 5) * 0.1f, Vec3(0.1f), Motion::Fixed));
   for (int i = 0; i < 150; ++i) {
-    Vec3 at((i % 10 - 5) * 0.12f, 1.5f + (i / 100) * 0.2f, ((i / 10) % 10 - 5) * 0.12f);
+    Vec3 at((i % 10 - 5) * 0.12f, 1.5f + (i < 100 ? 0.0f : 0.2f), ((i / 10) % 10 - 5) * 0.12f);
     objects.push_back(BoxObject(at, Vec3(0.1f), Motion::Simulated));
     objects.back()->SetFreezeRotation(true, false, true);
     objects.back()->SetVelocity({0.3f * float(i % 3 - 1), 0, 0.2f * float(i % 5 - 2)});
