@@ -166,7 +166,8 @@ void AppendQuads(Mesh& mesh, int quads) {
   std::vector<StandardVertex> vertices(size_t(quads) * 4);
   for (size_t i = 0; i < vertices.size(); ++i) {
     float x = float(firstVertex + int(i)) * 0.001f;
-    vertices[i] = {Vec4(x, float(i % 4 / 2), float(i % 2), 1.0f), Vec3(0, 0, -1), Rgba(0.5f), Vec2(0.03125f)};
+    int corner = i % 4;  // 0 and 1 at the bottom, 2 and 3 at the top
+    vertices[i] = {Vec4(x, corner < 2 ? 0.0f : 1.0f, float(i % 2), 1.0f), Vec3(0, 0, -1), Rgba(0.5f), Vec2(0.03125f)};
   }
   std::vector<uint32_t> indices;
   for (uint32_t s = 0; s < uint32_t(quads); ++s) {

@@ -91,7 +91,7 @@ struct ChunkRemesh {
   std::vector<SideData> quads;
   std::vector<uint32_t> indices;
 
-  static size_t Cell(int x, int y, int z) { return size_t(x + Edge * (y + Edge * z)); }
+  static size_t Cell(int x, int y, int z) { return size_t(x) + size_t(Edge) * (size_t(y) + size_t(Edge) * size_t(z)); }
 
   ChunkRemesh(const VoxelDataMap& voxels, Vec3i chunkOrigin)
       : origin(chunkOrigin), solid(size_t(Edge) * Edge * Edge, 0), colours(solid.size()) {

@@ -24,9 +24,9 @@ std::map<std::type_index, AssetLoader>& Loaders() {
 
 void AddAssetLoader(std::type_index type, AssetLoader loader) { Loaders()[type] = std::move(loader); }
 
-AssetStore::AssetStore(Engine& engine, fs::path root) : engine_(engine) { SetRoot(std::move(root)); }
+AssetStore::AssetStore(Engine& engine, const fs::path& root) : engine_(engine) { SetRoot(root); }
 
-void AssetStore::SetRoot(fs::path root) {
+void AssetStore::SetRoot(const fs::path& root) {
   std::error_code ec;
   root_ = root.empty() ? root : fs::weakly_canonical(root, ec);
   cache_.clear();

@@ -49,10 +49,10 @@ bool RegisterDataAsset(const std::string& name, std::function<void(TypeBuilder<T
 
 class AssetStore {
  public:
-  AssetStore(Engine& engine, std::filesystem::path root);
+  AssetStore(Engine& engine, const std::filesystem::path& root);
 
   const std::filesystem::path& Root() const { return root_; }
-  void SetRoot(std::filesystem::path root);
+  void SetRoot(const std::filesystem::path& root);
 
   /// The file a content path names. Fails (naming `from`'s file and place when given) for an
   /// absolute path, a path with "..", or one that leaves the content folder through a link.

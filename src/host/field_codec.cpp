@@ -88,7 +88,7 @@ const char* JsonTypeName(const Json& value) { return value.type_name(); }
 
 std::string DescribeJson(const Json& value) {
   constexpr size_t MaxExcerpt = 40;
-  auto bounded = [](std::string text) {
+  auto bounded = [](const std::string& text) {
     return text.size() > MaxExcerpt ? text.substr(0, MaxExcerpt - 3) + "..." : text;
   };
   // Containers show their first few members one level deep; deeper values only by their kind, so

@@ -95,7 +95,7 @@ void SceneManager::ProcessPendingLoads() {
   for (auto& op : pending) Build(*op, op->parsed_.get());
 }
 
-void SceneManager::Build(SceneLoadOperation& op, Json json) {
+void SceneManager::Build(SceneLoadOperation& op, const Json& json) {
   engine_.UnloadAllScenes();
   Scene* scene = engine_.CreateScene(op.name_, op.buildIndex_);
   engine_.SetActiveScene(scene);

@@ -171,6 +171,7 @@ bool DestructionHelper::DestroyInRadius(Vec3 pos, float expectedSize, float radi
   host::OverlapSphere(pos, radius, CharactersMask, hits);
   if (hits.size() >= 2) {
     std::vector<CharacterController*> bodies;
+    bodies.reserve(hits.size());
     for (host::Collider* hit : hits) bodies.push_back(hit->GameObject().GetComponent<CharacterController>());
     return AttackBodies(bodies, ignoreBackwards);
   }

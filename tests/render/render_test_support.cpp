@@ -71,7 +71,7 @@ Quad DeletedQuad() {
 }
 
 VoxelBlock::VoxelBlock(int size, float voxelSize_, Rgba color, IndexFormat format,
-                       std::function<Rgba(Vec3i, int)> colorOf)
+                       const std::function<Rgba(Vec3i, int)>& colorOf)
     : mesh(std::make_shared<Mesh>()), voxelSize(voxelSize_) {
   auto inside = [&](Vec3i v) { return v.x >= 0 && v.y >= 0 && v.z >= 0 && v.x < size && v.y < size && v.z < size; };
   for (int x = 0; x < size; ++x)

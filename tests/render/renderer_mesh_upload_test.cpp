@@ -113,7 +113,8 @@ struct QuadWall {
   }
   // The pixel at the middle of a slot's place, or of the place it would have.
   Rgba8 PlaceOf(const Image& picture, int slot) const {
-    Vec3 centre(float(slot % 25) * Size, float(slot / 25) * Size, -Size * 0.5f);
+    int column = slot % 25, row = slot / 25;
+    Vec3 centre(float(column) * Size, float(row) * Size, -Size * 0.5f);
     auto pixel = PixelOf(camera, centre, picture.width, picture.height);
     return picture.At(pixel->first, pixel->second);
   }

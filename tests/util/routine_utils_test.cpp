@@ -58,7 +58,7 @@ TEST_F(RoutineUtilsTest, InvokeAfterFramesCallsInTheStepItShould) {
 
 TEST_F(RoutineUtilsTest, ThrowingIteratorReportsItsEndOnce) {
   std::vector<std::string> ends;
-  auto record = [&](std::exception_ptr e) {
+  auto record = [&](const std::exception_ptr& e) {
     if (!e) {
       ends.push_back("ok");
       return;

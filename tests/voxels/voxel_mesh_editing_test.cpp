@@ -293,6 +293,7 @@ TEST(VoxelEditingTest, DisposeAllFreesEverythingAndIsSafeToRepeat) {
 TEST(VoxelEditingTest, MeshesPastSixteenThousandQuadsSwitchToWideIndicesIntact) {
   // Isolated voxels show all six sides: 2,700 of them fill 16,200 slots, 16-bit indices.
   std::vector<Vec3i> voxels;
+  voxels.reserve(2700);
   for (int i = 0; i < 2700; ++i) voxels.push_back({2 * (i % 30), 2 * ((i / 30) % 30), 2 * (i / 900)});
   MeshRig rig(MakeAsset(voxels));
   VoxelMesh& m = *rig.mesh;
@@ -305,7 +306,8 @@ TEST(VoxelEditingTest, MeshesPastSixteenThousandQuadsSwitchToWideIndicesIntact) 
   EXPECT_TRUE(m.UsesWideIndices());
   EXPECT_EQ(m.LiveQuadCount(), 21000);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), m.Quads().begin(), [](const SideData& a, const SideData& b) {
-    return std::memcmp(&a, &b, sizeof(SideData)) == 0;
+    // Byte for byte: an untouched quad keeps its very bytes (SideData has no padding, 4 * 52 bytes).
+    return std::memcmp(&a, &b, sizeof(SideData)) == 0;  // NOLINT(bugprone-suspicious-memory-comparison)
   })) << "existing quads are untouched";
   VoxelInfo last;
   ASSERT_TRUE(m.TryGetVoxelInfo({2 * (799 % 30), 2 * ((799 / 30) % 30), 6}, last));

@@ -164,7 +164,8 @@ float NavMeshAgent::RemainingDistance() const {
   Vec3 at(agent->npos[0], agent->npos[1], agent->npos[2]);
   float total = 0.0f;
   for (int i = 0; i < agent->ncorners; ++i) {
-    Vec3 corner(agent->cornerVerts[3 * i], agent->cornerVerts[3 * i + 1], agent->cornerVerts[3 * i + 2]);
+    const float* c = &agent->cornerVerts[ptrdiff_t(3) * i];
+    Vec3 corner(c[0], c[1], c[2]);
     total += glm::distance(at, corner);
     at = corner;
   }
@@ -187,8 +188,10 @@ void NavMeshAgent::PathCorners(std::vector<Vec3>& corners) const {
   if (crowdIndex < 0) return;
   const dtCrowdAgent* agent = NavigationOf(*this).Crowd()->getAgent(crowdIndex);
   if (!agent) return;
-  for (int i = 0; i < agent->ncorners; ++i)
-    corners.emplace_back(agent->cornerVerts[3 * i], agent->cornerVerts[3 * i + 1], agent->cornerVerts[3 * i + 2]);
+  for (int i = 0; i < agent->ncorners; ++i) {
+    const float* c = &agent->cornerVerts[ptrdiff_t(3) * i];
+    corners.emplace_back(c[0], c[1], c[2]);
+  }
 }
 
 namespace {

@@ -111,7 +111,7 @@ bool NavTiledMesh::Prepare(const NavBuildSettings& settings, const NavBounds& ar
     Clear();
     return false;
   }
-  isQueued_.assign(size_t(tilesX_ * tilesZ_), 0);
+  isQueued_.assign(size_t(tilesX_) * size_t(tilesZ_), 0);
   for (int z = 0; z < tilesZ_; ++z)
     for (int x = 0; x < tilesX_; ++x) Queue(x, z);
   return true;
@@ -310,7 +310,10 @@ bool NavTiledMesh::FindPath(Vec3 from, Vec3 to, std::vector<Vec3>& corners, floa
   float target[3] = {end[0], end[1], end[2]};
   if (path[count - 1] != endRef) query_->closestPointOnPoly(path[count - 1], end, target, nullptr);
   query_->findStraightPath(start, target, path, count, straight, nullptr, nullptr, &straightCount, kMaxPathPolys);
-  for (int i = 0; i < straightCount; ++i) corners.emplace_back(straight[3 * i], straight[3 * i + 1], straight[3 * i + 2]);
+  for (int i = 0; i < straightCount; ++i) {
+    const float* at = &straight[ptrdiff_t(3) * i];
+    corners.emplace_back(at[0], at[1], at[2]);
+  }
   return path[count - 1] == endRef && !dtStatusDetail(status, DT_PARTIAL_RESULT);
 }
 
@@ -325,7 +328,7 @@ void NavTiledMesh::ForEachPolygon(const std::function<void(const Vec3* vertices,
       const dtPoly& poly = tile->polys[p];
       if (poly.getType() != DT_POLYTYPE_GROUND) continue;
       for (int v = 0; v < poly.vertCount; ++v) {
-        const float* at = &tile->verts[poly.verts[v] * 3];
+        const float* at = &tile->verts[ptrdiff_t(poly.verts[v]) * 3];
         corners[v] = Vec3(at[0], at[1], at[2]);
       }
       polygon(corners, poly.vertCount);

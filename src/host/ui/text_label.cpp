@@ -61,7 +61,8 @@ bool ParseColor(const std::string& value, Rgba& out) {
 Vec2 AlignmentFractions(TextAlignment a) {
   int index = int(a);
   if (index < 0 || index > 8) index = 4;
-  return Vec2(float(index % 3) * 0.5f, 1.0f - float(index / 3) * 0.5f);
+  int column = index % 3, row = index / 3;
+  return Vec2(float(column) * 0.5f, 1.0f - float(row) * 0.5f);
 }
 
 std::vector<TextRun> ParseRichText(const std::string& text, bool rich) {
