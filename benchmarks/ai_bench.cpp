@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/voxel_structure_nav_source.h"
 #include "bench.h"
 #include "flow/game_level.h"
 #include "flow/gameplay_controller.h"
@@ -57,30 +58,56 @@ CRUMBLE_BENCHMARK("navigation build") {
   PrintAgainst("navigation build of level1 (tiled)", tiledMs, singleMs, "ms");
 }
 
-CRUMBLE_BENCHMARK("navigation tile rebuild") {
+// The structure with the most voxels loses 500 of them at once; the spread rebuild runs to its end.
+struct RebuildRound {
+  double worstFrame = 0.0;  // [Units: ms]
+  int tilesQueued = 0;
+  int frames = 0;
+  int structureVoxels = 0;
+  double refresh = 0.0;     // re-reading the structure's voxels, which the first step does [Units: ms]
+  double wholeRebuild = 0.0;  // [Units: ms]
+};
+
+RebuildRound RebuildAfterALoss(bool measureBaselines) {
   Level1 level;
   host::Navigation& nav = level.Nav();
   nav.Mesh();
-  // The structure with the most voxels loses 500 of them at once.
   VoxelMeshCollider* largest = nullptr;
   for (VoxelMeshCollider* c : level.engine->FindObjectsOfType<VoxelMeshCollider>())
     if (!largest || c->InitialVoxelsCount() > largest->InitialVoxelsCount()) largest = c;
+  RebuildRound round;
+  round.structureVoxels = largest->InitialVoxelsCount();
+  if (measureBaselines)
+    round.refresh = 1000.0 * MedianSeconds(5, [&] { KeepAlive(VoxelStructureNavSource(*largest).BoxCount()); });
   std::vector<Vec3i> voxels;
   largest->VoxelMesh()->GetStaticVoxels(voxels);
   voxels.resize(std::min<size_t>(voxels.size(), 500));
   largest->DetachVoxels(voxels, nullptr, 1.0f, [](Vec3i) { return true; });
-  int queued = nav.Mesh().PendingTiles();
-  double worst = 0.0;
-  int frames = 0;
-  while (nav.Mesh().PendingTiles() > 0 && frames < 1000) {
+  round.tilesQueued = nav.Mesh().PendingTiles();
+  while (nav.Mesh().PendingTiles() > 0 && round.frames < 1000) {
     nav.Update(host::Clock::HeadlessFrameDuration);
-    worst = std::max(worst, nav.LastRebuildMilliseconds());
-    ++frames;
+    round.worstFrame = std::max(round.worstFrame, nav.LastRebuildMilliseconds());
+    ++round.frames;
   }
-  double whole = level.FullBuildMilliseconds();
-  Print("navigation tile rebuild: tiles queued", queued, "tiles");
-  Print("navigation tile rebuild: frames", frames, "frames");
-  PrintAgainst("navigation tile rebuild after 500 voxels, worst frame", worst, whole, "ms");
+  if (measureBaselines) round.wholeRebuild = level.FullBuildMilliseconds();
+  return round;
+}
+
+CRUMBLE_BENCHMARK("navigation tile rebuild") {
+  // Five rounds of the same loss; the figure is the median of their worst frames (one round's
+  // worst frame is at the mercy of the machine's other work), the highest is shown beside it.
+  const int rounds = 5;
+  RebuildRound first = RebuildAfterALoss(true);
+  std::vector<double> worst{first.worstFrame};
+  for (int i = 1; i < rounds; ++i) worst.push_back(RebuildAfterALoss(false).worstFrame);
+  std::sort(worst.begin(), worst.end());
+  Print("navigation tile rebuild: tiles queued", first.tilesQueued, "tiles");
+  Print("navigation tile rebuild: frames", first.frames, "frames");
+  Print("navigation tile rebuild: structure voxels", first.structureVoxels, "voxels");
+  Print("navigation tile rebuild: re-reading the structure", first.refresh, "ms");
+  Print("navigation tile rebuild: highest worst frame of 5 rounds", worst.back(), "ms");
+  PrintAgainst("navigation tile rebuild after 500 voxels, worst frame (median of 5 rounds)", worst[rounds / 2],
+               first.wholeRebuild, "ms");
 }
 
 CRUMBLE_BENCHMARK("crowd and trees") {

@@ -4,6 +4,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   crumble::fuzz::ExpectOnlyContentErrors(
-      [&] { crumble::host::BehaviorTreeAsset::Parse(crumble::fuzz::Text(data, size), "ai/fuzz.xml"); });
+      [&] { crumble::host::bt::BehaviorTreeAsset::Parse(crumble::fuzz::Text(data, size), "ai/fuzz.xml"); });
   return 0;
 }

@@ -1,4 +1,4 @@
-// seeds: ../shared/vox/*/*.vox
+// seeds: content/voxels/*/*.vox ../shared/vox/*/*.vox
 #include "fuzz_support.h"
 #include "voxels/vox_file.h"
 #include "voxels/voxel_asset_loader.h"

@@ -21,7 +21,7 @@ void LevelVoxelMeshPoint::TargetOnUpdated() {
 
 namespace {
 const bool registered = host::RegisterComponent<LevelVoxelMeshPoint>("LevelVoxelMeshPoint", [](auto& type) {
-  type.Field("Target", &LevelVoxelMeshPoint::Target).Field("UnregisterTreshold", &LevelVoxelMeshPoint::UnregisterTreshold);
+  type.Field("Target", &LevelVoxelMeshPoint::Target).Field("UnregisterTreshold", &LevelVoxelMeshPoint::UnregisterTreshold, host::Between(0, 1));
 });
 }  // namespace
 

@@ -20,8 +20,7 @@ void NavigationStructures::Start() {
     auto source = std::make_unique<VoxelStructureNavSource>(*collider);
     VoxelStructureNavSource* raw = source.get();
     collider->OnUpdated.Subscribe(GetLifetime(), [raw, &navigation] {
-      host::NavBounds covered = raw->Refresh();
-      navigation.MarkDirty(covered);
+      navigation.MarkDirty(raw->MarkChanged());
     });
     navigation.AddSource(raw, GetLifetime());
     sources.push_back(std::move(source));

@@ -12,6 +12,7 @@
 #include "host/bt/bt_registry.h"
 #include "host/clock.h"
 #include "host/engine.h"
+#include "host/nav/nav_mesh_agent.h"
 #include "host/random.h"
 #include "host/transform.h"
 
@@ -223,40 +224,47 @@ void CollectVoxels::SetDestinationStep(Vec3 target) {
 // --- Registration ----------------------------------------------------------------------------
 
 namespace {
-constexpr double kBig = 1e6;
+// Radii, distances and times beyond these are no level's.
+constexpr double kFar = 1e4;
+constexpr double kLong = 1e6;
 const bool registered = [] {
   using namespace host::bt;
+  using host::Above;
+  using host::AtLeast;
+  using host::Between;
   RegisterTask<WaitForStart>("WaitForStart");
   RegisterTask<Die>("Die");
   RegisterTask<UpdateAgentSpeed>("UpdateAgentSpeed", [](NodeTypeBuilder<UpdateAgentSpeed>& t) {
     t.Output("Speed", &UpdateAgentSpeed::Speed);
   });
   RegisterTask<UpdateCharacterRadius>("UpdateCharacterRadius", [](NodeTypeBuilder<UpdateCharacterRadius>& t) {
-    t.Setting("NearRadiusFactor", &UpdateCharacterRadius::NearRadiusFactor, 0, kBig)
-        .Setting("LongRadiusFactor", &UpdateCharacterRadius::LongRadiusFactor, 0, kBig)
+    t.Setting("NearRadiusFactor", &UpdateCharacterRadius::NearRadiusFactor, Between(0, 1000))
+        .Setting("LongRadiusFactor", &UpdateCharacterRadius::LongRadiusFactor, Between(0, 1000))
         .Output("Radius", &UpdateCharacterRadius::Radius)
         .Output("NearRadius", &UpdateCharacterRadius::NearRadius)
         .Output("LongRadius", &UpdateCharacterRadius::LongRadius);
   });
   RegisterTask<FindCharacterInRadius>("FindCharacterInRadius", [](NodeTypeBuilder<FindCharacterInRadius>& t) {
-    t.Setting("Factor", &FindCharacterInRadius::Factor, 0, kBig)
-        .Input("Radius", &FindCharacterInRadius::Radius, 0, kBig)
+    t.Setting("Factor", &FindCharacterInRadius::Factor, Between(0, 1000))
+        .Input("Radius", &FindCharacterInRadius::Radius, Between(0, kFar))
         .Output("Result", &FindCharacterInRadius::Result);
   });
   RegisterTask<CanKillTarget>("CanKillTarget", [](NodeTypeBuilder<CanKillTarget>& t) {
     t.Input("Target", &CanKillTarget::Target).Setting("TryToKillSimilarSizeEnemies", &CanKillTarget::TryToKillSimilarSizeEnemies);
   });
   RegisterTask<FearDanger>("FearDanger", [](NodeTypeBuilder<FearDanger>& t) { t.Input("Target", &FearDanger::Target); });
-  RegisterTask<IsAngry>("IsAngry", [](NodeTypeBuilder<IsAngry>& t) { t.Input("PeaceTimeRange", &IsAngry::PeaceTimeRange); });
+  RegisterTask<IsAngry>("IsAngry", [](NodeTypeBuilder<IsAngry>& t) {
+    t.Input("PeaceTimeRange", &IsAngry::PeaceTimeRange, Between(0, kLong));
+  });
   RegisterTask<CollectVoxels>("CollectVoxels", [](NodeTypeBuilder<CollectVoxels>& t) {
-    t.Input("Speed", &CollectVoxels::Speed, 0, 1000)
-        .Input("ArriveDistance", &CollectVoxels::ArriveDistance, 0, kBig)
-        .Setting("ExactDestinationFrequency", &CollectVoxels::ExactDestinationFrequency, 0, kBig)
-        .Input("minWanderDistance", &CollectVoxels::minWanderDistance, 0, kBig)
-        .Input("maxWanderDistance", &CollectVoxels::maxWanderDistance, 0, kBig)
-        .Input("wanderRate", &CollectVoxels::wanderRate, 0, kBig)
-        .Input("targetRetries", &CollectVoxels::targetRetries, 0, 1000)
-        .Input("maxTimeWithoutChangingDirection", &CollectVoxels::maxTimeWithoutChangingDirection, 0, kBig);
+    t.Input("Speed", &CollectVoxels::Speed, Between(0, host::NavMeshAgent::MaxSpeed))
+        .Input("ArriveDistance", &CollectVoxels::ArriveDistance, Between(0, kFar))
+        .Setting("ExactDestinationFrequency", &CollectVoxels::ExactDestinationFrequency, Between(0, kLong))
+        .Input("minWanderDistance", &CollectVoxels::minWanderDistance, Between(0, kFar))
+        .Input("maxWanderDistance", &CollectVoxels::maxWanderDistance, Between(0, kFar))
+        .Input("wanderRate", &CollectVoxels::wanderRate, Between(0, 1000))
+        .Input("targetRetries", &CollectVoxels::targetRetries, Between(0, 1000))
+        .Input("maxTimeWithoutChangingDirection", &CollectVoxels::maxTimeWithoutChangingDirection, Between(0, kLong));
   });
   return true;
 }();

@@ -10,14 +10,19 @@ namespace crumble {
 
 VoxelStructureNavSource::VoxelStructureNavSource(VoxelMeshCollider& c) : collider(&c) { Refresh(); }
 
-host::NavBounds VoxelStructureNavSource::Refresh() {
-  host::NavBounds before = bounds;
+host::NavBounds VoxelStructureNavSource::MarkChanged() {
+  changed = true;
+  return bounds;
+}
+
+void VoxelStructureNavSource::Refresh() {
+  changed = false;
   boxes.clear();
   const VoxelMeshCollider* c = collider.Get();
   const VoxelMesh* mesh = c ? c->VoxelMesh() : nullptr;
   if (!mesh) {
     bounds = {};
-    return before;
+    return;
   }
   std::vector<Vec3i> voxels;
   mesh->GetStaticVoxels(voxels);
@@ -45,10 +50,10 @@ host::NavBounds VoxelStructureNavSource::Refresh() {
     i = j;
   }
   if (!any) bounds = {};
-  return before;
 }
 
-void VoxelStructureNavSource::CollectGeometry(const host::NavBounds& region, host::NavGeometry& out) const {
+void VoxelStructureNavSource::CollectGeometry(const host::NavBounds& region, host::NavGeometry& out) {
+  if (changed) Refresh();
   for (const Box& box : boxes)
     if (box.world.Overlaps(region)) out.AddBox(placement, box.lo, box.hi);
 }

@@ -4,6 +4,7 @@
 
 #include "character/voxel_character.h"
 #include "control/character_animation.h"
+#include "control/character_controller_ai.h"
 #include "control/character_controller_player.h"
 #include "control/collisions_predictor.h"
 #include "host/clock.h"
@@ -28,6 +29,8 @@ void DescribeController(host::TypeBuilder<T>& type) {
 }
 const bool playerRegistered =
     host::RegisterComponent<CharacterControllerPlayer>("CharacterControllerPlayer", DescribeController<CharacterControllerPlayer>);
+const bool aiRegistered =
+    host::RegisterComponent<CharacterControllerAi>("CharacterControllerAi", DescribeController<CharacterControllerAi>);
 }  // namespace
 
 void CharacterController::Start() {

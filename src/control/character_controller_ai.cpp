@@ -77,16 +77,9 @@ void CharacterControllerAi::Update() {
   if (host::GameTime() > blockNavigationUntilTime) agent->IsStopped = false;
 }
 
-namespace {
-const bool registered = host::RegisterComponent<CharacterControllerAi>("CharacterControllerAi", [](auto& type) {
-  type.Field("AttackRadius", &CharacterController::AttackRadius)
-      .Field("VoxelCharacter", &CharacterController::VoxelCharacter)
-      .Field("CharacterAnimation", &CharacterController::CharacterAnimation)
-      .Field("DestructionHelper", &CharacterController::DestructionHelper)
-      .Field("CollisionsPredictor", &CharacterController::CollisionsPredictor)
-      .Field("AttackStopDuration", &CharacterControllerAi::AttackStopDuration)
+void CharacterControllerAi::DescribeOwnFields(host::TypeBuilder<CharacterControllerAi>& type) {
+  type.Field("AttackStopDuration", &CharacterControllerAi::AttackStopDuration, host::Between(0, 3600))
       .Field("Agent", &CharacterControllerAi::Agent);
-});
-}  // namespace
+}
 
 }  // namespace crumble

@@ -14,11 +14,13 @@ namespace crumble {
 
 namespace host {
 class NavMeshAgent;
+template <class Owner>
+class TypeBuilder;
 }
 
 class CharacterControllerAi : public CharacterController {
  public:
-  /// Seconds the agent is halted after a predicted ground or jump collision. [Units: s]
+  /// Seconds the agent is halted after a predicted ground or jump collision. [Units: s] [Limit: 0..3600]
   float AttackStopDuration = 1.0f;
   /// The agent that moves the opponent's root object; the one on the same object when not authored.
   host::Ref<host::NavMeshAgent> Agent;
@@ -30,6 +32,9 @@ class CharacterControllerAi : public CharacterController {
   void Update() override;
   void CollisionsPredictorOnPotentialJumpCollision(host::Collider* collider) override;
   void CollisionsPredictorOnOnPotentialGroundCollision(host::Collider* collider) override;
+
+  /// The authored fields of its own, after those of every controller.
+  static void DescribeOwnFields(host::TypeBuilder<CharacterControllerAi>& type);
 
  private:
   void VoxelOnOnDataChanged();

@@ -29,6 +29,13 @@ float Random::Range(float min, float max) {
   float t = float(Below(Steps + 1)) / float(Steps);
   // One operation a statement: no compiler may fuse them into a multiply-add that rounds otherwise.
   float span = max - min;
+  if (std::isinf(span)) {
+    // Ends so far apart that their distance overflows: weigh the two ends instead (each product
+    // stays finite, and so does their sum, since the ends have opposite signs).
+    float fromMin = min * (1.0f - t);
+    float fromMax = max * t;
+    return fromMin + fromMax;
+  }
   float offset = span * t;
   return min + offset;
 }

@@ -50,7 +50,7 @@ TEST(NavigationStructures, APathGoesAroundAWallAndThroughItOnceItsVoxelsAreGone)
   wall.builder->DetachVoxels(gap, nullptr, 1.0f, [](Vec3i) { return true; });
   EXPECT_GT(mesh.PendingTiles(), 0);
   int frames = 0;
-  while (mesh.PendingTiles() > 0 && frames < 60) {
+  while (mesh.PendingTiles() > 0 && frames < 240) {
     engine.RunFrame();
     ++frames;
   }

@@ -10,7 +10,9 @@
 #include "ai/simple_navigation_point.h"
 #include "character/body_test_fixture.h"
 #include "flow/game_level.h"
+#include "host/bt/behavior_tree_asset.h"
 #include "host/clock.h"
+#include "host/content_error.h"
 #include "host/nav/nav_mesh_agent.h"
 #include "host/physics/box_collider.h"
 
@@ -50,6 +52,48 @@ class OpponentTasks : public ::testing::Test {
 
   std::unique_ptr<host::Engine> engine;
 };
+
+TEST(OpponentTaskValues, OutOfRangeValuesAreRefusedWhenTheTreeLoadsNamingFileAndLine) {
+  struct Case {
+    const char* node;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {R"(<UpdateCharacterRadius NearRadiusFactor="-1"/>)", "NearRadiusFactor: -1 is out of range"},
+      {R"(<UpdateCharacterRadius LongRadiusFactor="1e9"/>)", "LongRadiusFactor: 1000000000 is out of range"},
+      {R"(<FindCharacterInRadius Factor="-0.5"/>)", "Factor: -0.5 is out of range"},
+      {R"(<FindCharacterInRadius Radius="-1"/>)", "Radius: -1 is out of range"},
+      {R"(<CanKillTarget TryToKillSimilarSizeEnemies="maybe"/>)", "is not a bool"},
+      {R"(<IsAngry PeaceTimeRange="-1;5"/>)", "PeaceTimeRange: -1 is out of range"},
+      {R"(<IsAngry PeaceTimeRange="1;1e7"/>)", "PeaceTimeRange: 10000000 is out of range"},
+      {R"(<CollectVoxels Speed="2000"/>)", "Speed: 2000 is out of range (Speed must be 0..1000)"},
+      {R"(<CollectVoxels ArriveDistance="-1"/>)", "ArriveDistance: -1 is out of range"},
+      {R"(<CollectVoxels ExactDestinationFrequency="-5"/>)", "ExactDestinationFrequency: -5 is out of range"},
+      {R"(<CollectVoxels minWanderDistance="-1"/>)", "minWanderDistance: -1 is out of range"},
+      {R"(<CollectVoxels maxWanderDistance="1e5"/>)", "maxWanderDistance: 100000 is out of range"},
+      {R"(<CollectVoxels wanderRate="-1"/>)", "wanderRate: -1 is out of range"},
+      {R"(<CollectVoxels targetRetries="1001"/>)", "targetRetries: 1001 is out of range"},
+      {R"(<CollectVoxels targetRetries="-1"/>)", "targetRetries: -1 is out of range"},
+      {R"(<CollectVoxels maxTimeWithoutChangingDirection="-1"/>)", "maxTimeWithoutChangingDirection: -1 is out of range"},
+      {R"(<Chase Speed="-1"/>)", "Speed: -1 is out of range"},
+      {R"(<Chase ArriveDistance="-1"/>)", "ArriveDistance: -1 is out of range"},
+      {R"(<Flee FleeDistance="-1"/>)", "FleeDistance: -1 is out of range"},
+      {R"(<Flee LookAhead="0"/>)", "LookAhead: 0 is out of range (LookAhead must be > 0 and <= 10000)"},
+      {R"(<Wait Seconds="-1"/>)", "Seconds: -1 is out of range"},
+  };
+  for (const Case& c : cases) {
+    std::string xml = std::string("<root BTCPP_format=\"4\">\n<BehaviorTree ID=\"Opponent\">\n<Sequence>\n") + c.node +
+                      "\n</Sequence>\n</BehaviorTree>\n</root>\n";
+    try {
+      host::bt::BehaviorTreeAsset::Parse(xml, "ai/opponent.xml");
+      ADD_FAILURE() << "no error for " << c.node;
+    } catch (const host::ContentError& e) {
+      EXPECT_EQ(e.File(), "ai/opponent.xml");
+      EXPECT_EQ(e.Place(), "line 4") << e.what();
+      EXPECT_NE(e.Reason().find(c.reason), std::string::npos) << e.what();
+    }
+  }
+}
 
 TEST_F(OpponentTasks, FindCharacterInRadiusTakesTheNearestAndTheEarlierOnATie) {
   testing::BodyParts self = Body(Vec3(0.0f));

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "ai/level_navigation_map.h"
 #include "character/voxel_character.h"
 #include "control/character_controller_ai.h"
 #include "flow/game_level.h"
+#include "host/bt/behavior_tree.h"
 #include "host/clock.h"
 #include "host/nav/nav_mesh_surface.h"
 #include "physics/voxel_mesh_collider.h"
@@ -39,22 +41,62 @@ TEST(OpponentsScenario, InTheFirstLevelEveryOpponentMovesBreaksAndGathersAndTwoG
   int structureVoxels = 0;
   for (auto* s : run.engine.FindObjectsOfType<VoxelMeshCollider>()) structureVoxels += s->InitialVoxelsCount();
 
+  // Points when play begins: what the bodies took from beside them during the countdown.
+  std::map<CharacterControllerAi*, int> pointsAtStart;
   while (host::GameTime() < level->StartTime() + 60.0f) {
     run.RunFrames(1);
-    for (auto* o : opponents)
+    for (auto* o : opponents) {
       if (o->GameObject().ActiveInHierarchy())
         farthest[o] = std::max(farthest[o], glm::distance(o->GetTransform().Position(), start[o]));
+      if (host::GameTime() < level->StartTime()) pointsAtStart[o] = o->Voxel()->Points;
+    }
   }
   int grown = 0;
   for (auto* o : opponents) {
     EXPECT_GT(farthest[o], 1.0f) << o->GameObject().Name() << " hardly moved";
-    EXPECT_GT(o->Voxel()->Points, 20) << o->GameObject().Name() << " gathered little";
+    EXPECT_GT(o->Voxel()->Points, pointsAtStart[o]) << o->GameObject().Name() << " gathered nothing in play";
     grown += o->Voxel()->EvolutionStep() >= 1;
   }
   EXPECT_GE(grown, 2);
   int detached = 0;
   for (auto* s : run.engine.FindObjectsOfType<VoxelMeshCollider>()) detached += s->DetachedVoxelsCount();
   EXPECT_GT(detached, structureVoxels / 20) << "the structures were broken";
+}
+
+// In the first level, an opponent grown two stages (the first with larger voxels) kills the smaller
+// bodies, which flee it. (It catches them before its peace time is over, so its tree's own hunt is
+// seen in the arena below.)
+TEST(OpponentsScenario, InTheFirstLevelAGrownOpponentKillsTheSmallerBodiesWhichFleeIt) {
+  GameRun run;
+  run.PlayLevel("level1");
+  GameLevel* level = nullptr;
+  for (int i = 0; i < 600 && !level; ++i) {
+    run.RunFrames(1);
+    level = run.engine.FindObjectOfType<GameLevel>();
+  }
+  ASSERT_NE(level, nullptr);
+  run.RunFrames(2);
+  std::vector<CharacterControllerAi*> opponents = run.engine.FindObjectsOfType<CharacterControllerAi>();
+  ASSERT_EQ(opponents.size(), 3u);
+  CharacterControllerAi* hunter = opponents[0];
+  for (int stage = 0; stage < 2; ++stage) {
+    hunter->Voxel()->ConsumeVirtually(hunter->Voxel()->FreeVoxelsPositions());
+    run.RunFrames(1);
+  }
+  ASSERT_EQ(hunter->Voxel()->EvolutionStep(), 2);
+  auto branch = [](CharacterControllerAi* o) {
+    auto* tree = o->GameObject().GetComponent<host::BehaviorTree>();
+    return tree && tree->Instance() ? tree->Instance()->RunningPath() : std::string();
+  };
+  bool fled = false;
+  while (host::GameTime() < level->StartTime() + 40.0f && !(fled && hunter->Voxel()->Kills > 0)) {
+    run.RunFrames(1);
+    for (auto* o : opponents)
+      if (o != hunter && o->GameObject().ActiveInHierarchy()) fled = fled || branch(o).find("/Flee/Flee") != std::string::npos;
+  }
+  EXPECT_TRUE(fled) << "no smaller opponent fled";
+  EXPECT_GE(hunter->Voxel()->Kills, 1);
+  EXPECT_FALSE(hunter->Voxel()->IsDestroyed());
 }
 
 // A level without a navigation map or surface: the navigation covers the ground it finds, and

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
+
+#include "host/random.h"
 
 namespace crumble::host {
 namespace {
@@ -109,7 +110,7 @@ class Oscillator {
       case SfxWave::Triangle: return 4.0f * std::abs(phase_ - 0.5f) - 1.0f;
       case SfxWave::Noise:
         // A new random level every half period: the frequency colours the noise.
-        if (phase_ < lastPhase_ || (phase_ >= 0.5f && lastPhase_ < 0.5f)) level_ = dist_(noise_);
+        if (phase_ < lastPhase_ || (phase_ >= 0.5f && lastPhase_ < 0.5f)) level_ = noise_.Range(-1.0f, 1.0f);
         lastPhase_ = phase_;
         return level_;
     }
@@ -122,8 +123,7 @@ class Oscillator {
   float phase_ = 0.0f;
   float lastPhase_ = 0.0f;
   float level_ = 0.0f;
-  std::minstd_rand noise_;
-  std::uniform_real_distribution<float> dist_{-1.0f, 1.0f};
+  Random noise_;  // the game's own mapping: a seeded sound is the same sound on every platform
 };
 
 void AddTone(std::vector<float>& out, const SfxLayer& l, float from, float to, float start, float length, int rate,

@@ -51,6 +51,16 @@ bool ValidKeyName(const std::string& key) {
 
 }  // namespace
 
+bool PortInfo::FindOutOfRange(const EntryBase& value, double& outside) const {
+  if (!numbers) return false;
+  for (double v : numbers(value))
+    if (!limit.Accepts(v)) {
+      outside = v;
+      return true;
+    }
+  return false;
+}
+
 const PortInfo* NodeType::FindPort(const std::string& port) const {
   for (const PortInfo& p : ports)
     if (p.name == port) return &p;
@@ -271,15 +281,11 @@ class TreeParser {
       if (IsKey(value, name, key)) {
         if (port->kind == PortKind::Setting) Fail(def.line, where + " is a setting: it takes a value, not an entry");
         UseKey(tree, key, &type, def.line, where);
+        if (port->kind == PortKind::Input || port->kind == PortKind::InOut) AddReader(tree, key, port);
         binding.key = key;
       } else {
         binding.literal = ParseLiteral(type, value, def.line, where);
-        if (port->number) {
-          double v = port->number(*binding.literal);
-          if (v < port->minimum || v > port->maximum)
-            Fail(def.line, where + ": " + value + " is out of range (" + NumberText(port->minimum) + " to " +
-                               NumberText(port->maximum) + ")");
-        }
+        CheckLimit(*port, *binding.literal, def.line, where);
       }
       def.bindings.push_back(std::move(binding));
     }
@@ -287,13 +293,21 @@ class TreeParser {
     return def;
   }
 
-  static std::string NumberText(double v) {
-    if (v == std::numeric_limits<double>::infinity()) return "infinity";
-    if (v == -std::numeric_limits<double>::infinity()) return "-infinity";
-    std::string s = std::to_string(v);
-    s.erase(s.find_last_not_of('0') + 1);
-    if (!s.empty() && s.back() == '.') s.pop_back();
-    return s;
+  /// A literal that reaches `port` must lie within its limit.
+  void CheckLimit(const PortInfo& port, const EntryBase& literal, int line, const std::string& where) const {
+    double outside = 0.0;
+    if (port.FindOutOfRange(literal, outside))
+      Fail(line, where + ": " + host::NumberText(outside) + " is out of range (" + port.name + " must be " +
+                     port.limit.Text() + ")");
+  }
+  /// Remembers that `port` reads the entry `key` of `tree`, for the literals written into it.
+  void AddReader(const BehaviorTreeAsset::TreeDef& tree, const std::string& key, const PortInfo* port) {
+    if (!port->numbers) return;
+    std::vector<const PortInfo*>& readers = readers_[&tree][key];
+    if (std::find(readers.begin(), readers.end(), port) == readers.end()) readers.push_back(port);
+  }
+  const std::vector<const PortInfo*>& Readers(const BehaviorTreeAsset::TreeDef& tree, const std::string& key) {
+    return readers_[&tree][key];
   }
 
   void ResolveSubtrees(const BehaviorTreeAsset& asset, BehaviorTreeAsset::NodeDef& def) {
@@ -362,9 +376,11 @@ class TreeParser {
         std::string where = "SubTree " + child.id + "." + remap.childKey;
         if (!remap.parentKey.empty()) {
           UseKey(tree, remap.parentKey, it->second, def.line, where);
+          for (const PortInfo* reader : Readers(child, remap.childKey)) AddReader(tree, remap.parentKey, reader);
         } else {
           std::string text = static_cast<Entry<std::string>&>(*remap.literal).value;
           remap.literal = ParseLiteral(*it->second, text, def.line, where);
+          for (const PortInfo* reader : Readers(child, remap.childKey)) CheckLimit(*reader, *remap.literal, def.line, where);
         }
       }
       if (def.autoremap)
@@ -372,7 +388,10 @@ class TreeParser {
           const auto& name = key;  // clang 14 lets no lambda capture a structured binding
           bool explicitlyMapped = std::any_of(def.remaps.begin(), def.remaps.end(),
                                               [&](const auto& r) { return r.childKey == name; });
-          if (!explicitlyMapped) UseKey(tree, key, type, def.line, "SubTree " + child.id + " (autoremap)");
+          if (!explicitlyMapped) {
+            UseKey(tree, key, type, def.line, "SubTree " + child.id + " (autoremap)");
+            for (const PortInfo* reader : Readers(child, key)) AddReader(tree, key, reader);
+          }
         }
     }
     for (auto& c : def.children) TypeSubtreeRemaps(asset, tree, c);
@@ -385,6 +404,8 @@ class TreeParser {
         Fail(def.line, "SetBlackboard: no port of the tree \"" + tree.id + "\" uses the entry {" + def.setKey +
                            "}, so its type is unknown");
       def.setValue = ParseLiteral(*it->second, def.setText, def.line, "SetBlackboard.value");
+      for (const PortInfo* reader : Readers(tree, def.setKey))
+        CheckLimit(*reader, *def.setValue, def.line, "SetBlackboard.value");
     }
     for (auto& c : def.children) TypeSetBlackboard(tree, c);
   }
@@ -392,6 +413,8 @@ class TreeParser {
   const std::string& text_;
   std::string file_;
   std::vector<pugi::xml_node> trees_;
+  /// Per tree and entry: the numeric ports that read it.
+  std::map<const BehaviorTreeAsset::TreeDef*, std::map<std::string, std::vector<const PortInfo*>>> readers_;
 };
 
 std::shared_ptr<BehaviorTreeAsset> BehaviorTreeAsset::Parse(const std::string& text, const std::string& file) {

@@ -254,16 +254,16 @@ const bool registered = [] {
   RegisterNode<ReactiveSequence>("ReactiveSequence", NodeKind::Control);
   RegisterNode<ReactiveFallback>("ReactiveFallback", NodeKind::Control);
   RegisterNode<Parallel>("Parallel", NodeKind::Control, [](NodeTypeBuilder<Parallel>& t) {
-    t.Setting("success_count", &Parallel::success_count, -1000, 1000)
-        .Setting("failure_count", &Parallel::failure_count, -1000, 1000);
+    t.Setting("success_count", &Parallel::success_count, Between(-1000, 1000))
+        .Setting("failure_count", &Parallel::failure_count, Between(-1000, 1000));
   });
   RegisterNode<Inverter>("Inverter", NodeKind::Decorator);
   RegisterNode<ForceSuccess>("ForceSuccess", NodeKind::Decorator);
   RegisterNode<ForceFailure>("ForceFailure", NodeKind::Decorator);
   RegisterNode<Repeat>("Repeat", NodeKind::Decorator,
-                       [](NodeTypeBuilder<Repeat>& t) { t.Setting("num_cycles", &Repeat::num_cycles, -1, 1e9); });
+                       [](NodeTypeBuilder<Repeat>& t) { t.Setting("num_cycles", &Repeat::num_cycles, Between(-1, 1e9)); });
   RegisterNode<RetryUntilSuccessful>("RetryUntilSuccessful", NodeKind::Decorator, [](NodeTypeBuilder<RetryUntilSuccessful>& t) {
-    t.Setting("num_attempts", &RetryUntilSuccessful::num_attempts, -1, 1e9);
+    t.Setting("num_attempts", &RetryUntilSuccessful::num_attempts, Between(-1, 1e9));
   });
   RegisterNode<KeepRunningUntilFailure>("KeepRunningUntilFailure", NodeKind::Decorator);
   RegisterTask<AlwaysSuccess>("AlwaysSuccess");

@@ -2,12 +2,14 @@
 // runtime's movement tasks and the game's tasks all register here, from static initialisers:
 //
 //   static const bool registered = bt::RegisterTask<FindCharacterInRadius>("FindCharacterInRadius", [](auto& t) {
-//     t.Setting("Factor", &FindCharacterInRadius::Factor, 0.0, 1000.0)
-//      .Input("Radius", &FindCharacterInRadius::Radius)
+//     t.Setting("Factor", &FindCharacterInRadius::Factor, host::Between(0, 1000))
+//      .Input("Radius", &FindCharacterInRadius::Radius, host::AtLeast(0))
 //      .Output("Result", &FindCharacterInRadius::Result);
 //   });
 //
-// A setting takes a literal only; a shared port takes a literal or an entry "{name}".
+// A setting takes a literal only; a shared port takes a literal or an entry "{name}". The limit of
+// a number (each part of a vector) is checked against every literal that reaches the port: its own
+// attribute, a SetBlackboard value of its entry, a subtree's literal remap.
 #pragma once
 
 #include <functional>
@@ -20,6 +22,7 @@
 
 #include "host/bt/blackboard.h"
 #include "host/bt/bt_node.h"
+#include "host/field_codec.h"
 
 namespace crumble::host::bt {
 
@@ -30,15 +33,16 @@ struct PortInfo {
   std::string name;
   PortKind kind = PortKind::Input;
   std::type_index valueType = std::type_index(typeid(void));
-  /// Inclusive range of a number, checked at load.
-  double minimum = -std::numeric_limits<double>::infinity();
-  double maximum = std::numeric_limits<double>::infinity();
+  /// The range of a number, or of each part of a vector, checked at load.
+  Limit limit;
   /// Writes a parsed literal (an entry of the port's type) into the node.
   std::function<void(Node&, const EntryBase&)> assign;
   /// Binds a shared port to a blackboard entry of the port's type (null for settings).
   std::function<void(Node&, const std::shared_ptr<EntryBase>&)> bind;
-  /// The value as a number for the range check (null for non-numbers).
-  std::function<double(const EntryBase&)> number;
+  /// The numbers of a value for the range check (null for values that are no numbers).
+  std::function<std::vector<double>(const EntryBase&)> numbers;
+  /// The first number of `value` outside the limit; false when all lie within it.
+  bool FindOutOfRange(const EntryBase& value, double& outside) const;
 };
 
 struct NodeType {
@@ -59,13 +63,11 @@ class NodeTypeBuilder {
  public:
   explicit NodeTypeBuilder(NodeType& type) : type_(type) {}
 
-  /// An authored value written as a literal, optionally with an inclusive range.
+  /// An authored value written as a literal, optionally within a limit.
   template <class U, class Base>
     requires std::is_base_of_v<Base, T>
-  NodeTypeBuilder& Setting(const std::string& name, U Base::*member,
-                           double minimum = -std::numeric_limits<double>::infinity(),
-                           double maximum = std::numeric_limits<double>::infinity()) {
-    PortInfo p = Port<U>(name, PortKind::Setting, minimum, maximum);
+  NodeTypeBuilder& Setting(const std::string& name, U Base::*member, Limit limit = {}) {
+    PortInfo p = Port<U>(name, PortKind::Setting, limit);
     p.assign = [member](Node& n, const EntryBase& e) {
       static_cast<Base&>(static_cast<T&>(n)).*member = static_cast<const Entry<U>&>(e).value;
     };
@@ -74,41 +76,40 @@ class NodeTypeBuilder {
   }
   template <class U, class Base>
     requires std::is_base_of_v<Base, T>
-  NodeTypeBuilder& Input(const std::string& name, Shared<U> Base::*member,
-                         double minimum = -std::numeric_limits<double>::infinity(),
-                         double maximum = std::numeric_limits<double>::infinity()) {
-    return SharedPort(name, PortKind::Input, member, minimum, maximum);
+  NodeTypeBuilder& Input(const std::string& name, Shared<U> Base::*member, Limit limit = {}) {
+    return SharedPort(name, PortKind::Input, member, limit);
   }
   template <class U, class Base>
     requires std::is_base_of_v<Base, T>
   NodeTypeBuilder& Output(const std::string& name, Shared<U> Base::*member) {
-    return SharedPort(name, PortKind::Output, member, -std::numeric_limits<double>::infinity(),
-                      std::numeric_limits<double>::infinity());
+    return SharedPort(name, PortKind::Output, member, Limit{});
   }
   template <class U, class Base>
     requires std::is_base_of_v<Base, T>
-  NodeTypeBuilder& InOut(const std::string& name, Shared<U> Base::*member) {
-    return SharedPort(name, PortKind::InOut, member, -std::numeric_limits<double>::infinity(),
-                      std::numeric_limits<double>::infinity());
+  NodeTypeBuilder& InOut(const std::string& name, Shared<U> Base::*member, Limit limit = {}) {
+    return SharedPort(name, PortKind::InOut, member, limit);
   }
 
  private:
   template <class U>
-  static PortInfo Port(const std::string& name, PortKind kind, double minimum, double maximum) {
+  static PortInfo Port(const std::string& name, PortKind kind, Limit limit) {
     PortInfo p;
     p.name = name;
     p.kind = kind;
     p.valueType = std::type_index(typeid(U));
-    p.minimum = minimum;
-    p.maximum = maximum;
+    p.limit = limit;
     if constexpr (std::is_arithmetic_v<U> && !std::is_same_v<U, bool>)
-      p.number = [](const EntryBase& e) { return double(static_cast<const Entry<U>&>(e).value); };
+      p.numbers = [](const EntryBase& e) { return std::vector<double>{double(static_cast<const Entry<U>&>(e).value)}; };
+    else if constexpr (std::is_same_v<U, Vec2>)
+      p.numbers = [](const EntryBase& e) {
+        const Vec2& v = static_cast<const Entry<U>&>(e).value;
+        return std::vector<double>{double(v.x), double(v.y)};
+      };
     return p;
   }
   template <class U, class Base>
-  NodeTypeBuilder& SharedPort(const std::string& name, PortKind kind, Shared<U> Base::*member, double minimum,
-                              double maximum) {
-    PortInfo p = Port<U>(name, kind, minimum, maximum);
+  NodeTypeBuilder& SharedPort(const std::string& name, PortKind kind, Shared<U> Base::*member, Limit limit) {
+    PortInfo p = Port<U>(name, kind, limit);
     p.assign = [member](Node& n, const EntryBase& e) {
       (static_cast<Base&>(static_cast<T&>(n)).*member).SetValue(static_cast<const Entry<U>&>(e).value);
     };

@@ -101,17 +101,19 @@ Status Wait::OnUpdate() { return GameTime() - startTime >= Seconds.Value() ? Sta
 
 namespace {
 const bool registered = [] {
-  RegisterTask<Chase>("Chase", [](NodeTypeBuilder<Chase>& t) {
-    t.Input("Target", &Chase::Target).Input("Speed", &Chase::Speed, 0, 1000).Input("ArriveDistance", &Chase::ArriveDistance, 0, 1000);
+  constexpr double kFar = 1e4;
+  const Limit speed = Between(0, NavMeshAgent::MaxSpeed);
+  RegisterTask<Chase>("Chase", [&](NodeTypeBuilder<Chase>& t) {
+    t.Input("Target", &Chase::Target).Input("Speed", &Chase::Speed, speed).Input("ArriveDistance", &Chase::ArriveDistance, Between(0, kFar));
   });
-  RegisterTask<Flee>("Flee", [](NodeTypeBuilder<Flee>& t) {
+  RegisterTask<Flee>("Flee", [&](NodeTypeBuilder<Flee>& t) {
     t.Input("Target", &Flee::Target)
-        .Input("Speed", &Flee::Speed, 0, 1000)
-        .Input("ArriveDistance", &Flee::ArriveDistance, 0, 1000)
-        .Input("FleeDistance", &Flee::FleeDistance, 0, 1000)
-        .Input("LookAhead", &Flee::LookAhead, 0.01, 1000);
+        .Input("Speed", &Flee::Speed, speed)
+        .Input("ArriveDistance", &Flee::ArriveDistance, Between(0, kFar))
+        .Input("FleeDistance", &Flee::FleeDistance, Between(0, kFar))
+        .Input("LookAhead", &Flee::LookAhead, Above(0).AtMost(kFar));
   });
-  RegisterTask<Wait>("Wait", [](NodeTypeBuilder<Wait>& t) { t.Input("Seconds", &Wait::Seconds, 0, 1e6); });
+  RegisterTask<Wait>("Wait", [](NodeTypeBuilder<Wait>& t) { t.Input("Seconds", &Wait::Seconds, Between(0, 1e6)); });
   return true;
 }();
 }  // namespace

@@ -8,12 +8,9 @@
 
 namespace crumble::host {
 
-Vec3 CameraShake::RandomDirection() {
-  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-  Vec3 v(d(random_), d(random_), d(random_));
-  float length = glm::length(v);
-  return length > 1e-4f ? v / length : Vec3(1.0f, 0.0f, 0.0f);
-}
+// Through the game's own mapping, so that a shake moves the camera the same way on every platform
+// (where the camera looks decides which attacks happen on screen).
+Vec3 CameraShake::RandomDirection() { return random_.OnUnitSphere(); }
 
 void CameraShake::Shake(float amplitude, float duration, float frequency) {
   if (!(amplitude > 0.0f) || !(duration > 0.0f)) return;

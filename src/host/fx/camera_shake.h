@@ -4,11 +4,11 @@
 // moved the camera since, so that it never drifts.
 #pragma once
 
-#include <random>
 #include <vector>
 
 #include "host/component.h"
 #include "host/math.h"
+#include "host/random.h"
 
 namespace crumble::host {
 
@@ -34,7 +34,7 @@ class CameraShake : public Component {
   Vec3 RandomDirection();
 
   std::vector<Active> shakes_;
-  std::minstd_rand random_{12345u};
+  Random random_{12345u};  // its own stream: shaking never moves the game's draws
   Vec3 applied_{0.0f};
   Vec3 leftAt_{0.0f};
   bool hasApplied_ = false;

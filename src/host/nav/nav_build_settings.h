@@ -9,9 +9,9 @@ struct NavBuildSettings {
   float CellSize = 0.05f;
   /// Vertical cell edge. [Units: world] [Limit: 0.005..1]
   float CellHeight = 0.025f;
-  /// Clearance an agent needs above the floor. [Units: world] [Limit: > 0]
+  /// Clearance an agent needs above the floor. [Units: world] [Limit: > 0, at most 255 CellHeight]
   float AgentHeight = 0.25f;
-  /// Distance kept from walls and edges. [Units: world] [Limit: >= 0]
+  /// Distance kept from walls and edges. [Units: world] [Limit: >= 0, at most 127 CellSize]
   float AgentRadius = 0.1f;
   /// Highest step an agent climbs. [Units: world] [Limit: >= 0]
   float AgentMaxClimb = 0.11f;

@@ -49,8 +49,9 @@ class NavGeometrySource {
   virtual ~NavGeometrySource() = default;
   /// Where the source's geometry lies (world). Tiles outside it never ask for its triangles.
   virtual NavBounds GeometryBounds() const = 0;
-  /// Adds the source's triangles that may touch `region` (more is harmless, less is not).
-  virtual void CollectGeometry(const NavBounds& region, NavGeometry& out) const = 0;
+  /// Adds the source's triangles that may touch `region` (more is harmless, less is not). Called
+  /// from the tile builds, so a source may bring itself up to date here.
+  virtual void CollectGeometry(const NavBounds& region, NavGeometry& out) = 0;
 };
 
 }  // namespace crumble::host

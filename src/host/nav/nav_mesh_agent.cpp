@@ -93,10 +93,11 @@ void NavMeshAgent::Leave() {
 
 void NavMeshAgent::PushParameters() {
   if (crowdIndex < 0) return;
-  float speed = IsStopped ? 0.0f : Finite(Speed, 0.0f, 1000.0f, 0.0f);
+  // Loaded values are checked; values that code writes at run time are kept in range here.
+  float speed = IsStopped ? 0.0f : Finite(Speed, 0.0f, MaxSpeed, 0.0f);
   float radius = Finite(Radius, 0.0f, Navigation::MaxAgentRadius, 0.1f);
-  float height = Finite(Height, 0.01f, 1000.0f, 0.25f);
-  float acceleration = Finite(Acceleration, 0.0f, 10000.0f, 8.0f);
+  float height = Finite(Height, 0.01f, MaxHeight, 0.25f);
+  float acceleration = Finite(Acceleration, 0.0f, MaxAcceleration, 8.0f);
   if (speed == pushedSpeed && radius == pushedRadius && height == pushedHeight && acceleration == pushedAcceleration)
     return;
   dtCrowdAgentParams params = ParamsOf(*this, speed, radius, height, acceleration);
@@ -196,11 +197,11 @@ void NavMeshAgent::PathCorners(std::vector<Vec3>& corners) const {
 
 namespace {
 const bool registered = RegisterComponent<NavMeshAgent>("NavMeshAgent", [](TypeBuilder<NavMeshAgent>& type) {
-  type.Field("Speed", &NavMeshAgent::Speed)
-      .Field("AngularSpeed", &NavMeshAgent::AngularSpeed)
-      .Field("Acceleration", &NavMeshAgent::Acceleration)
-      .Field("Radius", &NavMeshAgent::Radius)
-      .Field("Height", &NavMeshAgent::Height)
+  type.Field("Speed", &NavMeshAgent::Speed, Between(0, NavMeshAgent::MaxSpeed))
+      .Field("AngularSpeed", &NavMeshAgent::AngularSpeed, Between(0, NavMeshAgent::MaxAngularSpeed))
+      .Field("Acceleration", &NavMeshAgent::Acceleration, Between(0, NavMeshAgent::MaxAcceleration))
+      .Field("Radius", &NavMeshAgent::Radius, Between(0, Navigation::MaxAgentRadius))
+      .Field("Height", &NavMeshAgent::Height, Above(0).AtMost(NavMeshAgent::MaxHeight))
       .Field("IsStopped", &NavMeshAgent::IsStopped)
       .Field("UpdateRotation", &NavMeshAgent::UpdateRotation);
 });

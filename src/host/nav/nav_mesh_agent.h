@@ -16,15 +16,21 @@ namespace crumble::host {
 
 class NavMeshAgent : public Component {
  public:
-  /// Top speed. [Units: world/s] [Limit: >= 0]
+  static constexpr float MaxSpeed = 1000.0f;
+  static constexpr float MaxAngularSpeed = 100000.0f;
+  static constexpr float MaxAcceleration = 10000.0f;
+  static constexpr float MaxHeight = 1000.0f;
+
+  /// Top speed. [Units: world/s] [Limit: 0..MaxSpeed]
   float Speed = 1.0f;
   /// How fast the agent turns its object when UpdateRotation is on. [Units: degrees/s]
+  /// [Limit: 0..MaxAngularSpeed]
   float AngularSpeed = 360.0f;
-  /// [Units: world/s²] [Limit: >= 0]
+  /// [Units: world/s²] [Limit: 0..MaxAcceleration]
   float Acceleration = 8.0f;
   /// Kept from other agents and used for avoidance. [Units: world] [Limit: 0..Navigation::MaxAgentRadius]
   float Radius = 0.1f;
-  /// [Units: world] [Limit: > 0]
+  /// [Units: world] [Limit: > 0 and <= MaxHeight]
   float Height = 0.25f;
   /// A stopped agent keeps its path but does not move along it.
   bool IsStopped = false;

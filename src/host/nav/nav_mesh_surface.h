@@ -11,7 +11,11 @@ namespace crumble::host {
 
 class NavMeshSurface : public Component {
  public:
-  /// Centre and edge lengths of the covered box, in world space. [Units: world] [Limit: > 0]
+  /// The longest edge a covered box may have. [Units: world]
+  static constexpr float MaxEdge = 10000.0f;
+
+  /// Centre and edge lengths of the covered box, in world space; at most NavTiledMesh::MaxTiles
+  /// tiles. [Units: world] [Limit: Size > 0 and <= MaxEdge]
   Vec3 Center{0.0f, 0.0f, 0.0f};
   Vec3 Size{20.0f, 4.0f, 20.0f};
   /// Layers whose fixed box colliders are the ground (and its fixed obstacles).

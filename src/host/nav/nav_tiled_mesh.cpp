@@ -6,9 +6,9 @@
 #include <Recast.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace crumble::host {
 
@@ -59,7 +59,16 @@ const char* NavBuildSettings::Check() const {
   if (TileSize < 8 || TileSize > 1024) return "TileSize must lie in 8..1024";
   if (!(MaxEdgeLength >= 0.0f && MaxEdgeLength <= 1000.0f)) return "MaxEdgeLength must lie in 0..1000";
   if (MinRegionSize < 0 || MinRegionSize > 1000) return "MinRegionSize must lie in 0..1000";
+  // Recast counts the clearance above a floor and the distance to an edge in bytes.
+  if (AgentHeight / CellHeight > 255.0f) return "AgentHeight must be at most 255 cells of CellHeight";
+  if (AgentRadius / CellSize > 127.0f) return "AgentRadius must be at most 127 cells of CellSize";
   return nullptr;
+}
+
+double NavTiledMesh::TilesFor(const NavBuildSettings& settings, float sizeX, float sizeZ) {
+  double tileWidth = double(settings.TileSize) * double(settings.CellSize);
+  if (!(tileWidth > 0.0)) return std::numeric_limits<double>::infinity();
+  return std::max(1.0, std::ceil(double(sizeX) / tileWidth)) * std::max(1.0, std::ceil(double(sizeZ) / tileWidth));
 }
 
 NavTiledMesh::NavTiledMesh() : filter_(std::make_unique<dtQueryFilter>()) {
@@ -79,6 +88,7 @@ void NavTiledMesh::Clear() {
   tilesX_ = tilesZ_ = 0;
   dirty_.clear();
   isQueued_.clear();
+  job_.reset();
 }
 
 bool NavTiledMesh::Prepare(const NavBuildSettings& settings, const NavBounds& area, CollectFunction collect) {
@@ -91,8 +101,7 @@ bool NavTiledMesh::Prepare(const NavBuildSettings& settings, const NavBounds& ar
   collect_ = std::move(collect);
   float tileWidth = float(settings.TileSize) * settings.CellSize;
   double tilesX = std::ceil(double(size.x) / tileWidth), tilesZ = std::ceil(double(size.z) / tileWidth);
-  // Detour addresses tiles and polygons with 22 bits between them (32-bit references).
-  if (tilesX * tilesZ > double(1 << 14)) return false;
+  if (tilesX * tilesZ > double(MaxTiles)) return false;
   tilesX_ = std::max(1, int(tilesX));
   tilesZ_ = std::max(1, int(tilesZ));
 
@@ -148,37 +157,30 @@ void NavTiledMesh::MarkDirty(const NavBounds& region) {
     for (int x = x0; x <= x1; ++x) Queue(x, z);
 }
 
-int NavTiledMesh::RebuildDirtyTiles(double budgetMilliseconds) {
-  using Clock = std::chrono::steady_clock;
-  auto start = Clock::now();
-  int built = 0;
-  while (!dirty_.empty()) {
-    double spent = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    if (built > 0 && spent + slowestTileMs_ > budgetMilliseconds) break;
-    int index = dirty_.front();
-    dirty_.pop_front();
-    isQueued_[size_t(index)] = 0;
-    BuildTile(index % tilesX_, index / tilesX_);
-    ++built;
-  }
-  return built;
-}
+// One tile's build, step by step. It owns its geometry and Recast's working buffers.
+struct NavTiledMesh::TileJob {
+  enum Step { Collect, Rasterize, Filter, Compact, Erode, Regions, Contours, PolyMesh, Detail, Publish, StepCount };
 
-NavBounds NavTiledMesh::TileBounds(int tileX, int tileZ) const {
-  float tileWidth = float(settings_.TileSize) * settings_.CellSize;
-  NavBounds b;
-  b.min = Vec3(area_.min.x + float(tileX) * tileWidth, area_.min.y, area_.min.z + float(tileZ) * tileWidth);
-  b.max = Vec3(b.min.x + tileWidth, area_.max.y, b.min.z + tileWidth);
-  return b;
-}
-
-bool NavTiledMesh::BuildTile(int tileX, int tileZ) {
-  if (!mesh_ || tileX < 0 || tileZ < 0 || tileX >= tilesX_ || tileZ >= tilesZ_) return false;
-  auto started = std::chrono::steady_clock::now();
-  mesh_->removeTile(mesh_->getTileRefAt(tileX, tileZ, 0), nullptr, nullptr);
-
-  const NavBuildSettings& s = settings_;
+  int tileX = 0, tileZ = 0;
+  Step step = Collect;
   rcConfig cfg{};
+  NavBounds region;  // the tile with its border
+  NavGeometry geometry;
+  int nextTriangle = 0;
+  // Rasterising: where each step's triangles end, and its work.
+  std::vector<int> stepEnds;
+  std::vector<double> stepCosts;
+  size_t nextRasterStep = 0;
+  rcContext ctx{false};
+  TileBuffers b;
+};
+
+std::unique_ptr<NavTiledMesh::TileJob> NavTiledMesh::StartJob(int tileX, int tileZ) const {
+  auto job = std::make_unique<TileJob>();
+  job->tileX = tileX;
+  job->tileZ = tileZ;
+  const NavBuildSettings& s = settings_;
+  rcConfig& cfg = job->cfg;
   cfg.cs = s.CellSize;
   cfg.ch = s.CellHeight;
   cfg.walkableSlopeAngle = s.AgentMaxSlope;
@@ -199,53 +201,97 @@ bool NavTiledMesh::BuildTile(int tileX, int tileZ) {
 
   NavBounds tile = TileBounds(tileX, tileZ);
   float border = float(cfg.borderSize) * cfg.cs;
-  NavBounds region{tile.min - Vec3(border, 0.0f, border), tile.max + Vec3(border, 0.0f, border)};
-  cfg.bmin[0] = region.min.x;
-  cfg.bmin[1] = region.min.y;
-  cfg.bmin[2] = region.min.z;
-  cfg.bmax[0] = region.max.x;
-  cfg.bmax[1] = region.max.y;
-  cfg.bmax[2] = region.max.z;
+  job->region = {tile.min - Vec3(border, 0.0f, border), tile.max + Vec3(border, 0.0f, border)};
+  cfg.bmin[0] = job->region.min.x;
+  cfg.bmin[1] = job->region.min.y;
+  cfg.bmin[2] = job->region.min.z;
+  cfg.bmax[0] = job->region.max.x;
+  cfg.bmax[1] = job->region.max.y;
+  cfg.bmax[2] = job->region.max.z;
+  return job;
+}
 
-  scratch_.Clear();
-  if (collect_) collect_(region, scratch_);
-  auto finish = [&](bool result) {
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    slowestTileMs_ = std::max(slowestTileMs_, ms);
-    return result;
+bool NavTiledMesh::RunStep(TileJob& job) {
+  rcConfig& cfg = job.cfg;
+  rcContext* ctx = &job.ctx;
+  TileBuffers& b = job.b;
+  auto next = [&](TileJob::Step step) {
+    job.step = step;
+    return true;
   };
-  if (scratch_.TriangleCount() == 0) return finish(false);
+  // Nothing walkable came out: the tile is left empty.
+  auto nothing = [&] {
+    mesh_->removeTile(mesh_->getTileRefAt(job.tileX, job.tileZ, 0), nullptr, nullptr);
+    return false;
+  };
+  switch (job.step) {
+    case TileJob::Collect:
+      if (collect_) collect_(job.region, job.geometry);
+      if (job.geometry.TriangleCount() == 0) return nothing();
+      PlanRasterizing(job);
+      b.solid = rcAllocHeightfield();
+      if (!b.solid || !rcCreateHeightfield(ctx, *b.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+        return nothing();
+      return next(TileJob::Rasterize);
+    case TileJob::Rasterize: {
+      const NavGeometry& g = job.geometry;
+      int count = job.stepEnds[job.nextRasterStep++] - job.nextTriangle;
+      if (!rcRasterizeTriangles(ctx, g.Vertices().data(), g.VertexCount(), g.Triangles().data() + 3 * job.nextTriangle,
+                                g.Areas().data() + job.nextTriangle, count, *b.solid, cfg.walkableClimb))
+        return nothing();
+      job.nextTriangle += count;
+      return job.nextTriangle < g.TriangleCount() || next(TileJob::Filter);
+    }
+    case TileJob::Filter:
+      job.geometry = NavGeometry{};  // rasterised: free it
+      rcFilterLowHangingWalkableObstacles(ctx, cfg.walkableClimb, *b.solid);
+      rcFilterLedgeSpans(ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid);
+      rcFilterWalkableLowHeightSpans(ctx, cfg.walkableHeight, *b.solid);
+      return next(TileJob::Compact);
+    case TileJob::Compact:
+      b.compact = rcAllocCompactHeightfield();
+      if (!b.compact || !rcBuildCompactHeightfield(ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid, *b.compact))
+        return nothing();
+      rcFreeHeightField(b.solid);
+      b.solid = nullptr;
+      return next(TileJob::Erode);
+    case TileJob::Erode:
+      if (!rcErodeWalkableArea(ctx, cfg.walkableRadius, *b.compact)) return nothing();
+      return next(TileJob::Regions);
+    case TileJob::Regions:
+      if (!rcBuildLayerRegions(ctx, *b.compact, cfg.borderSize, cfg.minRegionArea)) return nothing();
+      return next(TileJob::Contours);
+    case TileJob::Contours:
+      b.contours = rcAllocContourSet();
+      if (!b.contours || !rcBuildContours(ctx, *b.compact, cfg.maxSimplificationError, cfg.maxEdgeLen, *b.contours) ||
+          b.contours->nconts == 0)
+        return nothing();
+      return next(TileJob::PolyMesh);
+    case TileJob::PolyMesh:
+      b.polys = rcAllocPolyMesh();
+      if (!b.polys || !rcBuildPolyMesh(ctx, *b.contours, cfg.maxVertsPerPoly, *b.polys)) return nothing();
+      return next(TileJob::Detail);
+    case TileJob::Detail:
+      b.detail = rcAllocPolyMeshDetail();
+      if (!b.detail ||
+          !rcBuildPolyMeshDetail(ctx, *b.polys, *b.compact, cfg.detailSampleDist, cfg.detailSampleMaxError, *b.detail))
+        return nothing();
+      return next(TileJob::Publish);
+    case TileJob::Publish:
+      if (!Publish(job)) return nothing();
+      return false;
+    case TileJob::StepCount:
+      break;
+  }
+  return false;
+}
 
-  rcContext ctx(false);
-  TileBuffers b;
-  b.solid = rcAllocHeightfield();
-  if (!b.solid || !rcCreateHeightfield(&ctx, *b.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
-    return finish(false);
-  if (!rcRasterizeTriangles(&ctx, scratch_.Vertices().data(), scratch_.VertexCount(), scratch_.Triangles().data(),
-                            scratch_.Areas().data(), scratch_.TriangleCount(), *b.solid, cfg.walkableClimb))
-    return finish(false);
-  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *b.solid);
-  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid);
-  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *b.solid);
-
-  b.compact = rcAllocCompactHeightfield();
-  if (!b.compact || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid, *b.compact))
-    return finish(false);
-  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *b.compact)) return finish(false);
-  if (!rcBuildLayerRegions(&ctx, *b.compact, cfg.borderSize, cfg.minRegionArea)) return finish(false);
-  b.contours = rcAllocContourSet();
-  if (!b.contours || !rcBuildContours(&ctx, *b.compact, cfg.maxSimplificationError, cfg.maxEdgeLen, *b.contours))
-    return finish(false);
-  if (b.contours->nconts == 0) return finish(false);
-  b.polys = rcAllocPolyMesh();
-  if (!b.polys || !rcBuildPolyMesh(&ctx, *b.contours, cfg.maxVertsPerPoly, *b.polys)) return finish(false);
-  b.detail = rcAllocPolyMeshDetail();
-  if (!b.detail ||
-      !rcBuildPolyMeshDetail(&ctx, *b.polys, *b.compact, cfg.detailSampleDist, cfg.detailSampleMaxError, *b.detail))
-    return finish(false);
-  if (b.polys->npolys == 0 || b.polys->nverts >= 0xffff) return finish(false);
+bool NavTiledMesh::Publish(TileJob& job) {
+  TileBuffers& b = job.b;
+  if (b.polys->npolys == 0 || b.polys->nverts >= 0xffff) return false;
   for (int i = 0; i < b.polys->npolys; ++i) b.polys->flags[i] = b.polys->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
 
+  const NavBuildSettings& s = settings_;
   dtNavMeshCreateParams params{};
   params.verts = b.polys->verts;
   params.vertCount = b.polys->nverts;
@@ -262,22 +308,113 @@ bool NavTiledMesh::BuildTile(int tileX, int tileZ) {
   params.walkableHeight = s.AgentHeight;
   params.walkableRadius = s.AgentRadius;
   params.walkableClimb = s.AgentMaxClimb;
-  params.tileX = tileX;
-  params.tileY = tileZ;
+  params.tileX = job.tileX;
+  params.tileY = job.tileZ;
   params.tileLayer = 0;
   std::memcpy(params.bmin, b.polys->bmin, sizeof(params.bmin));
   std::memcpy(params.bmax, b.polys->bmax, sizeof(params.bmax));
-  params.cs = cfg.cs;
-  params.ch = cfg.ch;
+  params.cs = job.cfg.cs;
+  params.ch = job.cfg.ch;
   params.buildBvTree = true;
   unsigned char* data = nullptr;
   int dataSize = 0;
-  if (!dtCreateNavMeshData(&params, &data, &dataSize)) return finish(false);
+  if (!dtCreateNavMeshData(&params, &data, &dataSize)) return false;
+  mesh_->removeTile(mesh_->getTileRefAt(job.tileX, job.tileZ, 0), nullptr, nullptr);
   if (dtStatusFailed(mesh_->addTile(data, dataSize, DT_TILE_FREE_DATA, 0, nullptr))) {
     dtFree(data);
-    return finish(false);
+    return false;
   }
-  return finish(true);
+  return true;
+}
+
+namespace {
+// Work per tile cell of each step, against one cell of rasterising (measured on the first level).
+// Collecting also covers a structure re-reading its voxels after a change.
+double PassWeight(int step) {
+  //                           Collect Rasterize Filter Compact Erode Regions Contours PolyMesh Detail Publish
+  static const double weights[] = {4.0, 0.0,     2.4,   1.6,    1.4,  2.0,    1.0,     0.8,     1.6,   0.2};
+  return weights[step];
+}
+// What rasterising a triangle costs beyond the cells under it.
+constexpr double kTriangleCost = 8.0;
+}  // namespace
+
+double NavTiledMesh::StepCost(const TileJob& job) {
+  if (job.step == TileJob::Rasterize) return job.stepCosts[job.nextRasterStep];
+  return PassWeight(job.step) * double(job.cfg.width) * double(job.cfg.height);
+}
+
+void NavTiledMesh::PlanRasterizing(TileJob& job) {
+  const NavGeometry& g = job.geometry;
+  const float* v = g.Vertices().data();
+  const int* t = g.Triangles().data();
+  const rcConfig& cfg = job.cfg;
+  double step = 0.0;
+  for (int i = 0; i < g.TriangleCount(); ++i) {
+    // Recast walks the rows and cells under the triangle's bounds, clipped to the tile.
+    float x0 = 1e30f, x1 = -1e30f, z0 = 1e30f, z1 = -1e30f;
+    for (int k = 0; k < 3; ++k) {
+      const float* p = v + 3 * t[3 * i + k];
+      x0 = std::min(x0, p[0]);
+      x1 = std::max(x1, p[0]);
+      z0 = std::min(z0, p[2]);
+      z1 = std::max(z1, p[2]);
+    }
+    float w = std::min(x1, cfg.bmax[0]) - std::max(x0, cfg.bmin[0]);
+    float d = std::min(z1, cfg.bmax[2]) - std::max(z0, cfg.bmin[2]);
+    double cells = w >= 0.0f && d >= 0.0f ? double(std::floor(w / cfg.cs) + 1.0f) * double(std::floor(d / cfg.cs) + 1.0f) : 0.0;
+    double cost = kTriangleCost + cells;
+    if (step > 0.0 && step + cost > RasterizeStepCost) {
+      job.stepEnds.push_back(i);
+      job.stepCosts.push_back(step);
+      step = 0.0;
+    }
+    step += cost;
+  }
+  job.stepEnds.push_back(g.TriangleCount());
+  job.stepCosts.push_back(step);
+}
+
+int NavTiledMesh::RebuildDirtyTiles(double budget) {
+  int finished = 0;
+  lastSteps_ = 0;
+  lastWork_ = 0.0;
+  while (mesh_) {
+    if (!job_) {
+      if (dirty_.empty()) break;
+      int index = dirty_.front();
+      dirty_.pop_front();
+      isQueued_[size_t(index)] = 0;
+      job_ = StartJob(index % tilesX_, index / tilesX_);
+    }
+    double cost = StepCost(*job_);
+    if (lastSteps_ > 0 && lastWork_ + cost > budget) break;
+    bool more = RunStep(*job_);
+    lastWork_ += cost;
+    ++lastSteps_;
+    if (!more) {
+      job_.reset();
+      ++finished;
+    }
+  }
+  return finished;
+}
+
+NavBounds NavTiledMesh::TileBounds(int tileX, int tileZ) const {
+  float tileWidth = float(settings_.TileSize) * settings_.CellSize;
+  NavBounds b;
+  b.min = Vec3(area_.min.x + float(tileX) * tileWidth, area_.min.y, area_.min.z + float(tileZ) * tileWidth);
+  b.max = Vec3(b.min.x + tileWidth, area_.max.y, b.min.z + tileWidth);
+  return b;
+}
+
+bool NavTiledMesh::BuildTile(int tileX, int tileZ) {
+  if (!mesh_ || tileX < 0 || tileZ < 0 || tileX >= tilesX_ || tileZ >= tilesZ_) return false;
+  std::unique_ptr<TileJob> job = StartJob(tileX, tileZ);
+  while (true) {
+    TileJob::Step step = job->step;
+    if (!RunStep(*job)) return step == TileJob::Publish && mesh_->getTileAt(tileX, tileZ, 0) != nullptr;
+  }
 }
 
 bool NavTiledMesh::SamplePosition(Vec3 position, float maxDistance, Vec3& result) const {

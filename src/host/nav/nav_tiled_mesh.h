@@ -1,7 +1,13 @@
 // A tiled navigation mesh over a box of the world (Recast builds the tiles, Detour holds them).
 // Tiles are built from the triangles a collect function returns for their area, so a change of
-// the world rebuilds only the tiles it touches: MarkDirty queues them, RebuildDirtyTiles builds
-// queued tiles within a time budget (the rest wait for later calls).
+// the world rebuilds only the tiles it touches: MarkDirty queues them, RebuildDirtyTiles works on
+// queued tiles within a work budget. A tile's build goes in short steps (collecting, rasterising a
+// batch of triangles, each of Recast's passes, publishing), so a call can stop between any two of
+// them and go on at the next call; until its new version is published, a tile keeps its old one.
+//
+// The work is counted, not timed: a step's cost is the cells it visits (a pass visits the tile's
+// cells, a triangle those under its bounds), weighted by how long each kind of visit takes. So the
+// frames a rebuild spans are the same on every run, and a seeded game replays the same.
 //
 // Ownership: the mesh owns its Detour mesh and query; both live until the next Build or the
 // destructor. Pointers handed out (Mesh(), Query()) are valid that long.
@@ -27,6 +33,15 @@ class NavTiledMesh {
  public:
   using CollectFunction = std::function<void(const NavBounds& region, NavGeometry& out)>;
 
+  /// Detour addresses tiles and polygons with 22 bits between them (32-bit references): at most
+  /// this many tiles, leaving 256 polygons to each.
+  static constexpr int MaxTiles = 1 << 14;
+  /// Tiles a box of `sizeX` × `sizeZ` needs with `settings`.
+  static double TilesFor(const NavBuildSettings& settings, float sizeX, float sizeZ);
+
+  /// The most work a step of rasterising takes (a single triangle may take more). [Units: cell visits]
+  static constexpr double RasterizeStepCost = 8000.0;
+
   NavTiledMesh();
   ~NavTiledMesh();
   NavTiledMesh(const NavTiledMesh&) = delete;
@@ -40,21 +55,24 @@ class NavTiledMesh {
   bool HasMesh() const { return mesh_ != nullptr; }
   void Clear();
 
-  /// Queues every tile that `region` touches (with the agent's margin) for a rebuild.
+  /// Queues every tile that `region` touches (with the agent's margin) for a rebuild. A tile
+  /// whose rebuild is under way is queued again (its build started from the old geometry).
   void MarkDirty(const NavBounds& region);
-  /// Builds queued tiles, oldest first, until `budgetMilliseconds` are spent; a tile is started
-  /// only while the time spent plus the slowest tile so far fits the budget, and at least one tile
-  /// is built per call so that the queue always drains. Returns the tiles built.
-  int RebuildDirtyTiles(double budgetMilliseconds);
-  int PendingTiles() const { return int(dirty_.size()); }
+  /// Works on queued tiles, oldest first: a step starts only while the work done in this call
+  /// plus its own fits `budget`, and at least one step runs per call, so that the queue always
+  /// drains. Returns the tiles finished. [Units: cell visits]
+  int RebuildDirtyTiles(double budget);
+  /// Tiles queued or under way.
+  int PendingTiles() const { return int(dirty_.size()) + (job_ ? 1 : 0); }
+  /// Steps the last RebuildDirtyTiles ran, and their work. [Units: cell visits]
+  int LastRebuildSteps() const { return lastSteps_; }
+  double LastRebuildWork() const { return lastWork_; }
   /// Builds one tile now (its old version goes). False when no polygon came out.
   bool BuildTile(int tileX, int tileZ);
 
   int TilesX() const { return tilesX_; }
   int TilesZ() const { return tilesZ_; }
   int TileCount() const { return tilesX_ * tilesZ_; }
-  /// Slowest tile build so far. [Units: ms]
-  double SlowestTileMilliseconds() const { return slowestTileMs_; }
   const NavBuildSettings& Settings() const { return settings_; }
   const NavBounds& Area() const { return area_; }
 
@@ -74,8 +92,18 @@ class NavTiledMesh {
   const dtQueryFilter& Filter() const;
 
  private:
+  struct TileJob;
   NavBounds TileBounds(int tileX, int tileZ) const;
   void Queue(int tileX, int tileZ);
+  std::unique_ptr<TileJob> StartJob(int tileX, int tileZ) const;
+  /// Runs the job's next step; false once the job is over (published, or nothing to publish).
+  bool RunStep(TileJob& job);
+  /// The work of the job's next step. [Units: cell visits]
+  static double StepCost(const TileJob& job);
+  /// Splits the collected triangles into rasterising steps.
+  static void PlanRasterizing(TileJob& job);
+  /// Puts the job's result in place of the tile's old version (or leaves the tile empty).
+  bool Publish(TileJob& job);
 
   NavBuildSettings settings_;
   NavBounds area_;
@@ -87,8 +115,9 @@ class NavTiledMesh {
   int tilesZ_ = 0;
   std::deque<int> dirty_;           // tile indices, oldest first
   std::vector<uint8_t> isQueued_;   // per tile
-  double slowestTileMs_ = 0.0;
-  NavGeometry scratch_;
+  std::unique_ptr<TileJob> job_;    // the tile under way in the spread rebuild
+  int lastSteps_ = 0;
+  double lastWork_ = 0.0;
 };
 
 }  // namespace crumble::host

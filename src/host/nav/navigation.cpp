@@ -135,6 +135,12 @@ void Navigation::Build() {
   if (mesh_.Build(settings, area, [this](const NavBounds& r, NavGeometry& out) { Collect(r, out); })) {
     crowd_.reset(dtAllocCrowd());
     if (crowd_ && !crowd_->init(MaxAgents, MaxAgentRadius, mesh_.Mesh())) crowd_.reset();
+  } else if (!ground_.empty() || !sources_.empty()) {
+    // A loaded surface is checked for this; the box found without one can still be too large.
+    Vec3 size = area.max - area.min;
+    LogWarning("navigation: no mesh for the " + std::to_string(size.x) + " x " + std::to_string(size.z) +
+               " box it covers (more than " + std::to_string(NavTiledMesh::MaxTiles) +
+               " tiles); agents stay where they are");
   }
   lastBuildMs_ = MillisecondsSince(start);
 }
@@ -166,7 +172,7 @@ void Navigation::Update(float seconds) {
   if (!mesh_.HasMesh()) return;
   if (mesh_.PendingTiles() > 0) {
     auto start = std::chrono::steady_clock::now();
-    lastTilesRebuilt_ = mesh_.RebuildDirtyTiles(RebuildBudgetMilliseconds);
+    lastTilesRebuilt_ = mesh_.RebuildDirtyTiles(RebuildBudget);
     lastRebuildMs_ = MillisecondsSince(start);
   }
   if (!crowd_) return;

@@ -4,8 +4,8 @@
 //
 // Built on first need (an agent wants to move, a query runs) from the scene's NavMeshSurface, or
 // from all the geometry with default settings when there is none; dropped when that scene goes.
-// Each frame, after the components' Update: queued tiles are rebuilt within
-// RebuildBudgetMilliseconds, then the crowd moves the agents and the agents move their objects.
+// Each frame, after the components' Update: queued tiles are rebuilt within RebuildBudget, then
+// the crowd moves the agents and the agents move their objects.
 #pragma once
 
 #include <memory>
@@ -26,8 +26,10 @@ class NavMeshSurface;
 
 class Navigation {
  public:
-  /// The time tile rebuilds may take in one frame. [Units: ms]
-  static constexpr double RebuildBudgetMilliseconds = 2.0;
+  /// The work tile rebuilds may do in one frame: up to about 1.6 ms of a busy desktop core, within
+  /// the 2 ms a frame may spend on them (`./bench navigation` measures it). Counted in work, not
+  /// time, so that the rebuild's frames are the same in every run. [Units: cell visits]
+  static constexpr double RebuildBudget = 40000.0;
   /// Agents the crowd can hold at once.
   static constexpr int MaxAgents = 128;
   /// The largest radius an agent can have. [Units: world]

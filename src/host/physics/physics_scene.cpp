@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_set>
 
 #include "host/asset_store.h"
 #include "host/engine.h"
@@ -73,8 +74,12 @@ void PhysicsScene::FollowMovedObjects() {
   if (moved_.empty()) return;
   std::vector<SceneObject*> moved = std::move(moved_);
   moved_.clear();
-  std::sort(moved.begin(), moved.end());
-  moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+  // Once each, in the order they moved: the order reaches Bullet (its broadphase tree, then the
+  // order of pairs and contacts), so an order by address would make a seeded run depend on where
+  // the heap put the objects.
+  std::unordered_set<SceneObject*> seen;
+  seen.reserve(moved.size());
+  std::erase_if(moved, [&](SceneObject* object) { return !seen.insert(object).second; });
   for (SceneObject* object : moved)
     for (Collider* c : object->GetComponents<Collider>())
       if (c->scene_ == this) c->FollowObject();

@@ -38,7 +38,7 @@ const bool registered = [] {
     t.Input("answer", &Scripted::Answer).Output("starts", &Scripted::Starts).Output("ends", &Scripted::Ends);
   });
   RegisterTask<Typed>("Typed", [](NodeTypeBuilder<Typed>& t) {
-    t.Input("amount", &Typed::Amount).Input("thing", &Typed::Thing).Setting("factor", &Typed::Factor, 0.0, 10.0);
+    t.Input("amount", &Typed::Amount, AtLeast(0)).Input("thing", &Typed::Thing).Setting("factor", &Typed::Factor, Between(0, 10));
   });
   return true;
 }();
@@ -197,6 +197,23 @@ TEST(BehaviorTree, BadTreesFailAtLoadNamingTheLine) {
       {"<root BTCPP_format=\"3\"><BehaviorTree ID=\"M\"><AlwaysSuccess/></BehaviorTree></root>", "BTCPP_format=\"4\"", 1},
       {"<root BTCPP_format=\"4\">\n<BehaviorTree ID=\"M\">\n<AlwaysSuccess>\n</BehaviorTree></root>", "XML", 4},
       {Tree("<Sequence><SetBlackboard value=\"1\" output_key=\"nobody\"/></Sequence>"), "type is unknown", 3},
+      // A number out of its port's range, however it reaches the port.
+      {Tree("<Typed amount=\"-1\"/>"), "-1 is out of range (amount must be >= 0)", 3},
+      {Tree("<Sequence>\n<SetBlackboard value=\"-2\" output_key=\"x\"/>\n<Typed amount=\"{x}\"/>\n</Sequence>"),
+       "SetBlackboard.value: -2 is out of range", 4},
+      {R"(<root BTCPP_format="4" main_tree_to_execute="Main">
+<BehaviorTree ID="Main"><SubTree ID="Child" a="-3"/></BehaviorTree>
+<BehaviorTree ID="Child"><Typed amount="{a}"/></BehaviorTree>
+</root>)",
+       "SubTree Child.a: -3 is out of range", 2},
+      {R"(<root BTCPP_format="4" main_tree_to_execute="Main">
+<BehaviorTree ID="Main"><Sequence>
+<SetBlackboard value="-4" output_key="p"/>
+<SubTree ID="Child" a="{p}"/>
+</Sequence></BehaviorTree>
+<BehaviorTree ID="Child"><Typed amount="{a}"/></BehaviorTree>
+</root>)",
+       "SetBlackboard.value: -4 is out of range", 3},
   };
   for (const Case& c : cases) {
     try {

@@ -1,10 +1,12 @@
 // The tiled navigation mesh with the real Recast build: paths bend around walls, and a wall taken
-// away opens a path once the tiles it covered are rebuilt, spread over frames.
+// away opens a path once the tiles it covered are rebuilt, spread over frames in short steps.
 #include "host/nav/nav_tiled_mesh.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "host/nav/navigation.h"
 
 namespace crumble::host {
 namespace {
@@ -49,13 +51,45 @@ TEST(NavTiledMesh, PathGoesAroundAWallAndThroughItOnceTheTilesAreRebuilt) {
   EXPECT_GT(pending, 0);
   EXPECT_LT(pending, world.mesh.TileCount()) << "only the tiles along the wall are rebuilt";
   int frames = 0;
-  while (world.mesh.PendingTiles() > 0 && frames < 100) {
-    EXPECT_GE(world.mesh.RebuildDirtyTiles(2.0), 1);
+  while (world.mesh.PendingTiles() > 0 && frames < 1000) {
+    world.mesh.RebuildDirtyTiles(Navigation::RebuildBudget);
+    EXPECT_GE(world.mesh.LastRebuildSteps(), 1) << "every call goes on";
     ++frames;
   }
   EXPECT_EQ(world.mesh.PendingTiles(), 0);
   ASSERT_TRUE(world.mesh.FindPath(from, to, corners));
   EXPECT_LT(WallWorld::Length(corners), 2.5f);
+}
+
+TEST(NavTiledMesh, ATileKeepsItsOldVersionUntilItsRebuildIsDoneAndAChangeMidwayBuildsItAgain) {
+  WallWorld world;
+  ASSERT_TRUE(world.Build());
+  // Near the wall's far end (x = -4), in the first of the tiles along it.
+  Vec3 from(-3.5f, 0.0f, -1.0f), to(-3.5f, 0.0f, 1.0f);
+  NavBounds wall{Vec3(-4.0f, 0.0f, -0.1f), Vec3(3.0f, 1.0f, 0.1f)};
+  world.mesh.MarkDirty(wall);
+  int queued = world.mesh.PendingTiles();
+  // With no work to spare each call runs one step: the first tile collects the standing wall.
+  EXPECT_EQ(world.mesh.RebuildDirtyTiles(0.0), 0);
+  EXPECT_EQ(world.mesh.LastRebuildSteps(), 1);
+  EXPECT_EQ(world.mesh.PendingTiles(), queued);
+
+  world.wallStands = false;
+  world.mesh.MarkDirty(wall);
+  EXPECT_EQ(world.mesh.PendingTiles(), queued + 1) << "the tile under way is queued again";
+  std::vector<Vec3> corners;
+  ASSERT_TRUE(world.mesh.FindPath(from, to, corners)) << "the old tiles still stand";
+  EXPECT_GT(WallWorld::Length(corners), 10.0f);
+
+  int calls = 0;
+  while (world.mesh.PendingTiles() > 0 && calls < 10000) {
+    world.mesh.RebuildDirtyTiles(0.0);
+    ++calls;
+  }
+  EXPECT_GT(calls, queued) << "several steps a tile";
+  ASSERT_TRUE(world.mesh.FindPath(from, to, corners));
+  EXPECT_LT(WallWorld::Length(corners), 2.2f);
+  for (const Vec3& c : corners) EXPECT_NEAR(c.x, -3.5f, 0.3f) << "straight through where the wall stood";
 }
 
 TEST(NavTiledMesh, SamplingFindsTheFloorWithinReachOnly) {
