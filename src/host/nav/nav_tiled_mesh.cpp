@@ -236,7 +236,7 @@ bool NavTiledMesh::RunStep(TileJob& job) {
     case TileJob::Rasterize: {
       const NavGeometry& g = job.geometry;
       int count = job.stepEnds[job.nextRasterStep++] - job.nextTriangle;
-      if (!rcRasterizeTriangles(ctx, g.Vertices().data(), g.VertexCount(), g.Triangles().data() + 3 * job.nextTriangle,
+      if (!rcRasterizeTriangles(ctx, g.Vertices().data(), g.VertexCount(), g.Triangles().data() + ptrdiff_t(3) * job.nextTriangle,
                                 g.Areas().data() + job.nextTriangle, count, *b.solid, cfg.walkableClimb))
         return nothing();
       job.nextTriangle += count;
@@ -354,7 +354,7 @@ void NavTiledMesh::PlanRasterizing(TileJob& job) {
     // Recast walks the rows and cells under the triangle's bounds, clipped to the tile.
     float x0 = 1e30f, x1 = -1e30f, z0 = 1e30f, z1 = -1e30f;
     for (int k = 0; k < 3; ++k) {
-      const float* p = v + 3 * t[3 * i + k];
+      const float* p = v + ptrdiff_t(3) * t[3 * i + k];
       x0 = std::min(x0, p[0]);
       x1 = std::max(x1, p[0]);
       z0 = std::min(z0, p[2]);
