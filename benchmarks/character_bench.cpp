@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <string>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -167,7 +167,8 @@ CRUMBLE_BENCHMARK("character: voxel attack on 30000 voxels") {
     for (int j = 0; j < 3; ++j) {
       int before = block.mesh->VoxelsCount() - int(block.builder->DetachedColliders().size());
       auto smallBegin = Clock::now();
-      KeepAlive(helper->DestroyInRadius(Vec3(-2.4f + 0.8f * float(i), 0.3f + 0.6f * float(j), 0.1f), 0.125f, 0.375f, false));
+      KeepAlive(
+          helper->DestroyInRadius(Vec3(-2.4f + 0.8f * float(i), 0.3f + 0.6f * float(j), 0.1f), 0.125f, 0.375f, false));
       small.push_back(Milliseconds(Clock::now() - smallBegin));
       smallBroken += before - (block.mesh->VoxelsCount() - int(block.builder->DetachedColliders().size()));
     }

@@ -112,7 +112,8 @@ class OurSetUp : public SetUp {
 class StraightforwardSetUp : public SetUp {
  public:
   explicit StraightforwardSetUp(bool tuned = false)
-      : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration),
+      : dispatcher(&configuration),
+        world(&dispatcher, &broadphase, &solver, &configuration),
         unitBox(tuned ? btVector3(Voxel / 2, Voxel / 2, Voxel / 2) : btVector3(0.5f, 0.5f, 0.5f)),
         ground(btVector3(20, 0.5f, 20)) {
     if (tuned) {

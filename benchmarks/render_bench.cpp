@@ -138,7 +138,11 @@ CRUMBLE_BENCHMARK("render/upload") {
   std::vector<std::byte> quad(4 * sizeof(StandardVertex));
   int flip = 0;
   double edit = MedianSeconds(
-      31, [&] { renderer.Render(camera, std::span<const DrawItem>(&item, 1)); glFinish(); },
+      31,
+      [&] {
+        renderer.Render(camera, std::span<const DrawItem>(&item, 1));
+        glFinish();
+      },
       [&] {
         // Recolour one quad in the middle of the buffer, as the colour job does.
         std::memcpy(quad.data(), item.mesh->VertexBytes().data() + 8000 * quad.size(), quad.size());
@@ -150,7 +154,11 @@ CRUMBLE_BENCHMARK("render/upload") {
   // A copy of the mesh is new to the renderer, so it is sent whole.
   DrawItem copy = item;
   double whole = MedianSeconds(
-      31, [&] { renderer.Render(camera, std::span<const DrawItem>(&copy, 1)); glFinish(); },
+      31,
+      [&] {
+        renderer.Render(camera, std::span<const DrawItem>(&copy, 1));
+        glFinish();
+      },
       [&] { copy.mesh = std::make_shared<Mesh>(*item.mesh); });
   uint64_t wholeBytes = renderer.LastFrameStats().uploadedBytes;
   PrintAgainst("render/upload one recoloured voxel (baseline: whole mesh)", edit * 1000.0, whole * 1000.0, "ms");
@@ -208,7 +216,11 @@ CRUMBLE_BENCHMARK("render/growth") {
     // The same frames sending the mesh whole, as a mesh new to the renderer is.
     DrawItem copy = item;
     double wholeMs = 1000.0 * MedianSeconds(
-                                  15, [&] { renderer.Render(camera, std::span<const DrawItem>(&copy, 1)); glFinish(); },
+                                  15,
+                                  [&] {
+                                    renderer.Render(camera, std::span<const DrawItem>(&copy, 1));
+                                    glFinish();
+                                  },
                                   [&] { copy.mesh = std::make_shared<Mesh>(*item.mesh); });
     std::string name = "render/growth " + std::to_string(quadsPerFrame) + " quads a frame from " +
                        std::to_string(startQuads / 1024) + "k quads";

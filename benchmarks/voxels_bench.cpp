@@ -253,7 +253,9 @@ CRUMBLE_BENCHMARK("voxels/jobs") {
   // back) against the placement job's cost per iteration, its heaviest.
   int forced = host::InlineIterationLimit + 1;
   double roundTrip = bench::MedianSeconds(201, [&] {
-    host::ScheduleParallelForBatches(forced, forced, [](int begin, int end) { bench::KeepAlive(begin + end); }).Complete();
+    host::ScheduleParallelForBatches(forced, forced, [](int begin, int end) {
+      bench::KeepAlive(begin + end);
+    }).Complete();
   });
   bench::Print("voxels/jobs/a worker's round trip for one job", roundTrip * 1e6, "us");
   bench::Print("voxels/jobs/placement job, one iteration", iterationNs, "ns");

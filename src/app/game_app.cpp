@@ -118,7 +118,8 @@ int RunGame(int argc, char** argv) {
         uint64_t value = 0;
         auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (text.empty() || error != std::errc() || end != text.data() + text.size())
-          throw CLI::ValidationError("a seed is a whole number 0.." + std::to_string(UINT64_MAX) + ", found \"" + text + "\"");
+          throw CLI::ValidationError("a seed is a whole number 0.." + std::to_string(UINT64_MAX) + ", found \"" + text +
+                                     "\"");
         return text;
       });
   cli.add_option("--data-dir", options.dataDir, "Folder for preferences and analytics")
@@ -135,7 +136,8 @@ int RunGame(int argc, char** argv) {
                  "Emulate a device's safe area X,Y,W,H in pixels from the bottom-left (a notch, rounded corners)");
   cli.add_option("--level", options.level, "Start this scene of the build list right after start-up");
   cli.add_option("--report", options.report, "When the run ends, write a JSON summary of the level to this file");
-  cli.add_option("--record-input", options.recordInput, "Write every frame's pointer and key input to this file (JSON lines)");
+  cli.add_option("--record-input", options.recordInput,
+                 "Write every frame's pointer and key input to this file (JSON lines)");
   cli.add_option("--replay-input", options.replayInput,
                  "Play the input recorded in this file instead of the window's or the pilot's")
       ->excludes(cli.get_option("--record-input"));
@@ -160,7 +162,8 @@ int RunGame(int argc, char** argv) {
     engineOptions.screenHeight = renderOptions.height;
     renderOptions.headless = options.headless;
     // A bad recording ends the run before anything starts.
-    std::unique_ptr<InputReplay> replay = options.replayInput.empty() ? nullptr : InputReplay::Load(options.replayInput);
+    std::unique_ptr<InputReplay> replay =
+        options.replayInput.empty() ? nullptr : InputReplay::Load(options.replayInput);
     std::optional<host::ui::Rect> safeArea;
     if (!options.safeArea.empty()) {
       std::string error;
@@ -194,8 +197,10 @@ int RunGame(int argc, char** argv) {
     std::unique_ptr<InputRecorder> recorder;
     if (!options.recordInput.empty()) recorder = std::make_unique<InputRecorder>(engine, options.recordInput);
     std::unique_ptr<Pilot> pilot;
-    if (replay) replay->Attach(engine);
-    else if (options.autoplay || options.headless) pilot = std::make_unique<Pilot>(engine, options.seed);
+    if (replay)
+      replay->Attach(engine);
+    else if (options.autoplay || options.headless)
+      pilot = std::make_unique<Pilot>(engine, options.seed);
     if (!options.level.empty()) StartLevel(engine, options.level);
     RunFrames(engine, renderHost, options, replay.get());
     if (recorder) recorder->Finish();

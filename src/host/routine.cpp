@@ -107,8 +107,10 @@ void RoutineScheduler::ResumeAfterUpdate(float now, int frame) {
   }
   for (auto& e : timed) {
     if (!Alive(e)) continue;
-    if (now >= e.time) Resume(e.state, e.handle);
-    else timed_.push_back(std::move(e));
+    if (now >= e.time)
+      Resume(e.state, e.handle);
+    else
+      timed_.push_back(std::move(e));
   }
   for (auto& e : until) {
     if (!Alive(e)) continue;

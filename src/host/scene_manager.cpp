@@ -79,7 +79,8 @@ std::shared_ptr<SceneLoadOperation> SceneManager::Begin(int buildIndex) {
     pending_.push_back(op);
     return op;
   }
-  op->parsed_ = std::async(std::launch::async, [file, contentPath] { return AssetStore::ReadJsonFile(file, contentPath); });
+  op->parsed_ =
+      std::async(std::launch::async, [file, contentPath] { return AssetStore::ReadJsonFile(file, contentPath); });
   pending_.push_back(op);
   return op;
 }

@@ -13,9 +13,9 @@
 #include "control/character_controller.h"
 #include "host/collection_pools.h"
 #include "host/component_registry.h"
+#include "host/engine.h"
 #include "host/physics/collider.h"
 #include "host/physics/physics.h"
-#include "host/engine.h"
 #include "host/random.h"
 #include "host/scene_object.h"
 #include "host/startup.h"
@@ -34,8 +34,8 @@ const bool registered = host::RegisterComponent<DestructionHelper>("DestructionH
       .Field("StaticVoxelsMask", &DestructionHelper::StaticVoxelsMask)
       .Field("CharactersMask", &DestructionHelper::CharactersMask);
 });
-const bool clearRegistered =
-    host::RegisterStartupHook(host::StartupPhase::SubsystemRegistration, "DestructionHelper.Clear", &DestructionHelper::Clear);
+const bool clearRegistered = host::RegisterStartupHook(host::StartupPhase::SubsystemRegistration,
+                                                       "DestructionHelper.Clear", &DestructionHelper::Clear);
 
 // --- 1. Shared scratch state ---------------------------------------------------------------------
 
@@ -85,7 +85,8 @@ void AddDetaching(const VoxelMesh& mesh, std::shared_ptr<const SearchState> sear
 
 /// Takes out the entry of one search (if it is still there).
 void RemoveDetaching(const SearchState* search) {
-  std::erase_if(Shared().currentlyDetachingMeshes, [&](const DetachingEntry& entry) { return entry.search.get() == search; });
+  std::erase_if(Shared().currentlyDetachingMeshes,
+                [&](const DetachingEntry& entry) { return entry.search.get() == search; });
   ForgetGoneMeshes();
 }
 

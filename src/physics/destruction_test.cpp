@@ -21,7 +21,8 @@ void DestructionTest::Update() {
   collidersByMesh.clear();
   detachedVoxels.clear();
   for (VoxelCollider* box : kept)
-    if (VoxelMeshCollider* builder = box->Metadata.ParentVoxelMeshCollider.Get()) collidersByMesh[builder].push_back(box);
+    if (VoxelMeshCollider* builder = box->Metadata.ParentVoxelMeshCollider.Get())
+      collidersByMesh[builder].push_back(box);
 
   for (auto& [builder, boxes] : collidersByMesh) {
     std::vector<Vec3i> voxels;

@@ -71,9 +71,10 @@ void VoxelMeshCollider::CreateAttachedBox(Vec3i voxel) {
   crumble::VoxelMesh& mesh = RequireMesh(voxelMesh, GameObject());
   VoxelColliderMetadata data{voxelMesh, voxel, host::Ref<VoxelMeshCollider>(this)};
   // Pop → AtPosition → WithData → WithSize → WithLayer → AsStatic → AsActive.
-  VoxelCollider& box = AsActive(AsStatic(WithLayer(
-      WithSize(WithData(AtPosition(RequirePool().Pop(), mesh.GetDefaultVoxelWorldPosition(voxel)), data), mesh.VoxelSize()),
-      AttachedLayerIndex)));
+  VoxelCollider& box = AsActive(AsStatic(
+      WithLayer(WithSize(WithData(AtPosition(RequirePool().Pop(), mesh.GetDefaultVoxelWorldPosition(voxel)), data),
+                         mesh.VoxelSize()),
+                AttachedLayerIndex)));
   allocatedColliders.insert(&box);
   allocatedCollidersMapping[voxel] = &box;
 }
@@ -95,8 +96,10 @@ void VoxelMeshCollider::DetachVoxels(const std::vector<Vec3i>& voxels, std::vect
   VoxelCollidersPool& pool = RequirePool();
   for (Vec3i v : voxels) {
     bool deleted = deleteVoxel && deleteVoxel(v);
-    if (deleted) mesh.DeleteVoxel(v);
-    else mesh.DetachVoxel(v);
+    if (deleted)
+      mesh.DeleteVoxel(v);
+    else
+      mesh.DetachVoxel(v);
 
     // The attached box leaves every record of it before it goes back to the pool, so that no
     // later call can release it a second time while someone else uses it.
@@ -111,8 +114,9 @@ void VoxelMeshCollider::DetachVoxels(const std::vector<Vec3i>& voxels, std::vect
     VoxelColliderMetadata data{voxelMesh, v, host::Ref<VoxelMeshCollider>(this)};
     // Pop → AtPosition → WithData → WithSize → WithLayer → WithScale → AsDetached → AsActive.
     VoxelCollider& box = AsActive(AsDetached(WithScale(
-        WithLayer(WithSize(WithData(AtPosition(pool.Pop(), mesh.GetDefaultVoxelWorldPosition(v)), data), mesh.VoxelSize()),
-                  DetachedLayerIndex),
+        WithLayer(
+            WithSize(WithData(AtPosition(pool.Pop(), mesh.GetDefaultVoxelWorldPosition(v)), data), mesh.VoxelSize()),
+            DetachedLayerIndex),
         scale)));
     detachedColliders.push_back(&box);
     if (result) result->push_back(&box);

@@ -44,7 +44,7 @@ struct SideData {
 
  private:
   static constexpr VertexData SideData::*Corners[4] = {&SideData::First, &SideData::Second, &SideData::Third,
-                                                      &SideData::Fourth};
+                                                       &SideData::Fourth};
 };
 static_assert(sizeof(SideData) == size_t(4) * 52);
 

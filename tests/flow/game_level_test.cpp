@@ -25,8 +25,10 @@ class GameLevelTest : public ::testing::Test {
     host::SceneObject* o = engine.CreateObject(name);
     CharacterController* c = player ? static_cast<CharacterController*>(o->AddComponent<CharacterControllerPlayer>())
                                     : o->AddComponent<CharacterControllerAi>();
-    if (player) o->AddComponent<PlayerDataLive>();
-    else o->AddComponent<PlayerDataAi>();
+    if (player)
+      o->AddComponent<PlayerDataLive>();
+    else
+      o->AddComponent<PlayerDataAi>();
     c->VoxelCharacter.Reset(o->AddComponent<VoxelCharacter>());
     return c;
   }
@@ -34,7 +36,8 @@ class GameLevelTest : public ::testing::Test {
   void MakeLevel(int opponents) {
     level = engine.CreateObject("Level")->AddComponent<GameLevel>();
     player = AddParticipant(true, "Player");
-    for (int i = 0; i < opponents; ++i) this->opponents.push_back(AddParticipant(false, "Opponent " + std::to_string(i)));
+    for (int i = 0; i < opponents; ++i)
+      this->opponents.push_back(AddParticipant(false, "Opponent " + std::to_string(i)));
     level->OnLevelFinished.Subscribe([this](bool won) { finishes.push_back(won); });
     level->OnCharacterDeath.Subscribe([this](CharacterController* c) { deaths.push_back(c); });
     engine.RunFrame();

@@ -26,7 +26,8 @@ const bool probeField = RegisterAnimatableFloat<AnimatorProbe>("AnimatorProbe", 
 const bool probeHit = RegisterAnimationEvent<AnimatorProbe, int>("AnimatorProbeHit", &AnimatorProbe::Hit);
 const bool probeSay = RegisterAnimationEvent<AnimatorProbe, std::string>("AnimatorProbeSay", &AnimatorProbe::Say);
 
-// Content (curves on the animator's own object and on a child's transform): a looping ramp, a one-shot clip with an event, and a controller that blends and attacks.
+// Content (curves on the animator's own object and on a child's transform): a looping ramp, a one-shot clip with an
+// event, and a controller that blends and attacks.
 class AnimatorTest : public ::testing::Test {
  protected:
   void SetUp() override {

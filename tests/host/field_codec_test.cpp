@@ -3,8 +3,8 @@
 #include <string>
 
 #include "host/asset_store.h"
-#include "host/field_codec.h"
 #include "host/engine.h"
+#include "host/field_codec.h"
 
 namespace crumble::host {
 namespace {
@@ -146,7 +146,8 @@ TEST_F(FieldCodecTest, EveryKindOfFieldReadsAsWrittenAndAbsentFieldsKeepTheirDef
   ReadContext ctx(engine, "data/plain.json");
   Plain p;
   FieldCodec<Plain>::Read(p, Json::parse(R"({"Flag": true, "Count": -3, "Speed": 2.5, "Label": "hi",
-    "Offset": [1, 2, 3], "Cell": [4, -5, 6], "Tint": "#ff000080", "Look": "Dark", "Numbers": [1, 2]})"), ctx);
+    "Offset": [1, 2, 3], "Cell": [4, -5, 6], "Tint": "#ff000080", "Look": "Dark", "Numbers": [1, 2]})"),
+                          ctx);
   EXPECT_TRUE(p.Flag);
   EXPECT_EQ(p.Count, -3);
   EXPECT_FLOAT_EQ(p.Speed, 2.5f);

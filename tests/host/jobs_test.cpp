@@ -52,10 +52,13 @@ TEST(JobsTest, ADependentJobStartsAfterItsDependency) {
     JobHandle first = ScheduleParallelForBatches(4096, 8, [&](int begin, int end) {
       for (int i = begin; i < end; ++i) values[size_t(i)] = 1;
     });
-    JobHandle second = ScheduleParallelForBatches(4096, 8, [&](int begin, int end) {
-      for (int i = begin; i < end; ++i)
-        if (values[size_t(i)] != 1) sawUnfinished = true;
-    }, first);
+    JobHandle second = ScheduleParallelForBatches(
+        4096, 8,
+        [&](int begin, int end) {
+          for (int i = begin; i < end; ++i)
+            if (values[size_t(i)] != 1) sawUnfinished = true;
+        },
+        first);
     second.Complete();
     EXPECT_TRUE(first.IsCompleted());
     ASSERT_FALSE(sawUnfinished);

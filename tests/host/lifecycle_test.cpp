@@ -63,7 +63,7 @@ TEST_F(LifecycleTest, ExecutionOrderDecidesUpdateOrderWhateverTheCreationOrder) 
   calls.clear();
   engine.RunFrame();
   EXPECT_EQ(calls, (std::vector<std::string>{"early.Update", "plain.Update", "late.Update", "early.LateUpdate",
-                                              "plain.LateUpdate", "late.LateUpdate"}));
+                                             "plain.LateUpdate", "late.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, InactiveObjectsAwakeOnlyWhenFirstActivated) {
@@ -176,7 +176,8 @@ TEST_F(LifecycleTest, ComponentsAddedDuringUpdateStartNextFrame) {
   engine.RunFrame();
   EXPECT_EQ(calls, (std::vector<std::string>{"new.Awake", "new.OnEnable"}));
   engine.RunFrame();
-  EXPECT_EQ(calls, (std::vector<std::string>{"new.Awake", "new.OnEnable", "new.Start", "new.Update", "new.LateUpdate"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"new.Awake", "new.OnEnable", "new.Start", "new.Update", "new.LateUpdate"}));
 }
 
 TEST(EnginePhaseTimingsTest, WhatIsDrawnDuringAFrameReadsTheLastCompleteFrame) {
@@ -191,7 +192,8 @@ TEST(EnginePhaseTimingsTest, WhatIsDrawnDuringAFrameReadsTheLastCompleteFrame) {
   engine.RunFrame();
   ASSERT_FALSE(seenWhileDrawing.empty());
   EXPECT_EQ(seenWhileDrawing.back(), "destruction") << "every phase of the frame before, drawing included";
-  EXPECT_NE(std::find(seenWhileDrawing.begin(), seenWhileDrawing.end(), "visibility and drawing"), seenWhileDrawing.end());
+  EXPECT_NE(std::find(seenWhileDrawing.begin(), seenWhileDrawing.end(), "visibility and drawing"),
+            seenWhileDrawing.end());
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TYPED_TEST(NativeContainerTest, MovingHandsOverTheElementsAndLeavesTheSourceNotC
   TypeParam::Fill(source);
   int size = TypeParam::Size(source);
   typename TypeParam::Container moved = std::move(source);
-  EXPECT_FALSE(source.IsCreated());  // NOLINT(bugprone-use-after-move): the moved-from state is the point
+  EXPECT_FALSE(source.IsCreated());       // NOLINT(bugprone-use-after-move): the moved-from state is the point
   EXPECT_EQ(TypeParam::Size(source), 0);  // NOLINT(bugprone-use-after-move)
   EXPECT_EQ(TypeParam::Size(moved), size);
   EXPECT_EQ(TypeParam::Read(moved, 3), 4);
@@ -151,9 +151,7 @@ TEST(NativeHashMapTest, AgreesWithAStandardMap) {
         map.Set(k, step);
         expected[k] = step;
         break;
-      case 2:
-        ASSERT_EQ(map.Remove(k), expected.erase(k) == 1);
-        break;
+      case 2: ASSERT_EQ(map.Remove(k), expected.erase(k) == 1); break;
       default: {
         int v = 0;
         auto it = expected.find(k);

@@ -131,9 +131,9 @@ TEST(RenderMeshGrowth, AGrowingMeshDrawsAsIfSentWholeAndIsReSentOnlyWhenItOutgro
   wall.Draw(wall.block.mesh);
   struct Step {
     const char* what;
-    int count;          // quads after the step
-    int firstNew;       // slots rewritten from here on
-    int generation;     // colours of the rewritten slots, or QuadWall::Deleted
+    int count;       // quads after the step
+    int firstNew;    // slots rewritten from here on
+    int generation;  // colours of the rewritten slots, or QuadWall::Deleted
     IndexFormat format;
     int reallocations;  // device buffers made anew
   };

@@ -320,9 +320,13 @@ void ApplyEdit(VoxelMesh& m, int kind, Vec3i v) {
   bool inAsset = m.GetVoxelMeshAsset()->GetVoxelData().contains(v);
   switch (kind) {
     case 0: m.DeleteVoxel(v); break;
-    case 1: if (inAsset) m.DetachVoxel(v); break;
+    case 1:
+      if (inAsset) m.DetachVoxel(v);
+      break;
     case 2: m.AttachVoxel(v); break;
-    case 3: if (!inAsset && !m.IsDeleted(v)) m.CreateVoxel(v, Blue); break;
+    case 3:
+      if (!inAsset && !m.IsDeleted(v)) m.CreateVoxel(v, Blue);
+      break;
     default:
       m.SetVoxelPosition(v, Mat4(1.0f));
       m.StartGeometryUpdate();

@@ -34,14 +34,17 @@ dtCrowdAgentParams ParamsOf(const NavMeshAgent& agent, float speed, float radius
   // chaser from ever reaching its target. Avoidance and the crowd's collision handling keep them
   // from overlapping.
   p.separationWeight = 0.0f;
-  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE;
+  p.updateFlags =
+      DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE;
   p.obstacleAvoidanceType = 0;
   p.queryFilterType = 0;
   p.userData = const_cast<NavMeshAgent*>(&agent);
   return p;
 }
 
-float Finite(float v, float lo, float hi, float fallback) { return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback; }
+float Finite(float v, float lo, float hi, float fallback) {
+  return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
+}
 
 }  // namespace
 

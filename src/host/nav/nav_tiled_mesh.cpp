@@ -236,7 +236,8 @@ bool NavTiledMesh::RunStep(TileJob& job) {
     case TileJob::Rasterize: {
       const NavGeometry& g = job.geometry;
       int count = job.stepEnds[job.nextRasterStep++] - job.nextTriangle;
-      if (!rcRasterizeTriangles(ctx, g.Vertices().data(), g.VertexCount(), g.Triangles().data() + ptrdiff_t(3) * job.nextTriangle,
+      if (!rcRasterizeTriangles(ctx, g.Vertices().data(), g.VertexCount(),
+                                g.Triangles().data() + ptrdiff_t(3) * job.nextTriangle,
                                 g.Areas().data() + job.nextTriangle, count, *b.solid, cfg.walkableClimb))
         return nothing();
       job.nextTriangle += count;
@@ -280,8 +281,7 @@ bool NavTiledMesh::RunStep(TileJob& job) {
     case TileJob::Publish:
       if (!Publish(job)) return nothing();
       return false;
-    case TileJob::StepCount:
-      break;
+    case TileJob::StepCount: break;
   }
   return false;
 }
@@ -332,7 +332,7 @@ namespace {
 // Collecting also covers a structure re-reading its voxels after a change.
 double PassWeight(int step) {
   //                           Collect Rasterize Filter Compact Erode Regions Contours PolyMesh Detail Publish
-  static const double weights[] = {4.0, 0.0,     2.4,   1.6,    1.4,  2.0,    1.0,     0.8,     1.6,   0.2};
+  static const double weights[] = {4.0, 0.0, 2.4, 1.6, 1.4, 2.0, 1.0, 0.8, 1.6, 0.2};
   return weights[step];
 }
 // What rasterising a triangle costs beyond the cells under it.
@@ -362,7 +362,8 @@ void NavTiledMesh::PlanRasterizing(TileJob& job) {
     }
     float w = std::min(x1, cfg.bmax[0]) - std::max(x0, cfg.bmin[0]);
     float d = std::min(z1, cfg.bmax[2]) - std::max(z0, cfg.bmin[2]);
-    double cells = w >= 0.0f && d >= 0.0f ? double(std::floor(w / cfg.cs) + 1.0f) * double(std::floor(d / cfg.cs) + 1.0f) : 0.0;
+    double cells =
+        w >= 0.0f && d >= 0.0f ? double(std::floor(w / cfg.cs) + 1.0f) * double(std::floor(d / cfg.cs) + 1.0f) : 0.0;
     double cost = kTriangleCost + cells;
     if (step > 0.0 && step + cost > RasterizeStepCost) {
       job.stepEnds.push_back(i);
@@ -422,7 +423,8 @@ bool NavTiledMesh::SamplePosition(Vec3 position, float maxDistance, Vec3& result
   float extents[3] = {maxDistance, maxDistance, maxDistance};
   dtPolyRef ref = 0;
   float nearest[3];
-  if (dtStatusFailed(query_->findNearestPoly(&position.x, extents, filter_.get(), &ref, nearest)) || ref == 0) return false;
+  if (dtStatusFailed(query_->findNearestPoly(&position.x, extents, filter_.get(), &ref, nearest)) || ref == 0)
+    return false;
   Vec3 found(nearest[0], nearest[1], nearest[2]);
   if (glm::distance(found, position) > maxDistance) return false;
   result = found;

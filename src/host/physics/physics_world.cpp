@@ -35,7 +35,8 @@ int FilterGroup(const PhysicsObject& object) { return static_cast<int>(LayerBit(
 class PairFilter : public btOverlapFilterCallback {
  public:
   bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
-    if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+    if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) ||
+        !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
       return false;
     const PhysicsObject* oa = ObjectOf(a);
     const PhysicsObject* ob = ObjectOf(b);
@@ -345,7 +346,8 @@ void PhysicsWorld::WakeAround(const Aabb& bounds) {
   auto wake = [&](PhysicsObject& o) {
     if (!o.IsSimulated() || o.Bullet().getActivationState() != ISLAND_SLEEPING) return;
     Aabb b = o.WorldBounds();
-    if (glm::all(glm::lessThanEqual(b.Min(), hi)) && glm::all(glm::lessThanEqual(lo, b.Max()))) o.Bullet().activate(true);
+    if (glm::all(glm::lessThanEqual(b.Min(), hi)) && glm::all(glm::lessThanEqual(lo, b.Max())))
+      o.Bullet().activate(true);
   };
   // With few simulated objects (a level being built) a look at each costs less than the grid's
   // cells around the bounds.

@@ -127,8 +127,9 @@ struct Drawer {
       }
     }
 
-    Vec2 corners[4] = {node.toScreen.Apply(node.rect.min), node.toScreen.Apply(Vec2(node.rect.min.x, node.rect.Max().y)),
-                       node.toScreen.Apply(node.rect.Max()), node.toScreen.Apply(Vec2(node.rect.Max().x, node.rect.min.y))};
+    Vec2 corners[4] = {
+        node.toScreen.Apply(node.rect.min), node.toScreen.Apply(Vec2(node.rect.min.x, node.rect.Max().y)),
+        node.toScreen.Apply(node.rect.Max()), node.toScreen.Apply(Vec2(node.rect.Max().x, node.rect.min.y))};
     Vec2 lo = corners[0], hi = corners[0];
     for (Vec2 c : corners) {
       lo = glm::min(lo, c);
@@ -159,15 +160,18 @@ struct Drawer {
     for (const auto& component : node.object->Components()) {
       Component* c = component.get();
       if (!c->Enabled() || c->IsDestroyed()) continue;
-      if (const auto* image = dynamic_cast<const Image*>(c)) DrawImage(*image, node);
-      else if (const auto* label = dynamic_cast<const TextLabel*>(c)) DrawLabel(*label, node);
+      if (const auto* image = dynamic_cast<const Image*>(c))
+        DrawImage(*image, node);
+      else if (const auto* label = dynamic_cast<const TextLabel*>(c))
+        DrawLabel(*label, node);
     }
   }
 };
 
 }  // namespace
 
-void BuildUiDrawList(const UiSystem& ui, ImDrawList& list, UiFonts& fonts, float screenHeight, SpriteTextures* textures) {
+void BuildUiDrawList(const UiSystem& ui, ImDrawList& list, UiFonts& fonts, float screenHeight,
+                     SpriteTextures* textures) {
   Drawer drawer{list, fonts, screenHeight, textures};
   for (Canvas* canvas : ui.CanvasesInDrawOrder())
     WalkCanvas(*canvas, true, [&](const UiNode& node) { drawer.Draw(node); });
@@ -200,8 +204,10 @@ bool AttachUiDrawing(Engine& engine) {
     if (r->fontsReady && !r->fonts.NeedsRebuild()) return;
     // A font texture exists once the renderer has drawn a frame; before that it makes one itself.
     bool hadTexture = atlas.TexID != ImTextureID{};
-    if (!r->fontsReady) r->fonts.Setup(atlas);
-    else r->fonts.Rebuild(atlas);
+    if (!r->fontsReady)
+      r->fonts.Setup(atlas);
+    else
+      r->fonts.Rebuild(atlas);
     r->fontsReady = true;
     if (hadTexture) {
       ImGui_ImplOpenGL3_DestroyFontsTexture();

@@ -79,7 +79,7 @@ TEST_F(PhysicsWorldGrid, OverlapSphereFindsExactlyTheTouchedBoxesOnTheMask) {
       {{0.43f, 0.47f, 0.44f}, 0.5f, AllLayers},
       {{0.43f, 0.47f, 0.44f}, 0.5f, LayerBit(6)},
       {{0.01f, 0.02f, 0.03f}, 0.26f, LayerBit(7)},
-      {{-0.3f, 0.5f, 0.5f}, 0.2f, AllLayers},  // outside the block: nothing
+      {{-0.3f, 0.5f, 0.5f}, 0.2f, AllLayers},   // outside the block: nothing
       {{0.5f, 0.5f, 0.5f}, 0.5f, LayerBit(3)},  // no box on layer 3
   };
   for (const Case& c : cases) {
@@ -115,8 +115,8 @@ TEST_F(PhysicsWorldGrid, OverlapBoxIsOriented) {
     Vec3 p = buffer[size_t(i)]->Position();
     EXPECT_NEAR(p.x, p.z, 0.11f) << "box off the diagonal";
   }
-  int straight = world.OverlapBox({0.45f, 0.5f, 0.45f}, {0.7f, 0.01f, 0.01f}, Quat(1, 0, 0, 0), AllLayers,
-                                  std::span(buffer));
+  int straight =
+      world.OverlapBox({0.45f, 0.5f, 0.45f}, {0.7f, 0.01f, 0.01f}, Quat(1, 0, 0, 0), AllLayers, std::span(buffer));
   EXPECT_EQ(straight, 20);  // the rows z = 0.4 and z = 0.5 of the layer y = 0.5
 }
 
@@ -183,7 +183,8 @@ TEST(PhysicsWorldSimulation, AHeapOfPiecesOnVoxelBoxesFallsAsleep) {
   objects.push_back(BoxObject({0, -0.5f, 0}, {20, 1, 20}, Motion::Fixed));
   for (int x = 0; x < 10; ++x)
     for (int y = 0; y < 4; ++y)
-      for (int z = 0; z < 10; ++z) objects.push_back(BoxObject(Vec3(x - 5, y + 0.5f, z - 5) * 0.1f, Vec3(0.1f), Motion::Fixed));
+      for (int z = 0; z < 10; ++z)
+        objects.push_back(BoxObject(Vec3(x - 5, y + 0.5f, z - 5) * 0.1f, Vec3(0.1f), Motion::Fixed));
   for (int i = 0; i < 150; ++i) {
     Vec3 at((i % 10 - 5) * 0.12f, 1.5f + (i < 100 ? 0.0f : 0.2f), ((i / 10) % 10 - 5) * 0.12f);
     objects.push_back(BoxObject(at, Vec3(0.1f), Motion::Simulated));
@@ -245,9 +246,9 @@ TEST(PhysicsWorldSimulation, ExplosionFallsOffLinearlyToNothingAtTheRadius) {
     Vec3 expected;
   };
   const Case cases[] = {
-      {{1, 0, 0}, 0, {5, 0, 0}},      // half way to the radius: half the push
+      {{1, 0, 0}, 0, {5, 0, 0}},  // half way to the radius: half the push
       {{0, 0, -1.5f}, 0, {0, 0, -2.5f}},
-      {{2, 0, 0}, 0, {0, 0, 0}},      // at the radius: nothing
+      {{2, 0, 0}, 0, {0, 0, 0}},  // at the radius: nothing
       {{3, 0, 0}, 0, {0, 0, 0}},
       {{1, 0, 0}, 1, {5 / std::sqrt(2.0f), 5 / std::sqrt(2.0f), 0}},  // lifted by the upward bias
   };
