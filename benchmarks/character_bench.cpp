@@ -138,9 +138,9 @@ CRUMBLE_BENCHMARK("character: voxel attack on 30000 voxels") {
   std::sort(quiet.begin(), quiet.end());
   double quietFrame = quiet[quiet.size() / 2];
 
-  // A body of stage 2 (CharacterSize 1, voxel 0.25) attacking with radius 1.5: about 4,000 voxels.
+  // A body of stage 2 (CharacterSize 1, voxel 0.25) attacking with radius 1.55: about 5,000 voxels.
   auto begin = Clock::now();
-  bool hit = helper->DestroyInRadius(Vec3(0.0f, 0.5f, 0.0f), 0.25f, 1.5f, false);
+  bool hit = helper->DestroyInRadius(Vec3(0.0f, 0.5f, 0.0f), 0.25f, 1.55f, false);
   double attack = Milliseconds(Clock::now() - begin);
   KeepAlive(hit);
   int broken = 30000 - block.mesh->VoxelsCount() + int(block.builder->DetachedColliders().size());
@@ -154,9 +154,9 @@ CRUMBLE_BENCHMARK("character: voxel attack on 30000 voxels") {
     ++frames;
   }
   Print("character: attack breaking " + std::to_string(broken) + " of 30000 voxels", attack, "ms");
-  Print("character: attack, share of a frame", attack / FrameMilliseconds, "frames");
+  Print("character: attack, share of a 16.7 ms frame", attack / FrameMilliseconds, "frames");
   PrintAgainst("character: worst frame of the island search", worst, quietFrame, "ms");
-  Print("character: worst island-search frame, share of a frame", worst / FrameMilliseconds, "frames");
+  Print("character: worst island-search frame, share of a 16.7 ms frame", worst / FrameMilliseconds, "frames");
   Print("character: frames until the first island callback", frames, "frames");
 
   // Attacks of a first-stage body (CharacterSize 0.25, voxel 0.125, radius 0.375) at 21 fresh
@@ -175,7 +175,7 @@ CRUMBLE_BENCHMARK("character: voxel attack on 30000 voxels") {
   std::sort(small.begin(), small.end());
   Print("character: first-stage attack (" + std::to_string(smallBroken / 21) + " voxels on average), median",
         small[small.size() / 2], "ms");
-  Print("character: first-stage attack, share of a frame", small[small.size() / 2] / FrameMilliseconds, "frames");
+  Print("character: first-stage attack, share of a 16.7 ms frame", small[small.size() / 2] / FrameMilliseconds, "frames");
 }
 
 // Eight bodies in a ring among 2,000 falling pieces (voxels of 0.125 knocked loose above them);

@@ -1,6 +1,6 @@
 // Presentation figures: the particle work of a frame with 2,000 live particles (simulation and the
-// draw data handed to the renderer), and the in-world indicators of a full level (16 pointers and
-// the crown). Shares are of a 16.7 ms frame.
+// draw data handed to the renderer), and the in-world indicators of a full level (16 pointers, the
+// crown and 15 floating labels in flight). Shares are of a 16.7 ms frame.
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,10 +10,16 @@
 #include "character/voxel_character_data.h"
 #include "control/character_controller_ai.h"
 #include "flow/game_level.h"
+#include "host/asset_store.h"
 #include "host/camera.h"
 #include "host/engine.h"
 #include "host/fx/particle_system.h"
+#include "host/object_template.h"
+#include "host/timeline.h"
 #include "host/transform.h"
+#include "host/ui/canvas.h"
+#include "host/ui/rect_transform.h"
+#include "hud/action_labels_controller.h"
 #include "hud/crown_effect.h"
 #include "hud/pointer_placement.h"
 
@@ -54,8 +60,10 @@ CRUMBLE_BENCHMARK("fx: 2000 live particles, update and draw data per frame") {
   Print("fx: particles share of a frame", seconds * 1000.0 / FrameMilliseconds * 100.0, "%");
 }
 
-CRUMBLE_BENCHMARK("hud: 16 pointers and the crown per frame") {
-  host::Engine engine;
+CRUMBLE_BENCHMARK("hud: 16 pointers, the crown and 15 labels per frame") {
+  host::EngineOptions options;
+  options.contentRoot = CRUMBLE_CONTENT_DIR;
+  host::Engine engine(options);
   auto* camera = engine.CreateObject("Camera")->AddComponent<host::Camera>();
   camera->GetTransform().SetPosition(Vec3(0.0f, 9.0f, -6.5f));
   camera->GetTransform().SetRotation(EulerDegrees(Vec3(52.0f, 0.0f, 0.0f)));
@@ -78,9 +86,30 @@ CRUMBLE_BENCHMARK("hud: 16 pointers and the crown per frame") {
     bodies.push_back(body);
   }
   auto* crown = engine.CreateObject("Crown")->AddComponent<CrownEffect>();
+  // The game's label template in a full-screen panel, the default pool of 15.
+  host::SceneObject* canvas = engine.CreateObject("HUD");
+  canvas->AddComponent<host::ui::Canvas>();
+  auto* panel = engine.CreateObject("Indicators", canvas)->AddComponent<host::ui::RectTransform>();
+  panel->AnchorMin = Vec2(0.0f);
+  panel->AnchorMax = Vec2(1.0f);
+  panel->SizeDelta = Vec2(0.0f);
+  auto* labels = engine.CreateObject("Labels")->AddComponent<ActionLabelsController>();
+  labels->labelPrototypes = {engine.Assets().Load<host::ObjectTemplate>("templates/ui/action_label.json")};
+  labels->indicatorsPanel.Reset(panel);
   engine.RunFrame();
+  host::TimelineRunner& timelines = engine.Service<host::TimelineRunner>();
+  size_t next = 0;
+  auto showFreeLabels = [&] {
+    while (labels->FreeLabels() > 0) {
+      const VoxelCharacter& b = *bodies[next++ % bodies.size()];
+      labels->ShowGatheringIndicator("+1 STAGE", &b.GameObject().Parent()->GetTransform(),
+                                     Vec3(0.0f, b.Data()->CharacterSize(), 0.0f), 200.0f, 0.5f);
+    }
+  };
+  showFreeLabels();
+
   std::vector<PointerPlacement> placements(bodies.size());
-  double seconds = MedianSeconds(500, [&] {
+  double pointersAndCrown = MedianSeconds(500, [&] {
     for (size_t i = 0; i < bodies.size(); ++i) {
       const VoxelCharacter& b = *bodies[i];
       placements[i] = PlacePointer(*camera, b.GameObject().Parent()->GetTransform().Position(),
@@ -89,7 +118,18 @@ CRUMBLE_BENCHMARK("hud: 16 pointers and the crown per frame") {
     crown->LateUpdate();
     KeepAlive(placements);
   });
-  Print("hud: 16 pointers and the crown", seconds * 1000.0, "ms");
+  // Every label in flight all the time: each frame advances their fades and rises, and a label
+  // whose animation ended is shown again at once over the next body.
+  int onShow = 0;
+  double labelsFrame = MedianSeconds(500, [&] {
+    timelines.AdvanceAll(1.0f / 60.0f);
+    showFreeLabels();
+    onShow = labels->LabelsOnShow();
+    KeepAlive(onShow);
+  });
+  Print("hud: labels in flight", double(onShow), "labels");
+  Print("hud: 16 pointers and the crown", pointersAndCrown * 1000.0, "ms");
+  Print("hud: 16 pointers, the crown and 15 labels", (pointersAndCrown + labelsFrame) * 1000.0, "ms");
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "app/game_app.h"
 
 #include <charconv>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "app/input_replay.h"
 #include "app/pilot.h"
+#include "app/play_levels.h"
 #include "app/run_log.h"
 #include "flow/gameplay_controller.h"
 #include "flow/run_report.h"
@@ -50,15 +53,28 @@ struct CommandLine {
   std::string recordInput;
   std::string replayInput;
   std::string safeArea;
+  int playLevels = 0;
+  std::string reportDir;
 };
 
+/// How the "level started" report names a level started by name: its number in the levels' order
+/// (1 for the first), as a level started from the menu is named, or for a scene outside that list
+/// its scene name.
+std::string StartedLevelName(const GameplayController& controller, const std::string& name) {
+  for (size_t i = 0; i < controller.Levels.size(); ++i)
+    if (controller.Levels[i] && controller.Levels[i]->SceneName == name) return std::to_string(i + 1);
+  return name;
+}
+
 /// Starts a scene of the build list at once: through the gameplay controller when the first scene
-/// has one (so the level is played as from the menu), otherwise as a plain scene load.
+/// has one (so the level is played as from the menu, without moving the stored progress on),
+/// otherwise as a plain scene load.
 void StartLevel(host::Engine& engine, const std::string& name) {
   if (!engine.Scenes().BuildIndexOf(name))
     throw host::ContentError("build.json", "/scenes", "no scene named \"" + name + "\" in the build list");
   if (auto* controller = engine.FindObjectOfType<GameplayController>()) {
-    controller->CurrentAction = controller->StartRoutine(controller->LoadLevel(name));
+    controller->CurrentAction =
+        controller->StartRoutine(controller->LoadLevel(name, StartedLevelName(*controller, name)));
     return;
   }
   engine.Scenes().LoadSceneAsync(name);
@@ -67,8 +83,9 @@ void StartLevel(host::Engine& engine, const std::string& name) {
 /// Headless runs advance by exactly 1/60 s per frame as fast as the machine allows; a window paces
 /// its frames to the target frame rate and passes their real durations.
 /// A replay gives every frame it recorded the duration it had.
+/// Ends early when `done` says so after a frame (a play run that has played its levels).
 void RunFrames(host::Engine& engine, host::RenderHost& renderHost, const CommandLine& options,
-               const InputReplay* replay) {
+               const InputReplay* replay, const std::function<bool()>& done) {
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   for (int frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
@@ -89,7 +106,7 @@ void RunFrames(host::Engine& engine, host::RenderHost& renderHost, const Command
       int fps = engine.GetClock().TargetFrameRate();
       if (fps > 0) std::this_thread::sleep_until(now + std::chrono::duration<double>(1.0 / fps));
     }
-    if (renderHost.QuitRequested()) break;
+    if (renderHost.QuitRequested() || (done && done())) break;
   }
 }
 
@@ -141,12 +158,30 @@ int RunGame(int argc, char** argv) {
   cli.add_option("--replay-input", options.replayInput,
                  "Play the input recorded in this file instead of the window's or the pilot's")
       ->excludes(cli.get_option("--record-input"));
+  auto* playLevels =
+      cli.add_option("--play-levels", options.playLevels,
+                     "Play this many levels in a row from the menu, the pilot steering the player, in the levels' "
+                     "order (wrapping round), and write a report of each to --report-dir")
+          ->check(CLI::Range(1, INT_MAX))
+          ->excludes(cli.get_option("--level"));
+  auto* reportDir = cli.add_option("--report-dir", options.reportDir,
+                                   "Folder for the reports of --play-levels (made when missing)");
+  playLevels->needs(reportDir);
+  reportDir->needs(playLevels);
   host::RenderOptions renderOptions;
   host::AddRenderOptions(cli, renderOptions);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return UsageExit(cli, e);
+  }
+  if (options.playLevels > 0) {
+    try {
+      PlayLevelsRun::PrepareReportDir(options.reportDir);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "crumble: %s\n", e.what());
+      return UsageError;
+    }
   }
   if (!options.headless && !host::WindowSystemAvailable()) {
     std::fprintf(stderr, "crumble: no display; running headless\n");
@@ -156,7 +191,10 @@ int RunGame(int argc, char** argv) {
   try {
     host::EngineOptions engineOptions;
     engineOptions.contentRoot = options.content.empty() ? host::DefaultContentFolder() : fs::path(options.content);
-    engineOptions.dataDir = options.dataDir.empty() ? host::Preferences::DefaultFolder() : fs::path(options.dataDir);
+    // A play run keeps the progress it makes in memory unless it is given a data folder: playing
+    // ten levels by itself must not move a player's own game on.
+    if (!options.dataDir.empty()) engineOptions.dataDir = options.dataDir;
+    else if (options.playLevels == 0) engineOptions.dataDir = host::Preferences::DefaultFolder();
     engineOptions.seed = options.seed;
     engineOptions.screenWidth = renderOptions.width;
     engineOptions.screenHeight = renderOptions.height;
@@ -183,7 +221,8 @@ int RunGame(int argc, char** argv) {
     if (!options.headless) host::AudioOf(engine).Open(engine);
     // A headless run has nobody to press the buttons: the pilot does, through the UI's input path.
     // A replay brings its own presses.
-    if ((options.autoplay || options.headless) && !replay) {
+    bool autoplay = options.autoplay || options.headless || options.playLevels > 0;
+    if (autoplay && !replay) {
       UiPilot& pilot = UiPilot::Attach(engine);
       // A run started in one level (--level) is about that level: its results stay on screen.
       pilot.PressContinue = options.level.empty();
@@ -197,18 +236,26 @@ int RunGame(int argc, char** argv) {
     std::unique_ptr<InputRecorder> recorder;
     if (!options.recordInput.empty()) recorder = std::make_unique<InputRecorder>(engine, options.recordInput);
     std::unique_ptr<Pilot> pilot;
-    if (replay)
-      replay->Attach(engine);
-    else if (options.autoplay || options.headless)
-      pilot = std::make_unique<Pilot>(engine, options.seed);
+    if (replay) replay->Attach(engine);
+    else if (autoplay) pilot = std::make_unique<Pilot>(engine, options.seed);
+    std::unique_ptr<PlayLevelsRun> plays;
+    if (options.playLevels > 0) plays = std::make_unique<PlayLevelsRun>(engine, options.playLevels, options.reportDir);
     if (!options.level.empty()) StartLevel(engine, options.level);
-    RunFrames(engine, renderHost, options, replay.get());
+    RunFrames(engine, renderHost, options, replay.get(), [&plays] { return plays && plays->Done(); });
     if (recorder) recorder->Finish();
     host::FinishRendering(engine);
     if (!options.report.empty()) WriteRunReport(engine, options.report);
     if (options.headless) PrintLevelSummary(engine);
     std::printf("crumble: ran %d frames, %.2f s of game time\n", engine.GetClock().FrameCount(),
                 double(engine.GetClock().Time()));
+    if (plays) {
+      plays->WriteSummary();
+      if (!plays->Done()) {
+        std::fprintf(stderr, "crumble: the run ended after %d of %d levels (%s)\n", plays->Played(), plays->Asked(),
+                     renderHost.QuitRequested() ? "the window was closed" : "--frames ran out");
+        return 1;
+      }
+    }
   } catch (const host::ContentError& e) {
     std::fprintf(stderr, "crumble: %s\n", e.what());
     return 1;

@@ -13,6 +13,7 @@
 #include "host/engine.h"
 #include "host/physics/collider.h"
 #include "host/physics/physics.h"
+#include "host/scene_manager.h"
 #include "host/scene_object.h"
 #include "host/transform.h"
 
@@ -66,6 +67,13 @@ bool Nearest(Vec3 from, float radius, host::LayerMask mask, std::vector<host::Co
 Pilot::Pilot(host::Engine& engine, uint64_t seed) : engine_(engine), random_(seed * 0x9E3779B97F4A7C15ull + 7) {
   std::weak_ptr<const void> life = alive_;
   engine.OnFrameBegin.Subscribe(life, [this] { Frame(); });
+  engine.Scenes().OnSceneLoaded.Subscribe(life, [this](host::Scene&) { SceneLoaded(); });
+  SceneLoaded();
+}
+
+void Pilot::SceneLoaded() {
+  level_.Reset(engine_.FindObjectOfType<GameLevel>());
+  player_.Reset(engine_.FindObjectOfType<CharacterControllerPlayer>());
 }
 
 float Pilot::Uniform(float lo, float hi) { return random_.Range(lo, hi); }
@@ -78,8 +86,8 @@ void Pilot::Release() {
 
 void Pilot::Frame() {
   if (engine_.GetInput().IsReplaying()) return;
-  auto* level = engine_.FindObjectOfType<GameLevel>();
-  auto* player = engine_.FindObjectOfType<CharacterControllerPlayer>();
+  GameLevel* level = level_.Get();
+  CharacterControllerPlayer* player = player_.Get();
   host::Camera* camera = host::Camera::Main();
   bool playing = level && level->CurrentState() == GameLevelState::PLAYING && player && Alive(*player) && camera;
   if (!playing) {
@@ -150,14 +158,25 @@ Vec3 Pilot::ChooseDirection(CharacterControllerPlayer& player) {
   Vec3 away(0.0f);
   Vec3 prey(0.0f);
   float preyDistance = 1e30f;
-  for (CharacterController* other : engine_.FindObjectsOfType<CharacterController>()) {
-    if (other == &player || !Alive(*other)) continue;
+  GameLevel* level = level_.Get();
+  if (!level) return Vec3(0.0f);
+  int othersAlive = 0;
+  for (const host::Ref<CharacterController>& ref : level->Characters())
+    if (ref && ref.Get() != &player && Alive(*ref)) ++othersAlive;
+  // Bodies of one size kill each other, whoever strikes first. In the last duel the pilot goes for
+  // an equal body wherever it is, as a player would, instead of keeping away from it for ever.
+  bool lastDuel = othersAlive == 1;
+  for (const host::Ref<CharacterController>& ref : level->Characters()) {
+    CharacterController* other = ref.Get();
+    if (other == nullptr || other == &player || !Alive(*other)) continue;
     Vec3 offset = Flat(other->GetTransform().Position() - here);
     float distance = glm::length(offset);
     float otherSize = SizeOf(*other);
-    if (otherSize >= size && distance < otherSize * 3.0f + 1.0f)
+    bool dangerous = lastDuel ? otherSize > size : otherSize >= size;
+    float reach = lastDuel ? 1e30f : size * 6.0f + 1.0f;
+    if (dangerous && distance < otherSize * 3.0f + 1.0f)
       away -= Unit(offset) * (otherSize * 3.0f + 1.0f - distance);
-    else if (otherSize < size && distance < size * 6.0f + 1.0f && distance < preyDistance) {
+    else if (!dangerous && distance < reach && distance < preyDistance) {
       prey = offset;
       preyDistance = distance;
     }

@@ -1,8 +1,9 @@
 // The level pilot of headless and --autoplay runs: it steers the player through the real input
 // path, pressing, moving and releasing the pointer as a finger would. While a level is being
 // played it drags toward the best thing within reach (a smaller body close by, loose pieces, else
-// the nearest voxel of a structure), away from bodies at least as large that come close, shakes
-// itself loose when it makes no headway, and lifts the finger and presses again now and then.
+// the nearest voxel of a structure), away from bodies at least as large that come close (in the
+// last duel only from a larger one: it goes for an equal body), shakes itself loose when it makes
+// no headway, and lifts the finger and presses again now and then.
 //
 // It draws its own random numbers, seeded from the run's seed, so it leaves the game's own draws
 // alone and a seeded run is reproducible. It feeds the input at the start of each frame, like the
@@ -15,6 +16,7 @@
 
 #include "host/math.h"
 #include "host/random.h"
+#include "host/ref.h"
 
 namespace crumble::host {
 class Engine;
@@ -23,6 +25,7 @@ class Camera;
 
 namespace crumble {
 class CharacterControllerPlayer;
+class GameLevel;
 }
 
 namespace crumble::app {
@@ -35,6 +38,9 @@ class Pilot {
   Pilot& operator=(const Pilot&) = delete;
 
  private:
+  /// The level and the player are looked up once per scene: a search of every object each frame
+  /// costs more than the steering itself.
+  void SceneLoaded();
   void Frame();
   void Steer(CharacterControllerPlayer& player, host::Camera& camera);
   /// The ground direction to walk in, unit length, or zero when there is nothing to go for.
@@ -44,6 +50,8 @@ class Pilot {
 
   host::Engine& engine_;
   host::Random random_;
+  host::Ref<GameLevel> level_;
+  host::Ref<CharacterControllerPlayer> player_;
   bool held_ = false;
   Vec2 pressedAt_{0.0f};
   Vec2 finger_{0.0f};

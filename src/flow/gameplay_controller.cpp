@@ -105,7 +105,7 @@ host::Routine GameplayController::LoadMainMenuRoutine() {
     host::RequestFullCollection();
 }
 
-host::Routine GameplayController::LoadLevel(std::string sceneName) {
+host::Routine GameplayController::LoadLevel(std::string sceneName, std::string startedLevel) {
   host::Engine& engine = GameObject().GetEngine();
   ReplayBeforeLoading();
   co_await BeforeLevelLoadingActions->WaitForCompletion();
@@ -118,7 +118,7 @@ host::Routine GameplayController::LoadLevel(std::string sceneName) {
   CurrentAction = {};
   OnLevelLoaded.Raise();
   engine.GetAnalytics().GameplayStarted();
-  engine.GetAnalytics().LevelStarted(std::to_string(CurrentLevelIndex()));
+  engine.GetAnalytics().LevelStarted(startedLevel.empty() ? std::to_string(CurrentLevelIndex()) : startedLevel);
 }
 
 host::Routine GameplayController::LoadRandomLevelRoutine() {

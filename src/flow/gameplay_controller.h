@@ -41,8 +41,10 @@ class GameplayController : public host::Component {
   void LoadMainMenu();
   void LoadNextLevel();
   void LoadRandomLevel();
-  /// The level load routine for a scene of the build list (created, not started).
-  host::Routine LoadLevel(std::string sceneName);
+  /// The level load routine for a scene of the build list (created, not started). Its "level
+  /// started" report names the level by `startedLevel`, or when that is empty by the stored
+  /// progress as read once the level has loaded (the menu's path, where progress has just advanced).
+  host::Routine LoadLevel(std::string sceneName, std::string startedLevel = {});
 
   /// The persisted index of the next level (0 when never written).
   int CurrentLevelIndex() const;

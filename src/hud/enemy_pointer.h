@@ -6,6 +6,8 @@
 // "Arrow" (RectTransform, Image) and "Name" (RectTransform, TextLabel).
 #pragma once
 
+#include <optional>
+
 #include "host/component.h"
 #include "host/math.h"
 #include "host/ref.h"
@@ -29,11 +31,19 @@ class EnemyPointer : public host::Component {
 
   /// Sets the name and the colour of the arrow and the name.
   void Setup(const std::string& name, Rgba color);
-  /// Shows the pointer where `placement` says; a hidden placement deactivates it for good.
+  /// Shows the pointer where `placement` says; a hidden placement deactivates it for good. The
+  /// name is moved from its authored place just enough to stay whole on the screen (a pointer held
+  /// at the border would otherwise show half a name).
   void Apply(const PointerPlacement& placement);
   /// The pointer placement for the participant's body seen by the main camera, applied. Safe with
   /// no camera and no body.
   void Follow(const CharacterController& participant);
+
+ private:
+  void KeepLabelOnScreen();
+
+  /// The name's authored anchored position, taken at the first placement.
+  std::optional<Vec2> labelHome;
 };
 
 }  // namespace crumble

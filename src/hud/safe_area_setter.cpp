@@ -15,8 +15,9 @@ const bool registered = host::RegisterComponent<SafeAreaSetter>("SafeAreaSetter"
 void SafeAreaSetter::Start() { rect = GetComponent<host::ui::RectTransform>(); }
 
 void SafeAreaSetter::Update() {
-  host::ui::Rect area = host::ui::DeviceScreen::SafeArea(GameObject().GetEngine());
-  if (area != lastSafeArea) ApplySafeArea(area);
+  host::Engine& engine = GameObject().GetEngine();
+  host::ui::Rect area = host::ui::DeviceScreen::SafeArea(engine);
+  if (area != lastSafeArea || host::ui::DeviceScreen::Size(engine) != lastScreenSize) ApplySafeArea(area);
 }
 
 void SafeAreaSetter::ApplySafeArea(host::ui::Rect area) {
@@ -27,6 +28,7 @@ void SafeAreaSetter::ApplySafeArea(host::ui::Rect area) {
     target->AnchorMax = Vec2((area.min.x + area.size.x) / w, (area.min.y + area.size.y) / h);
   }
   lastSafeArea = area;
+  lastScreenSize = host::ui::DeviceScreen::Size(GameObject().GetEngine());
 }
 
 }  // namespace crumble

@@ -9,6 +9,7 @@
 #include "host/render/render_host.h"
 #include "host/ui/button.h"
 #include "host/ui/ui_group.h"
+#include "hud/credits_screen.h"
 #include "hud/play_button.h"
 #include "hud/screen.h"
 
@@ -19,7 +20,8 @@ const bool registered = host::RegisterComponent<UiController>("UiController", []
   type.Field("mainMenu", &UiController::mainMenu)
       .Field("playButton", &UiController::playButton)
       .Field("gameplayScreen", &UiController::gameplayScreen)
-      .Field("fader", &UiController::fader);
+      .Field("fader", &UiController::fader)
+      .Field("credits", &UiController::credits);
 });
 const bool playButtonRegistered = host::RegisterComponent<PlayButton>("PlayButton");
 
@@ -58,6 +60,8 @@ void UiController::Start() {
   timeline.InsertCallback(0.05f + FadeSeconds, [this, alive] {
     if (alive.expired() || !mainMenu) return;
     mainMenu->Disable();
+    // The menu comes back as it was first shown.
+    if (credits) credits->Close();
     menuShown = false;
   });
   playButton->OnClick.Subscribe(GetLifetime(), [this] { PlayButtonOnClick(); });
@@ -99,6 +103,10 @@ void UiController::HandleBack() {
   if (!controller || controller->IsLoading()) return;
   if (inLevel) {
     controller->LoadMainMenu();
+    return;
+  }
+  if (credits && credits->IsOpen()) {
+    credits->Close();
     return;
   }
   if (menuShown) host::RenderHostOf(GameObject().GetEngine()).RequestQuit();

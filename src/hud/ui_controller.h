@@ -4,7 +4,7 @@
 // the new scene when the menu or a level has loaded.
 //
 // Window habits: Escape (a phone's back button) in a level goes back to the menu through the same
-// cover and load; in the menu it quits.
+// cover and load; in the menu it closes the credits when they are open, and quits otherwise.
 #pragma once
 
 #include "host/component.h"
@@ -16,6 +16,7 @@ class Button;
 
 namespace crumble {
 
+class CreditsScreen;
 class GameplayController;
 class Screen;
 
@@ -25,6 +26,8 @@ class UiController : public host::Component {
   host::Ref<host::ui::Button> playButton;
   host::Ref<Screen> gameplayScreen;
   host::Ref<Screen> fader;
+  /// Optional: the menu's credits, closed by the back key and whenever the menu is hidden.
+  host::Ref<CreditsScreen> credits;
 
   void Awake() override;
   void Start() override;

@@ -90,7 +90,7 @@ void RemoveDetaching(const SearchState* search) {
   ForgetGoneMeshes();
 }
 
-host::Routine IslandSearchRoutine(host::Routine search, std::shared_ptr<SearchState> state) {
+host::Routine IslandSearchRoutine(host::Routine search, host::Lifetime mesh, std::shared_ptr<SearchState> state) {
   // Runs the mesh's search. It stops without calling back when this helper's object is
   // deactivated (its body died) or destroyed, or when its mesh is destroyed; the mesh must not
   // stay marked as searched for ever then.
@@ -100,6 +100,10 @@ host::Routine IslandSearchRoutine(host::Routine search, std::shared_ptr<SearchSt
       if (!state->calledBack) RemoveDetaching(state.get());
     }
   } guard{std::move(state)};
+  // The search's first step walks every voxel of the mesh: it starts in the frame after the
+  // attack, which has enough to do with the voxels it broke. (The search needs frames anyway.)
+  co_await host::NextFrame{};
+  if (mesh.expired()) co_return;
   co_await std::move(search);
 }
 
@@ -295,7 +299,8 @@ void DestructionHelper::StartIslandSearch(VoxelMesh& mesh, const std::shared_ptr
       body->SetAngularVelocity(axis * spin);
     }
   };
-  host::RoutineHandle handle = StartRoutine(IslandSearchRoutine(mesh.GetVoxelIslands(std::move(onIslands)), search));
+  host::RoutineHandle handle =
+      StartRoutine(IslandSearchRoutine(mesh.GetVoxelIslands(std::move(onIslands)), mesh.GetLifetime(), search));
   // A helper whose object is inactive starts nothing; a search may also end in its first step.
   if (!handle.IsRunning() && !search->calledBack) RemoveDetaching(search.get());
 }

@@ -35,8 +35,9 @@ crumble::VoxelMesh& RequireMesh(const host::Ref<crumble::VoxelMesh>& mesh, const
 }  // namespace
 
 VoxelCollider* VoxelMeshCollider::AttachedColliderOf(Vec3i voxel) const {
-  auto it = allocatedCollidersMapping.find(voxel);
-  return it == allocatedCollidersMapping.end() ? nullptr : it->second;
+  VoxelCollider* box = nullptr;
+  allocatedCollidersMapping.TryGetValue(voxel, box);
+  return box;
 }
 
 void VoxelMeshCollider::Awake() {
@@ -49,6 +50,14 @@ void VoxelMeshCollider::Start() {
   currentGenerationStep = 0;
   // The snapshot is taken once; later steps use it as it was.
   RequireMesh(voxelMesh, GameObject()).GetStaticVoxels(voxelsList);
+  // Boxes only ever go on voxels of the snapshot, so the grid of them never has to grow.
+  Vec3i lo = voxelsList.empty() ? Vec3i::Zero() : voxelsList.front(), hi = lo;
+  for (Vec3i v : voxelsList) {
+    lo = Min(lo, v);
+    hi = Max(hi, v);
+  }
+  allocatedCollidersMapping = SpatialDictionary<VoxelCollider*>(BoxInt{lo, hi - lo});
+  attachedCount = 0;
   if (GenerateStaticColliders) GenerationStep();
 }
 
@@ -71,12 +80,10 @@ void VoxelMeshCollider::CreateAttachedBox(Vec3i voxel) {
   crumble::VoxelMesh& mesh = RequireMesh(voxelMesh, GameObject());
   VoxelColliderMetadata data{voxelMesh, voxel, host::Ref<VoxelMeshCollider>(this)};
   // Pop → AtPosition → WithData → WithSize → WithLayer → AsStatic → AsActive.
-  VoxelCollider& box = AsActive(AsStatic(
-      WithLayer(WithSize(WithData(AtPosition(RequirePool().Pop(), mesh.GetDefaultVoxelWorldPosition(voxel)), data),
-                         mesh.VoxelSize()),
-                AttachedLayerIndex)));
-  allocatedColliders.insert(&box);
-  allocatedCollidersMapping[voxel] = &box;
+  VoxelCollider& box = AsActive(AsStatic(WithLayer(
+      WithSize(WithData(AtPosition(RequirePool().Pop(), mesh.GetDefaultVoxelWorldPosition(voxel)), data), mesh.VoxelSize()),
+      AttachedLayerIndex)));
+  if (allocatedCollidersMapping.TryAdd(voxel, &box)) ++attachedCount;
 }
 
 void VoxelMeshCollider::FinishGeneration() { StartRoutine(FinishRoutine()); }
@@ -91,26 +98,35 @@ host::Routine VoxelMeshCollider::FinishRoutine() {
 
 void VoxelMeshCollider::DetachVoxels(const std::vector<Vec3i>& voxels, std::vector<VoxelCollider*>* result, float scale,
                                      const std::function<bool(Vec3i)>& deleteVoxel) {
+  crumble::VoxelMesh& mesh = RequireMesh(voxelMesh, GameObject());
+  VoxelCollidersPool& pool = RequirePool();
+  std::vector<Vec3i> deleted, falling;
+  for (Vec3i v : voxels) (deleteVoxel && deleteVoxel(v) ? deleted : falling).push_back(v);
+  // One edit of the mesh for the whole list: neighbours that go as well never show a side first.
+  mesh.RemoveVoxels(deleted, falling);
+  // Every attached box of the list leaves before the first falling box enters the physics world:
+  // a falling box made among attached boxes that are about to go would first be paired with each
+  // of them, and every later removal would have to find and drop those pairs again.
+  for (Vec3i v : voxels) {
+    // The attached box leaves every record of it before it goes back to the pool, so that no
+    // later call can release it a second time while someone else uses it.
+    if (VoxelCollider* attached = nullptr; allocatedCollidersMapping.TryGetValue(v, attached)) {
+      allocatedCollidersMapping.Delete(v);
+      --attachedCount;
+      pool.Release(attached);
+    }
+  }
+  MakeFallingBoxes(falling, result, scale);
+  detachedVoxelsCount = initialVoxelsCount - mesh.VoxelsCount();
+  OnUpdated.Raise();
+}
+
+void VoxelMeshCollider::MakeFallingBoxes(const std::vector<Vec3i>& voxels, std::vector<VoxelCollider*>* result,
+                                         float scale) {
   using namespace VoxelColliderExtensions;
   crumble::VoxelMesh& mesh = RequireMesh(voxelMesh, GameObject());
   VoxelCollidersPool& pool = RequirePool();
   for (Vec3i v : voxels) {
-    bool deleted = deleteVoxel && deleteVoxel(v);
-    if (deleted)
-      mesh.DeleteVoxel(v);
-    else
-      mesh.DetachVoxel(v);
-
-    // The attached box leaves every record of it before it goes back to the pool, so that no
-    // later call can release it a second time while someone else uses it.
-    if (auto it = allocatedCollidersMapping.find(v); it != allocatedCollidersMapping.end()) {
-      VoxelCollider* attached = it->second;
-      allocatedCollidersMapping.erase(it);
-      allocatedColliders.unordered_erase(attached);
-      pool.Release(attached);
-    }
-    if (deleted) continue;
-
     VoxelColliderMetadata data{voxelMesh, v, host::Ref<VoxelMeshCollider>(this)};
     // Pop → AtPosition → WithData → WithSize → WithLayer → WithScale → AsDetached → AsActive.
     VoxelCollider& box = AsActive(AsDetached(WithScale(
@@ -121,8 +137,6 @@ void VoxelMeshCollider::DetachVoxels(const std::vector<Vec3i>& voxels, std::vect
     detachedColliders.push_back(&box);
     if (result) result->push_back(&box);
   }
-  detachedVoxelsCount = initialVoxelsCount - mesh.VoxelsCount();
-  OnUpdated.Raise();
 }
 
 void VoxelMeshCollider::ReleaseDetachedCollider(VoxelCollider* box) {
@@ -153,11 +167,12 @@ void VoxelMeshCollider::Update() {
 
 void VoxelMeshCollider::OnDestroy() {
   if (VoxelCollidersPool* pool = SingletonVoxelCollidersPool::Pool()) {
-    for (VoxelCollider* box : allocatedColliders) pool->Release(box);
+    for (const auto& cell : allocatedCollidersMapping.Data())
+      if (cell.IsSet) pool->Release(cell.Value);
     for (VoxelCollider* box : detachedColliders) pool->Release(box);
   }
-  allocatedColliders.clear();
-  allocatedCollidersMapping.clear();
+  allocatedCollidersMapping.Dispose();
+  attachedCount = 0;
   detachedColliders.clear();
 }
 

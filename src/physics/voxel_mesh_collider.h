@@ -15,16 +15,14 @@
 #pragma once
 
 #include <functional>
-#include <unordered_map>
 #include <vector>
-
-#include <tsl/ordered_set.h>
 
 #include "host/component.h"
 #include "host/event.h"
 #include "host/math.h"
 #include "host/ref.h"
 #include "host/routine.h"
+#include "voxels/spatial_dictionary.h"
 
 namespace crumble {
 
@@ -62,9 +60,10 @@ class VoxelMeshCollider : public host::Component {
   void FinishGeneration();
   /// Knocks the listed voxels loose, in list order: a voxel for which `deleteVoxel` answers true
   /// is deleted, every other one detached and given a falling box of edge voxel size × `scale`
-  /// (appended to `result` when given). `deleteVoxel` is called exactly once per voxel, in order.
-  /// The voxels' attached boxes go back to the pool. Then recounts DetachedVoxelsCount and raises
-  /// OnUpdated, also for an empty list.
+  /// (appended to `result` when given, in list order). `deleteVoxel` is called exactly once per
+  /// voxel, in order, before anything changes. The voxels' attached boxes go back to the pool.
+  /// Then recounts DetachedVoxelsCount and raises OnUpdated, also for an empty list. A voxel to
+  /// detach that the mesh does not hold fails the call (std::out_of_range) before any box moves.
   void DetachVoxels(const std::vector<Vec3i>& voxels, std::vector<VoxelCollider*>* result, float scale,
                     const std::function<bool(Vec3i)>& deleteVoxel);
   /// Ends a falling voxel of this builder: deletes its voxel from the mesh and forgets the box
@@ -73,7 +72,7 @@ class VoxelMeshCollider : public host::Component {
   void ReleaseDetachedCollider(VoxelCollider* box);
 
   /// Attached and falling boxes in use (for inspection).
-  int AttachedCount() const { return int(allocatedColliders.size()); }
+  int AttachedCount() const { return attachedCount; }
   const std::vector<VoxelCollider*>& DetachedColliders() const { return detachedColliders; }
   /// The attached box of a voxel, or null.
   VoxelCollider* AttachedColliderOf(Vec3i voxel) const;
@@ -86,16 +85,19 @@ class VoxelMeshCollider : public host::Component {
  private:
   void GenerationStep();
   void CreateAttachedBox(Vec3i voxel);
+  /// Gives each voxel (already detached in the mesh) a falling box, in list order.
+  void MakeFallingBoxes(const std::vector<Vec3i>& voxels, std::vector<VoxelCollider*>* result, float scale);
   host::Routine FinishRoutine();
 
   int currentGenerationStep = 0;
   int initialVoxelsCount = 0;
   int detachedVoxelsCount = 0;
   std::vector<Vec3i> voxelsList;
-  // Insertion-ordered, so that boxes go back to the pool in a reproducible order.
-  tsl::ordered_set<VoxelCollider*> allocatedColliders;
+  // The attached box of each voxel that has one, over the box of the snapshot: an attack looks up
+  // and drops thousands of them in one frame. Destruction releases them in grid order.
+  SpatialDictionary<VoxelCollider*> allocatedCollidersMapping;
+  int attachedCount = 0;
   std::vector<VoxelCollider*> detachedColliders;
-  std::unordered_map<Vec3i, VoxelCollider*> allocatedCollidersMapping;
 };
 
 /// On an object with a trigger volume: a collider entering it makes the VoxelMeshCollider on the

@@ -148,6 +148,13 @@ class SpatialDictionary {
     CellAt(key) = Node(true, value);
   }
 
+  /// Position of a key's cell in Data(), for writing many cells through SetAt without working out
+  /// each index twice. [Limit: key inside the current bounds of a created dictionary]
+  int64_t CellIndexOf(Vec3i key) const { return GetLinearIndex(key - min, size); }
+  /// Writes the value as present into the cell at `cellIndex` (from CellIndexOf), without reading
+  /// the cell first. [Limit: 0 <= cellIndex < Length()]
+  void SetAt(int64_t cellIndex, const T& value) { data_[cellIndex] = Node(true, value); }
+
   /// Stores the value, growing the box when the key is outside; returns whether the key was new.
   bool TryAdd(Vec3i key, const T& value) {
     if (!data_)

@@ -16,6 +16,7 @@
 
 #include "host/asset_store.h"
 #include "host/engine.h"
+#include "voxels/exposed_faces.h"
 
 namespace crumble {
 
@@ -347,15 +348,7 @@ std::shared_ptr<VoxelMeshAsset> ReadVoxelMeshAsset(
 
 // --- What an asset costs -----------------------------------------------------------------------
 
-int64_t CountExposedFaces(const VoxelDataMap& voxels) {
-  static const Vec3i Sides[6] = {Vec3i(1, 0, 0),  Vec3i(-1, 0, 0), Vec3i(0, 1, 0),
-                                 Vec3i(0, -1, 0), Vec3i(0, 0, 1),  Vec3i(0, 0, -1)};
-  int64_t faces = 0;
-  for (const auto& [v, data] : voxels)
-    for (const Vec3i& side : Sides)
-      if (!voxels.count(Vec3i(v.x + side.x, v.y + side.y, v.z + side.z))) ++faces;
-  return faces;
-}
+int64_t CountExposedFaces(const VoxelDataMap& voxels) { return ExposedFaces(voxels).Count(); }
 
 void CheckAssetCost(const VoxelDataMap& voxels, const std::string& file) {
   int64_t faces = CountExposedFaces(voxels);

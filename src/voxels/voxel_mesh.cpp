@@ -22,10 +22,15 @@
 #include <stdexcept>
 #include <string>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "host/component_registry.h"
 #include "host/scene_object.h"
 #include "host/startup.h"
 #include "host/transform.h"
+#include "voxels/exposed_faces.h"
 
 namespace crumble {
 
@@ -149,17 +154,6 @@ struct ColorUpdateJob {
     }
   }
 };
-
-/// The box covering the asset's voxels and the origin: the box a grid filled after Clear() would
-/// grow to, so sizing the grids to it up front gives the same grid without the regrowths.
-BoxInt GridBoxFor(const VoxelDataMap& voxels) {
-  Vec3i lo = Vec3i::Zero(), hi = Vec3i::Zero();
-  for (const auto& [v, data] : voxels) {
-    lo = Min(lo, v);
-    hi = Max(hi, v);
-  }
-  return BoxInt{lo, hi - lo};
-}
 
 }  // namespace
 
@@ -487,6 +481,12 @@ void VoxelMesh::DeleteVoxel(Vec3i voxelPosition) {
   CreateVoxelOuterShell(voxelPosition);
   VoxelInfo info;
   if (!voxelInfos.TryGetValue(voxelPosition, info)) return;
+  if (FreeQuadsOf(info)) geometryIsDirty = true;
+  if (voxelInfos.Delete(voxelPosition)) --voxelInfoCount;
+  ++geometryVersion;
+}
+
+bool VoxelMesh::FreeQuadsOf(const VoxelInfo& info) {
   bool freed = false;
   for (int side = 0; side < 6; ++side) {
     int32_t slot = info[side];
@@ -496,9 +496,54 @@ void VoxelMesh::DeleteVoxel(Vec3i voxelPosition) {
     deletedIndecies.push_back(uint32_t(slot));
     freed = true;
   }
-  if (voxelInfos.Delete(voxelPosition)) --voxelInfoCount;
-  if (freed) geometryIsDirty = true;
-  ++geometryVersion;
+  return freed;
+}
+
+void VoxelMesh::RemoveVoxels(std::span<const Vec3i> deleted, std::span<const Vec3i> detached) {
+  RequireInitialized("RemoveVoxels");
+  CompleteJobs();
+  // Checked before anything is marked, so a failed call leaves the mesh as it was.
+  for (Vec3i v : detached)
+    if (!InAsset(v) && !deletedVoxels.ContainsKey(v))
+      throw std::out_of_range("Voxel " + Describe(v) + " is not in the mesh's asset");
+  // Every mark first, then the voxels' own quads, then the sides of the neighbours that stay: a
+  // neighbour going in the same call never shows a side only to lose it again.
+  std::vector<Vec3i> changed;
+  changed.reserve(deleted.size() + detached.size());
+  for (Vec3i v : deleted) {
+    positionUpdateCommands.Remove(v);
+    if (deletedVoxels.TryAdd(v, true)) changed.push_back(v);
+  }
+  size_t firstDetached = changed.size();
+  for (Vec3i v : detached)
+    if (detachedVoxels.TryAdd(v, true) && !deletedVoxels.ContainsKey(v)) changed.push_back(v);
+
+  for (size_t i = 0; i < firstDetached; ++i) {
+    VoxelInfo info;
+    if (!voxelInfos.TryGetValue(changed[i], info)) continue;
+    if (FreeQuadsOf(info)) geometryIsDirty = true;
+    if (voxelInfos.Delete(changed[i])) --voxelInfoCount;
+    ++geometryVersion;
+  }
+  for (size_t i = firstDetached; i < changed.size(); ++i) {
+    Rgba color = AssetColor(changed[i]);
+    for (int side = 0; side < 6; ++side) AddVoxelSide(changed[i], color, side);
+    ++geometryVersion;
+  }
+  for (Vec3i v : changed) ExposeNeighboursOf(v);
+}
+
+void VoxelMesh::ExposeNeighboursOf(Vec3i voxel) {
+  for (int i = 0; i < 6; ++i) {
+    Vec3i n = voxel + sides[size_t(i)].Normal;
+    int facing = sides[size_t(i)].OpositeIndex;
+    // Only a voxel with a record can be present; the asset is asked only when a side is missing.
+    VoxelInfo info;
+    if (!voxelInfos.TryGetValue(n, info) || info[facing] >= 0 || deletedVoxels.ContainsKey(n)) continue;
+    const auto& asset = GetVoxelMeshAsset();
+    if (!asset) return;
+    if (auto it = asset->GetVoxelData().find(n); it != asset->GetVoxelData().end()) AddVoxelSide(n, it->second.Color, facing);
+  }
 }
 
 void VoxelMesh::DetachVoxel(Vec3i voxel) {
@@ -576,8 +621,11 @@ void VoxelMesh::InitializeWithVoxelData(MeshDisplayType type) {
   positionUpdateCommands = host::NativeHashMap<Vec3i, PositionUpdateCommand>(CommandMapCapacity);
   colorUpdateCommands = host::NativeHashMap<Vec3i, ColorUpdateCommand>(CommandMapCapacity);
   const std::shared_ptr<VoxelMeshAsset>& asset = GetVoxelMeshAsset();
-  // The grids start out over the box that filling them from a cleared state reaches.
-  BoxInt grid = asset ? GridBoxFor(asset->GetVoxelData()) : BoxInt{Vec3i::Zero(), Vec3i::Zero()};
+  // The grids start out over the box that filling them from a cleared state reaches: the voxels'
+  // box grown to take in the origin.
+  BoxInt voxelBox = asset ? ExposedFaces::BoxOf(asset->GetVoxelData()) : BoxInt{Vec3i::Zero(), Vec3i::Zero()};
+  Vec3i gridMin = Min(voxelBox.min, Vec3i::Zero()), gridMax = Max(voxelBox.Max(), Vec3i::Zero());
+  BoxInt grid{gridMin, gridMax - gridMin};
   voxelInfos = SpatialDictionary<VoxelInfo>(grid);
   deletedVoxels = SpatialDictionary<bool>(grid);
   detachedVoxels = SpatialDictionary<bool>(grid);
@@ -589,72 +637,47 @@ void VoxelMesh::InitializeWithVoxelData(MeshDisplayType type) {
   hasDrawBounds = false;
   if (!asset) return;
 
-  BuildQuads(asset->GetVoxelData(), type);
+  BuildQuads(asset->GetVoxelData(), voxelBox, type);
   UpdateBounds();
 }
 
 namespace {
 
-/// One bit per cell over a box of coordinates with an empty border of one cell all round, so that
-/// the six neighbours of any voxel inside can be read without a bounds test.
-class OccupancyBits {
- public:
-  OccupancyBits(Vec3i lowest, Vec3i highest) : origin_(lowest - Vec3i(1, 1, 1)) {
-    Vec3i size = highest - lowest + Vec3i(3, 3, 3);
-    strideY_ = int64_t(size.x);
-    strideZ_ = strideY_ * size.y;
-    bits_.assign(size_t((strideZ_ * size.z + 63) / 64), 0);
-    // The offset of each side's neighbour, in bits.
-    for (int i = 0; i < 6; ++i) {
-      Vec3i n = VoxelMesh::sides[size_t(i)].Normal;
-      neighbour_[i] = n.x + n.y * strideY_ + n.z * strideZ_;
-    }
+// A full build writes tens of megabytes of quads that nothing reads before the upload: written
+// past the caches, they cost half the memory traffic (no line is fetched only to be overwritten).
+#if defined(__SSE2__)
+static_assert(sizeof(SideData) % 16 == 0, "quads stay 16-byte aligned in a 16-byte aligned list");
+void StreamQuad(SideData* to, const SideData& quad) {
+  if (reinterpret_cast<uintptr_t>(to) % 16 != 0) {
+    *to = quad;
+    return;
   }
-  int64_t Index(Vec3i v) const {
-    Vec3i c = v - origin_;
-    return c.x + c.y * strideY_ + c.z * strideZ_;
-  }
-  void Set(int64_t index) { bits_[size_t(index >> 6)] |= uint64_t(1) << (index & 63); }
-  bool Test(int64_t index) const { return (bits_[size_t(index >> 6)] >> (index & 63)) & 1u; }
-  /// Bit i set when the neighbour across side i is empty.
-  uint8_t ExposedSides(int64_t index) const {
-    uint8_t mask = 0;
-    for (int i = 0; i < 6; ++i) mask |= uint8_t(!Test(index + neighbour_[i])) << i;
-    return mask;
-  }
-
- private:
-  Vec3i origin_;
-  int64_t strideY_ = 0, strideZ_ = 0;
-  int64_t neighbour_[6] = {};
-  std::vector<uint64_t> bits_;
-};
+  const auto* from = reinterpret_cast<const float*>(&quad);
+  auto* out = reinterpret_cast<float*>(to);
+  for (size_t i = 0; i < sizeof(SideData) / sizeof(float); i += 4) _mm_stream_ps(out + i, _mm_loadu_ps(from + i));
+}
+/// Makes the streamed quads visible to every later read.
+void FinishStreaming() { _mm_sfence(); }
+#else
+void StreamQuad(SideData* to, const SideData& quad) { *to = quad; }
+void FinishStreaming() {}
+#endif
 
 }  // namespace
 
-void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, MeshDisplayType type) {
+void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisplayType type) {
   if (voxels.empty()) return;
   // Every voxel of the asset is present now and the slot queue is empty, so this gives exactly
-  // the quads, slots and indices that adding each exposed side in asset order would. The
-  // neighbour tests read a bit grid of the voxels, and every quad and index is written once,
+  // the quads, slots and indices that adding each exposed side in asset order would. The exposed
+  // sides of all voxels are found at once, and every record, quad and index is written once,
   // straight into its place in lists sized up front.
-  Vec3i lowest = voxels.begin()->first, highest = lowest;
-  for (const auto& [v, data] : voxels) {
-    lowest = Min(lowest, v);
-    highest = Max(highest, v);
-  }
-  OccupancyBits occupied(lowest, highest);
-  for (const auto& [v, data] : voxels) occupied.Set(occupied.Index(v));
-  std::vector<uint8_t> exposed(voxels.size());
-  int faces = 0;
-  size_t n = 0;
-  for (const auto& [v, data] : voxels) {
-    uint8_t mask = occupied.ExposedSides(occupied.Index(v));
-    exposed[n++] = mask;
-    faces += std::popcount(mask);
-  }
+  ExposedFaces exposed(voxels, voxelBox);
+  int64_t faceCount = exposed.Count();
+  if (faceCount >= std::numeric_limits<int32_t>::max() / 6)
+    throw std::length_error("VoxelMesh: no more quad slots can be addressed");
+  int faces = int(faceCount);
   // Room for the quads that the first edits expose, so that they do not copy the whole list.
-  int capacity = faces + faces / 4 + 64;
+  int capacity = faces + std::min(faces / 4 + 64, std::numeric_limits<int32_t>::max() / 6 - faces);
   vertexData.Reserve(capacity);
   if (faces > MaxSlotsWithShortIndices) SwitchToWideIndices();
   if (wideIndecies.IsCreated())
@@ -663,36 +686,46 @@ void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, MeshDisplayType type) {
     indecies.Reserve(6 * capacity);
 
   vertexData.ResizeUninitialized(faces);
-  SideData* quads = vertexData.Data();
-  int slot = 0;
-  n = 0;
+  SideData* quad = vertexData.Data();
+  const SideData* templates = prototype.Data();
+  const bool durability = type == MeshDisplayType::Durability;
+  int32_t slot = 0;
   for (const auto& [v, data] : voxels) {
-    uint8_t mask = exposed[n++];
-    VoxelInfo info(v);
+    uint8_t mask = exposed.SidesOf(v);
+    int32_t slots[6] = {-1, -1, -1, -1, -1, -1};
     if (mask) {
-      Rgba color = type == MeshDisplayType::Durability ? Rgba(data.SideDurability, 0.0f, 0.0f, 1.0f) : data.Color;
+      Rgba color = durability ? Rgba(data.SideDurability, 0.0f, 0.0f, 1.0f) : data.Color;
       Vec4 offset(LocalCentre(v), 0.0f);
-      for (int i = 0; i < 6; ++i) {
-        if (!(mask & (1 << i))) continue;
-        const SideData& from = prototype[i];
-        SideData& quad = quads[slot];
+      for (unsigned rest = mask; rest; rest &= rest - 1) {
+        int side = std::countr_zero(rest);
+        SideData placed = templates[side];
         for (int corner = 0; corner < 4; ++corner) {
-          const crumble::VertexData& a = from.Corner(corner);
-          quad.Corner(corner) = crumble::VertexData(a.Position + offset, color, a.Normal, a.UV);
+          crumble::VertexData& vertex = placed.Corner(corner);
+          vertex.Position += offset;
+          vertex.Color = color;
         }
-        info[i] = int32_t(slot++);
+        StreamQuad(quad++, placed);
+        slots[side] = slot++;
       }
     }
-    if (voxelInfos.TryAdd(v, info)) ++voxelInfoCount;
+    VoxelInfo info(v);
+    info.first = slots[0];
+    info.second = slots[1];
+    info.third = slots[2];
+    info.fourth = slots[3];
+    info.fifth = slots[4];
+    info.sixth = slots[5];
+    voxelInfos.SetAt(voxelInfos.CellIndexOf(v), info);
   }
-  if (wideIndecies.IsCreated())
-    AppendSlotIndices(wideIndecies, faces);
-  else
-    AppendSlotIndices(indecies, faces);
+  // The grid was empty and the map holds each coordinate once.
+  voxelInfoCount = int(voxels.size());
+  FinishStreaming();
+  if (wideIndecies.IsCreated()) AppendSlotIndices(wideIndecies, faces);
+  else AppendSlotIndices(indecies, faces);
   if (faces > 0) {
     geometryIsDirty = true;
     Vec3 half(voxelSize / 2.0f);
-    GrowDrawBounds(LocalCentre(lowest) - half, LocalCentre(highest) + half);
+    GrowDrawBounds(LocalCentre(voxelBox.min) - half, LocalCentre(voxelBox.Max()) + half);
   }
 }
 

@@ -156,6 +156,12 @@ class VoxelMesh : public host::Component {
   void DetachVoxel(Vec3i voxel);
   /// Turns a detached voxel back into a static one; nothing for one that is not detached.
   void AttachVoxel(Vec3i voxel);
+  /// Deletes the voxels of `deleted` and detaches those of `detached` in one go: the voxels, marks
+  /// and drawn quads that DeleteVoxel of each of `deleted` and then DetachVoxel of each of
+  /// `detached` give (freed slots may be reused in another order), without first showing sides
+  /// of neighbours that go in the same call. Fails with std::out_of_range, changing nothing, for a
+  /// voxel of `detached` that is neither in the current asset nor deleted.
+  void RemoveVoxels(std::span<const Vec3i> deleted, std::span<const Vec3i> detached);
   void AddVoxelSide(Vec3i voxelPosition, Rgba voxelColor, int sideIndex);
   void DeleteVoxelSide(Vec3i voxelPosition, int sideIndex);
   /// Exposes the sides of the neighbours that face a voxel which is going away.
@@ -239,13 +245,18 @@ class VoxelMesh : public host::Component {
   /// Colour of a voxel in the current asset; the voxel must be in it.
   Rgba AssetColor(Vec3i voxel) const;
   bool InAsset(Vec3i voxel) const;
+  /// Overwrites each quad of the record with DeletedSide and queues its slot; true when any.
+  bool FreeQuadsOf(const VoxelInfo& info);
+  /// Shows the sides of the present neighbours of `voxel` that face it (it went or came loose).
+  void ExposeNeighboursOf(Vec3i voxel);
   /// Takes a free slot (oldest first) or appends one; writes the quad and, for a new slot, its
   /// six indices.
   uint32_t PlaceQuad(const SideData& quad);
   void AppendIndices(uint32_t slot);
   void SwitchToWideIndices();
-  /// The quads of a freshly initialised mesh.
-  void BuildQuads(const VoxelDataMap& voxels, MeshDisplayType type);
+  /// The quads and side records of a freshly initialised mesh; `voxelBox` is the box of `voxels`
+  /// (as ExposedFaces::BoxOf gives it).
+  void BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisplayType type);
   /// Appends the six indices of each of `slots` slots after those already listed.
   template <class IndexType>
   static void AppendSlotIndices(host::NativeList<IndexType>& list, int slots);

@@ -64,6 +64,20 @@ TEST_F(PointersTest, AnOnScreenBodyHasItsPointerAboveItAndAnOffScreenOneAtTheBor
   EXPECT_NEAR(ScreenPointOf(far).x, 270.0f + 256.5f, 0.5f) << "on the right border";
   EXPECT_GT(far.Rect->Rotation, 45.0f) << "turned to point right, outwards";
   EXPECT_LT(far.Rect->Rotation, 135.0f);
+  // The name beside the arrow is whole on the screen, at its right border.
+  auto nameCorners = [](const EnemyPointer& p, Vec2& lo, Vec2& hi) {
+    Vec2 c[4];
+    p.Label->GetComponent<host::ui::RectTransform>()->GetScreenCorners(c);
+    lo = glm::min(c[0], c[2]);
+    hi = glm::max(c[0], c[2]);
+  };
+  Vec2 lo, hi;
+  nameCorners(far, lo, hi);
+  EXPECT_NEAR(hi.x, 540.0f, 0.5f) << "pushed in just enough";
+  EXPECT_GT(lo.x, 0.0f);
+  // A name in the middle of the screen stays at its authored place over the body.
+  nameCorners(near, lo, hi);
+  EXPECT_NEAR((lo.x + hi.x) * 0.5f, above.x, 0.5f);
 
   opponentFar.controller->Kill(0.1f);
   Frames(1);

@@ -29,6 +29,12 @@ TEST(SafeAreaSetter, AnchorsFollowTheSafeAreaFromTheFirstFrameAndAfterEachChange
   engine.RunFrame();
   EXPECT_EQ(rect->AnchorMin, Vec2(0.05f, 0.0f));
   EXPECT_EQ(rect->AnchorMax, Vec2(0.95f, 1.0f));
+
+  // The window grows while the emulated area stays: the same pixels are smaller fractions now.
+  engine.SetScreenSize(1920, 1080);
+  engine.RunFrame();
+  EXPECT_EQ(rect->AnchorMin, Vec2(0.025f, 0.0f));
+  EXPECT_EQ(rect->AnchorMax, Vec2(0.475f, 0.5f));
 }
 
 }  // namespace

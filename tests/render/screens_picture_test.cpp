@@ -12,6 +12,10 @@
 #include "host/clock.h"
 #include "host/render/render_host.h"
 #include "host/scene_manager.h"
+#include "host/input.h"
+#include "host/ui/button.h"
+#include "host/ui/rect_transform.h"
+#include "hud/credits_screen.h"
 #include "hud/game_level_results_screen.h"
 #include "hud/leaderboard.h"
 #include "hud/leaderboard_label.h"
@@ -63,6 +67,34 @@ TEST_F(ScreensPicture, TheMenuShowsItsTitleAndThePlayButtonsWord) {
   double word = Share(menu, 100, 335, 170, 358, White);
   EXPECT_GT(word, 0.1);
   EXPECT_LT(word, 0.8);
+}
+
+TEST_F(ScreensPicture, TheCreditsOpenFromTheMenuWithTheirHeadingAndBack) {
+  game.RunFrames(100);
+  auto* credits = game.engine.FindObjectOfType<CreditsScreen>();
+  ASSERT_NE(credits, nullptr);
+  // A tap on the menu's CREDITS button, through the pointer.
+  Vec2 corners[4];
+  credits->OpenButton->GetComponent<host::ui::RectTransform>()->GetScreenCorners(corners);
+  Vec2 at = (corners[0] + corners[2]) * 0.5f;
+  host::Input& input = game.engine.GetInput();
+  input.PressPointer(at);
+  game.RunFrames(1);
+  input.ReleasePointer(at);
+  game.RunFrames(2);
+  ASSERT_TRUE(credits->IsOpen());
+  host::Image picture = Picture("screens_credits");
+  // "CREDITS" in white at the top (110 units below the top: 27 pixels, 35 high).
+  double heading = Share(picture, 60, 14, 210, 42, White);
+  EXPECT_GT(heading, 0.12);
+  EXPECT_LT(heading, 0.7);
+  // Lines of text below it, where the menu's title was.
+  EXPECT_GT(Share(picture, 10, 60, 260, 200, [](host::Rgba8 p) { return host::render_test::Brightness(p) > 0.6f; }),
+            0.02);
+  // The orange BACK button at the bottom; the PLAY button is covered.
+  auto orange = [](host::Rgba8 p) { return host::render_test::Near(p, Rgba(1.0f, 0.54f, 0.12f, 1.0f), 30); };
+  EXPECT_GT(Share(picture, 110, 462, 160, 464, orange), 0.9);
+  EXPECT_LT(Share(picture, 75, 322, 195, 327, orange), 0.05);
 }
 
 TEST_F(ScreensPicture, ALevelShowsTheLeaderboardOverTheWorld) {

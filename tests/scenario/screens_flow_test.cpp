@@ -12,7 +12,7 @@
 #include "flow/game_level_data.h"
 #include "game_run.h"
 #include "host/analytics.h"
-#include "host/clock.h"
+#include "host/audio/audio.h"
 #include "host/input.h"
 #include "host/render/render_host.h"
 #include "host/scene_manager.h"
@@ -20,6 +20,7 @@
 #include "host/ui/rect_transform.h"
 #include "host/ui/text_label.h"
 #include "host/ui/ui_group.h"
+#include "hud/credits_screen.h"
 #include "hud/game_level_results_screen.h"
 #include "hud/screen.h"
 #include "hud/ui_controller.h"
@@ -33,10 +34,18 @@ class ScreensFlow : public ::testing::Test {
   UiController& Ui() { return *game.engine.FindObjectOfType<UiController>(true); }
   float FaderAlpha() { return Ui().fader->Group()->Alpha; }
   bool Loaded(const std::string& scene) { return game.engine.Scenes().GetSceneByName(scene) != nullptr; }
-  Vec2 PlayCentre() {
+  static Vec2 CentreOf(const host::Component& c) {
     Vec2 corners[4];
-    Ui().playButton->GameObject().GetComponent<host::ui::RectTransform>()->GetScreenCorners(corners);
+    c.GameObject().GetComponent<host::ui::RectTransform>()->GetScreenCorners(corners);
     return (corners[0] + corners[2]) * 0.5f;
+  }
+  Vec2 PlayCentre() { return CentreOf(*Ui().playButton); }
+  int ClickSounds() { return host::AudioOf(game.engine).SoundsRequested(); }
+  void PressEscape() {
+    game.engine.GetInput().PressKey("escape");
+    game.RunFrames(1);
+    game.engine.GetInput().ReleaseKey("escape");
+    game.RunFrames(1);
   }
   void Tap(Vec2 at) {
     game.engine.GetInput().PressPointer(at);
@@ -113,6 +122,7 @@ TEST_F(ScreensFlow, PlayStartsOneLevelAndItsPressNeverReachesTheGame) {
   EXPECT_TRUE(input.PointerCapturedByUi()) << "the press belongs to the button";
   input.ReleasePointer(PlayCentre());
   game.RunFrames(1);
+  EXPECT_EQ(ClickSounds(), 1) << "the click is heard (and silent in a run without audio)";
   EXPECT_FALSE(Ui().playButton->Interactable());
   EXPECT_EQ(game.Controller().CurrentLevelIndex(), 1);
   Tap(PlayCentre());  // during the load
@@ -138,6 +148,30 @@ TEST_F(ScreensFlow, EscapeLeavesALevelForTheMenuAndQuitsFromTheMenu) {
   game.engine.GetInput().PressKey("escape");
   game.RunFrames(1);
   EXPECT_TRUE(host::RenderHostOf(game.engine).QuitRequested());
+}
+
+TEST_F(ScreensFlow, TheMenusCreditsOpenAndTheBackKeyClosesThemBeforeItQuits) {
+  ASSERT_TRUE(RunUntil([&] { return Ui().mainMenu->Group()->Alpha == 1.0f; }, 200));
+  CreditsScreen& credits = *Ui().credits;
+  host::RenderHost& window = host::RenderHostOf(game.engine);
+  Tap(CentreOf(*credits.OpenButton));
+  ASSERT_TRUE(credits.IsOpen());
+  EXPECT_EQ(ClickSounds(), 1);
+  EXPECT_NE(credits.Body->Text().find("Mike Judge"), std::string::npos) << credits.Body->Text();
+  Tap(PlayCentre());
+  EXPECT_EQ(game.Controller().CurrentLevelIndex(), 0) << "PLAY is under the credits";
+
+  PressEscape();
+  EXPECT_FALSE(credits.IsOpen());
+  EXPECT_FALSE(window.QuitRequested()) << "the back key closes the credits first";
+  Tap(CentreOf(*credits.OpenButton));
+  ASSERT_TRUE(credits.IsOpen());
+  Tap(CentreOf(*credits.BackButton));
+  EXPECT_FALSE(credits.IsOpen());
+  EXPECT_EQ(ClickSounds(), 3);
+  EXPECT_FALSE(window.QuitRequested());
+  PressEscape();
+  EXPECT_TRUE(window.QuitRequested()) << "in the menu itself it quits";
 }
 
 // A small level where the two bodies meet at once: the match ends within seconds.

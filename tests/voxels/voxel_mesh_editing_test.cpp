@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
+#include <stdexcept>
+#include <string>
 
 #include "voxels/voxel_mesh.h"
 #include "voxels/voxel_test_support.h"
@@ -312,6 +315,138 @@ TEST(VoxelEditingTest, MeshesPastSixteenThousandQuadsSwitchToWideIndicesIntact) 
   VoxelInfo last;
   ASSERT_TRUE(m.TryGetVoxelInfo({2 * (799 % 30), 2 * ((799 / 30) % 30), 6}, last));
   EXPECT_GT(last.sixth, 20000);
+  ExpectConsistent(m);
+}
+
+// What a full build must give: for each voxel in asset order, each side in index order whose
+// neighbour is not in the asset gets the next slot, a template quad moved to the voxel and coloured.
+void ExpectBuiltAsAddingEachExposedSide(VoxelMesh& m, MeshDisplayType type) {
+  const VoxelDataMap& voxels = m.GetVoxelMeshAsset()->GetVoxelData();
+  std::span<const SideData> quads = m.Quads();
+  int slot = 0;
+  for (const auto& [v, data] : voxels) {
+    VoxelInfo info;
+    ASSERT_TRUE(m.TryGetVoxelInfo(v, info));
+    ASSERT_EQ(info.Voxel, v);
+    Rgba color = type == MeshDisplayType::Durability ? Rgba(data.SideDurability, 0, 0, 1) : data.Color;
+    for (int i = 0; i < 6; ++i) {
+      if (voxels.contains(v + VoxelMesh::sides[size_t(i)].Normal)) {
+        ASSERT_EQ(info[i], -1) << "covered side " << i << " of (" << v.x << ", " << v.y << ", " << v.z << ")";
+        continue;
+      }
+      ASSERT_EQ(info[i], slot) << "side " << i << " of (" << v.x << ", " << v.y << ", " << v.z << ")";
+      SideData expected = m.Prototype()[size_t(i)];
+      for (int c = 0; c < 4; ++c) {
+        expected.Corner(c).Position += Vec4(m.GetDefaultVoxelLocalPosition(v), 0.0f);
+        expected.Corner(c).Color = color;
+      }
+      ASSERT_LT(size_t(slot), quads.size());
+      ASSERT_EQ(std::memcmp(&quads[size_t(slot)], &expected, sizeof(SideData)), 0) << "quad of slot " << slot;
+      ++slot;
+    }
+  }
+  EXPECT_EQ(m.QuadSlotCount(), slot);
+  EXPECT_EQ(m.VoxelsCount(), int(voxels.size()));
+  EXPECT_TRUE(m.DeletedIndecies().empty());
+  EXPECT_EQ(m.UsesWideIndices(), slot > VoxelMesh::MaxSlotsWithShortIndices);
+  ExpectConsistent(m);
+}
+
+// Random fills with holes, in shuffled order and colours, in boxes that end on either side of the
+// 64-voxel words, away from the origin (the record grid then reaches out to it).
+TEST(VoxelEditingTest, FullBuildGivesTheQuadsAndSlotsOfAddingEachExposedSideInAssetOrder) {
+  struct Case {
+    Vec3i origin, size;
+    int fill;
+  } cases[] = {{{0, 0, 0}, {1, 1, 1}, 100}, {{-3, 2, -1}, {63, 4, 3}, 60}, {{5, -7, 2}, {64, 3, 5}, 85},
+               {{-65, 0, 0}, {65, 5, 4}, 50}, {{100, 3, -9}, {130, 4, 3}, 90}, {{-2, -2, -2}, {30, 30, 30}, 70}};
+  std::mt19937 rng(9);
+  for (const Case& c : cases) {
+    std::vector<Vec3i> cells = Block(c.origin, c.size);
+    std::shuffle(cells.begin(), cells.end(), rng);
+    auto asset = std::make_shared<VoxelMeshAsset>();
+    for (Vec3i v : cells)
+      if (int(rng() % 100) < c.fill)
+        asset->GetVoxelData()[v] = VoxelData(Rgba(float(rng() % 256) / 255.0f, 0.5f, 0.25f, 1), float(1 + rng() % 4) / 4);
+    MeshRig rig(asset);
+    SCOPED_TRACE("box at (" + std::to_string(c.origin.x) + ", " + std::to_string(c.origin.y) + ", " +
+                 std::to_string(c.origin.z) + ") of " + std::to_string(c.size.x) + "x" + std::to_string(c.size.y) + "x" +
+                 std::to_string(c.size.z));
+    ExpectBuiltAsAddingEachExposedSide(*rig.mesh, MeshDisplayType::Default);
+    rig.mesh->GenerateDurabilityMesh();
+    ExpectBuiltAsAddingEachExposedSide(*rig.mesh, MeshDisplayType::Durability);
+    // Cells of the grid without a voxel have no record.
+    VoxelInfo none;
+    for (Vec3i v : cells) {
+      if (!asset->GetVoxelData().contains(v)) {
+        EXPECT_FALSE(rig.mesh->TryGetVoxelInfo(v, none));
+      }
+    }
+    if (HasFatalFailure()) return;
+  }
+}
+
+// The quad drawn for each side of each voxel of the asset (empty where none), whatever its slot.
+std::vector<std::vector<uint8_t>> DrawnSides(VoxelMesh& m) {
+  std::vector<std::vector<uint8_t>> drawn;
+  std::span<const SideData> quads = m.Quads();
+  for (const auto& [v, data] : m.GetVoxelMeshAsset()->GetVoxelData())
+    for (int side = 0; side < 6; ++side) {
+      int slot = SlotOf(m, v, side);
+      const auto* bytes = slot < 0 ? nullptr : reinterpret_cast<const uint8_t*>(&quads[size_t(slot)]);
+      drawn.push_back(bytes ? std::vector<uint8_t>(bytes, bytes + sizeof(SideData)) : std::vector<uint8_t>{});
+    }
+  return drawn;
+}
+
+// An attack's worth of deletions and detachments at once, against the same edits one by one:
+// the same marks, records and drawn sides (only the slots may differ).
+TEST(VoxelEditingTest, RemovingVoxelsAtOnceDrawsWhatRemovingThemOneByOneDraws) {
+  std::mt19937 rng(21);
+  for (int round = 0; round < 12; ++round) {
+    auto asset = MakeAsset(Block({-2, 0, -2}, {7, 5, 6}));
+    asset->GetVoxelData()[Vec3i(9, 9, 9)] = VoxelData(Blue, 1);
+    MeshRig one(asset), batch(asset);
+    std::vector<Vec3i> deleted, detached;
+    for (int i = 0; i < 60; ++i) {
+      Vec3i v(int(rng() % 9) - 3, int(rng() % 7) - 1, int(rng() % 8) - 3);
+      bool inAsset = asset->GetVoxelData().contains(v);
+      if (rng() % 3 == 0 && inAsset) detached.push_back(v);
+      else deleted.push_back(v);  // also absent coordinates and repeats
+    }
+    // Some voxels were loose or gone before.
+    for (MeshRig* rig : {&one, &batch}) {
+      rig->mesh->DetachVoxel({0, 4, 0});
+      rig->mesh->DeleteVoxel({1, 4, 0});
+    }
+    int versionBefore = one.mesh->GeometryVersion();
+    for (Vec3i v : deleted) one.mesh->DeleteVoxel(v);
+    for (Vec3i v : detached) one.mesh->DetachVoxel(v);
+    batch.mesh->RemoveVoxels(deleted, detached);
+    for (const auto& [v, data] : asset->GetVoxelData()) {
+      ASSERT_EQ(batch.mesh->IsDeleted(v), one.mesh->IsDeleted(v));
+      ASSERT_EQ(batch.mesh->IsDetached(v), one.mesh->IsDetached(v));
+    }
+    EXPECT_EQ(batch.mesh->VoxelsCount(), one.mesh->VoxelsCount());
+    EXPECT_EQ(batch.mesh->LiveQuadCount(), one.mesh->LiveQuadCount());
+    EXPECT_EQ(batch.mesh->GeometryVersion() - versionBefore, one.mesh->GeometryVersion() - versionBefore);
+    EXPECT_TRUE(DrawnSides(*batch.mesh) == DrawnSides(*one.mesh)) << "round " << round;
+    ExpectConsistent(*batch.mesh);
+    if (HasFailure()) return;
+  }
+}
+
+TEST(VoxelEditingTest, RemovingVoxelsFailsBeforeChangingAnythingForAVoxelNotInTheAsset) {
+  MeshRig rig(MakeAsset(Block({0, 0, 0}, {3, 1, 1})));
+  VoxelMesh& m = *rig.mesh;
+  int quads = m.LiveQuadCount(), version = m.GeometryVersion();
+  const Vec3i deleted[] = {{0, 0, 0}};
+  const Vec3i detached[] = {{1, 0, 0}, {7, 0, 0}};
+  EXPECT_THROW(m.RemoveVoxels(deleted, detached), std::out_of_range);
+  EXPECT_FALSE(m.IsDeleted({0, 0, 0}));
+  EXPECT_FALSE(m.IsDetached({1, 0, 0}));
+  EXPECT_EQ(m.LiveQuadCount(), quads);
+  EXPECT_EQ(m.GeometryVersion(), version);
   ExpectConsistent(m);
 }
 

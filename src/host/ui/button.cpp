@@ -55,6 +55,8 @@ void Button::SetState(SelectionState next, bool instant) {
 
 void Button::Press() {
   if (!interactable || !IsActiveAndEnabled()) return;
+  // Heard first: a click handler may load a scene or destroy the button.
+  if (UiSystem* ui = UiSystem::Find(GameObject().GetEngine())) ui->PlayClickSound();
   OnClick.Raise();
 }
 

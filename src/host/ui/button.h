@@ -46,7 +46,8 @@ class Button : public Component {
 
   /// Moves the button to `next` (the UI calls it as the pointer comes and goes); tints on change.
   void SetState(SelectionState next, bool instant = false);
-  /// Raises OnClick when interactable (the UI calls it for a completed press).
+  /// Plays the UI's click sound and raises OnClick when interactable (the UI calls it for a
+  /// completed press).
   void Press();
 
  protected:

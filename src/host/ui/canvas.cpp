@@ -8,6 +8,7 @@
 #include "host/engine.h"
 #include "host/input.h"
 #include "host/ui/button.h"
+#include "host/ui/button_click_sound.h"
 #include "host/ui/graphic.h"
 #include "host/ui/layout_group.h"
 #include "host/ui/ui_draw.h"
@@ -117,6 +118,23 @@ void UiSystem::Forget(Button& button) {
   if (pressed.Get() == &button) pressed.Reset();
   if (hovered.Get() == &button) hovered.Reset();
   if (selected.Get() == &button) selected.Reset();
+}
+
+void UiSystem::AddClickSound(ButtonClickSound& sound) {
+  RemoveClickSound(sound);
+  clickSounds.emplace_back(&sound);
+}
+
+void UiSystem::RemoveClickSound(ButtonClickSound& sound) {
+  std::erase_if(clickSounds, [&](const Ref<ButtonClickSound>& s) { return !s || s.Get() == &sound; });
+}
+
+void UiSystem::PlayClickSound() {
+  for (auto it = clickSounds.rbegin(); it != clickSounds.rend(); ++it)
+    if (ButtonClickSound* sound = it->Get(); sound && sound->IsActiveAndEnabled()) {
+      sound->Play();
+      return;
+    }
 }
 
 void UiSystem::Update() {

@@ -31,6 +31,7 @@ class Engine;
 namespace crumble::host::ui {
 
 class Button;
+class ButtonClickSound;
 class Graphic;
 class UiGroup;
 
@@ -90,6 +91,12 @@ class UiSystem {
   /// The button the pointer went down on, while it is held.
   Button* PressedButton() const { return pressed.Get(); }
 
+  /// The click sound of every button (the one enabled last is heard).
+  void AddClickSound(ButtonClickSound& sound);
+  void RemoveClickSound(ButtonClickSound& sound);
+  /// Plays the click sound, if one is enabled; buttons call it as they are clicked.
+  void PlayClickSound();
+
  private:
   void Attach(Engine& engine);
   void HandlePointer();
@@ -97,6 +104,7 @@ class UiSystem {
   Engine* engine = nullptr;
   std::vector<Ref<Canvas>> canvases;
   std::vector<Ref<Graphic>> fading;
+  std::vector<Ref<ButtonClickSound>> clickSounds;
   Ref<Button> pressed;
   Ref<Button> hovered;
   Ref<Button> selected;

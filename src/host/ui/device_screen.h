@@ -1,7 +1,8 @@
 // The device's screen as the UI sees it: its size in pixels and its safe area, the part not hidden
 // by a notch, rounded corners or system bars (x, y from the bottom-left, width, height, in pixels).
 // On desktop the safe area is the whole window unless one is emulated (`--safe-area X,Y,W,H`);
-// an emulated area is clipped to the screen.
+// an emulated area is clipped to the screen. Pixels are the drawable's (the framebuffer's), as
+// for the canvas and the pointer: on a HiDPI window they are finer than the window's points.
 #pragma once
 
 #include <optional>

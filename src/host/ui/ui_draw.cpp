@@ -67,14 +67,24 @@ ImU32 ToColor(Rgba c, float alpha) {
   return IM_COL32(channel(c.r), channel(c.g), channel(c.b), channel(c.a));
 }
 
+/// Draw-list units per drawable pixel on each axis: 1 / ImGui's framebuffer scale (1 unless the
+/// window is HiDPI). A scale that is not positive (a minimised window) counts as 1.
+Vec2 UnitsPerPixel() {
+  ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
+  return Vec2(scale.x > 0.0f ? 1.0f / scale.x : 1.0f, scale.y > 0.0f ? 1.0f / scale.y : 1.0f);
+}
+
 struct Drawer {
   ImDrawList& list;
   UiFonts& fonts;
   float screenHeight;
   SpriteTextures* textures;
+  Vec2 units;
 
-  /// Screen pixels (origin bottom-left) → ImGui's (origin top-left).
-  ImVec2 Flip(Vec2 p) const { return ImVec2(p.x, screenHeight - p.y); }
+  /// Screen pixels (origin bottom-left) → ImGui's display units (origin top-left).
+  ImVec2 Flip(Vec2 p) const { return ImVec2(p.x * units.x, (screenHeight - p.y) * units.y); }
+  /// Pixels measured from the top of the screen → display units.
+  ImVec2 ToUnits(float x, float yFromTop) const { return ImVec2(x * units.x, yFromTop * units.y); }
 
   void DrawImage(const Image& image, const UiNode& node) {
     Rgba color = image.DrawnColor();
@@ -90,7 +100,7 @@ struct Drawer {
     }
     if (!node.toScreen.HasRotation()) {
       ImVec2 min(std::min(tl.x, br.x), std::min(tl.y, br.y)), max(std::max(tl.x, br.x), std::max(tl.y, br.y));
-      float rounding = image.CornerRadius * node.toScreen.ScaleY();
+      float rounding = image.CornerRadius * node.toScreen.ScaleY() * units.y;
       rounding = std::min(rounding, 0.5f * std::min(max.x - min.x, max.y - min.y));
       list.AddRectFilled(min, max, col, std::max(0.0f, rounding));
       return;
@@ -150,7 +160,9 @@ struct Drawer {
         Rgba color = run.hasColor ? run.color * label.Tint() : base;
         const char* begin = run.text.data();
         const char* end = begin + run.text.size();
-        list.AddText(font, pixelSize, ImVec2(std::round(x), std::round(y)), ToColor(color, node.alpha), begin, end);
+        // Placed on whole pixels, then drawn at the size that covers pixelSize pixels.
+        list.AddText(font, pixelSize * units.y, ToUnits(std::round(x), std::round(y)), ToColor(color, node.alpha), begin,
+                     end);
         x += font->CalcTextSizeA(pixelSize, 1e9f, 0.0f, begin, end).x;
       }
     }
@@ -170,9 +182,8 @@ struct Drawer {
 
 }  // namespace
 
-void BuildUiDrawList(const UiSystem& ui, ImDrawList& list, UiFonts& fonts, float screenHeight,
-                     SpriteTextures* textures) {
-  Drawer drawer{list, fonts, screenHeight, textures};
+void BuildUiDrawList(const UiSystem& ui, ImDrawList& list, UiFonts& fonts, float screenHeight, SpriteTextures* textures) {
+  Drawer drawer{list, fonts, screenHeight, textures, UnitsPerPixel()};
   for (Canvas* canvas : ui.CanvasesInDrawOrder())
     WalkCanvas(*canvas, true, [&](const UiNode& node) { drawer.Draw(node); });
 }

@@ -42,6 +42,12 @@ class SpriteTextures {
 
 /// Adds the draw commands of every canvas of `ui` to `list`, for a screen `screenHeight` pixels
 /// high. Without `textures` sprites are drawn as plain rectangles of their colour.
+///
+/// The UI is laid out and hit in drawable pixels (the framebuffer's), while ImGui's draw lists are
+/// in its display units: on a HiDPI window the display is the window's size and each unit covers
+/// DisplayFramebufferScale pixels. Positions and text sizes are divided by the current ImGui
+/// context's scale here, so the UI lands on the pixels its hit tests use; the fonts stay baked at
+/// the drawable size, so text stays sharp.
 void BuildUiDrawList(const UiSystem& ui, ImDrawList& list, UiFonts& fonts, float screenHeight,
                      SpriteTextures* textures);
 
