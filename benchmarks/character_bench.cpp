@@ -175,7 +175,8 @@ CRUMBLE_BENCHMARK("character: voxel attack on 30000 voxels") {
   std::sort(small.begin(), small.end());
   Print("character: first-stage attack (" + std::to_string(smallBroken / 21) + " voxels on average), median",
         small[small.size() / 2], "ms");
-  Print("character: first-stage attack, share of a 16.7 ms frame", small[small.size() / 2] / FrameMilliseconds, "frames");
+  Print("character: first-stage attack, share of a 16.7 ms frame", small[small.size() / 2] / FrameMilliseconds,
+        "frames");
 }
 
 // Eight bodies in a ring among 2,000 falling pieces (voxels of 0.125 knocked loose above them);

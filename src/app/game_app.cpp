@@ -1,8 +1,8 @@
 #include "app/game_app.h"
 
 #include <charconv>
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -164,8 +164,8 @@ int RunGame(int argc, char** argv) {
                      "order (wrapping round), and write a report of each to --report-dir")
           ->check(CLI::Range(1, INT_MAX))
           ->excludes(cli.get_option("--level"));
-  auto* reportDir = cli.add_option("--report-dir", options.reportDir,
-                                   "Folder for the reports of --play-levels (made when missing)");
+  auto* reportDir =
+      cli.add_option("--report-dir", options.reportDir, "Folder for the reports of --play-levels (made when missing)");
   playLevels->needs(reportDir);
   reportDir->needs(playLevels);
   host::RenderOptions renderOptions;
@@ -193,8 +193,10 @@ int RunGame(int argc, char** argv) {
     engineOptions.contentRoot = options.content.empty() ? host::DefaultContentFolder() : fs::path(options.content);
     // A play run keeps the progress it makes in memory unless it is given a data folder: playing
     // ten levels by itself must not move a player's own game on.
-    if (!options.dataDir.empty()) engineOptions.dataDir = options.dataDir;
-    else if (options.playLevels == 0) engineOptions.dataDir = host::Preferences::DefaultFolder();
+    if (!options.dataDir.empty())
+      engineOptions.dataDir = options.dataDir;
+    else if (options.playLevels == 0)
+      engineOptions.dataDir = host::Preferences::DefaultFolder();
     engineOptions.seed = options.seed;
     engineOptions.screenWidth = renderOptions.width;
     engineOptions.screenHeight = renderOptions.height;
@@ -236,8 +238,10 @@ int RunGame(int argc, char** argv) {
     std::unique_ptr<InputRecorder> recorder;
     if (!options.recordInput.empty()) recorder = std::make_unique<InputRecorder>(engine, options.recordInput);
     std::unique_ptr<Pilot> pilot;
-    if (replay) replay->Attach(engine);
-    else if (autoplay) pilot = std::make_unique<Pilot>(engine, options.seed);
+    if (replay)
+      replay->Attach(engine);
+    else if (autoplay)
+      pilot = std::make_unique<Pilot>(engine, options.seed);
     std::unique_ptr<PlayLevelsRun> plays;
     if (options.playLevels > 0) plays = std::make_unique<PlayLevelsRun>(engine, options.playLevels, options.reportDir);
     if (!options.level.empty()) StartLevel(engine, options.level);

@@ -26,7 +26,7 @@ class Camera;
 namespace crumble {
 class CharacterControllerPlayer;
 class GameLevel;
-}
+}  // namespace crumble
 
 namespace crumble::app {
 

@@ -80,9 +80,10 @@ void VoxelMeshCollider::CreateAttachedBox(Vec3i voxel) {
   crumble::VoxelMesh& mesh = RequireMesh(voxelMesh, GameObject());
   VoxelColliderMetadata data{voxelMesh, voxel, host::Ref<VoxelMeshCollider>(this)};
   // Pop → AtPosition → WithData → WithSize → WithLayer → AsStatic → AsActive.
-  VoxelCollider& box = AsActive(AsStatic(WithLayer(
-      WithSize(WithData(AtPosition(RequirePool().Pop(), mesh.GetDefaultVoxelWorldPosition(voxel)), data), mesh.VoxelSize()),
-      AttachedLayerIndex)));
+  VoxelCollider& box = AsActive(AsStatic(
+      WithLayer(WithSize(WithData(AtPosition(RequirePool().Pop(), mesh.GetDefaultVoxelWorldPosition(voxel)), data),
+                         mesh.VoxelSize()),
+                AttachedLayerIndex)));
   if (allocatedCollidersMapping.TryAdd(voxel, &box)) ++attachedCount;
 }
 

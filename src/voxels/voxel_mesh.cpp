@@ -542,7 +542,8 @@ void VoxelMesh::ExposeNeighboursOf(Vec3i voxel) {
     if (!voxelInfos.TryGetValue(n, info) || info[facing] >= 0 || deletedVoxels.ContainsKey(n)) continue;
     const auto& asset = GetVoxelMeshAsset();
     if (!asset) return;
-    if (auto it = asset->GetVoxelData().find(n); it != asset->GetVoxelData().end()) AddVoxelSide(n, it->second.Color, facing);
+    if (auto it = asset->GetVoxelData().find(n); it != asset->GetVoxelData().end())
+      AddVoxelSide(n, it->second.Color, facing);
   }
 }
 
@@ -720,8 +721,10 @@ void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisp
   // The grid was empty and the map holds each coordinate once.
   voxelInfoCount = int(voxels.size());
   FinishStreaming();
-  if (wideIndecies.IsCreated()) AppendSlotIndices(wideIndecies, faces);
-  else AppendSlotIndices(indecies, faces);
+  if (wideIndecies.IsCreated())
+    AppendSlotIndices(wideIndecies, faces);
+  else
+    AppendSlotIndices(indecies, faces);
   if (faces > 0) {
     geometryIsDirty = true;
     Vec3 half(voxelSize / 2.0f);

@@ -358,7 +358,7 @@ TEST(VoxelEditingTest, FullBuildGivesTheQuadsAndSlotsOfAddingEachExposedSideInAs
   struct Case {
     Vec3i origin, size;
     int fill;
-  } cases[] = {{{0, 0, 0}, {1, 1, 1}, 100}, {{-3, 2, -1}, {63, 4, 3}, 60}, {{5, -7, 2}, {64, 3, 5}, 85},
+  } cases[] = {{{0, 0, 0}, {1, 1, 1}, 100},   {{-3, 2, -1}, {63, 4, 3}, 60},   {{5, -7, 2}, {64, 3, 5}, 85},
                {{-65, 0, 0}, {65, 5, 4}, 50}, {{100, 3, -9}, {130, 4, 3}, 90}, {{-2, -2, -2}, {30, 30, 30}, 70}};
   std::mt19937 rng(9);
   for (const Case& c : cases) {
@@ -367,11 +367,12 @@ TEST(VoxelEditingTest, FullBuildGivesTheQuadsAndSlotsOfAddingEachExposedSideInAs
     auto asset = std::make_shared<VoxelMeshAsset>();
     for (Vec3i v : cells)
       if (int(rng() % 100) < c.fill)
-        asset->GetVoxelData()[v] = VoxelData(Rgba(float(rng() % 256) / 255.0f, 0.5f, 0.25f, 1), float(1 + rng() % 4) / 4);
+        asset->GetVoxelData()[v] =
+            VoxelData(Rgba(float(rng() % 256) / 255.0f, 0.5f, 0.25f, 1), float(1 + rng() % 4) / 4);
     MeshRig rig(asset);
     SCOPED_TRACE("box at (" + std::to_string(c.origin.x) + ", " + std::to_string(c.origin.y) + ", " +
-                 std::to_string(c.origin.z) + ") of " + std::to_string(c.size.x) + "x" + std::to_string(c.size.y) + "x" +
-                 std::to_string(c.size.z));
+                 std::to_string(c.origin.z) + ") of " + std::to_string(c.size.x) + "x" + std::to_string(c.size.y) +
+                 "x" + std::to_string(c.size.z));
     ExpectBuiltAsAddingEachExposedSide(*rig.mesh, MeshDisplayType::Default);
     rig.mesh->GenerateDurabilityMesh();
     ExpectBuiltAsAddingEachExposedSide(*rig.mesh, MeshDisplayType::Durability);
@@ -411,8 +412,10 @@ TEST(VoxelEditingTest, RemovingVoxelsAtOnceDrawsWhatRemovingThemOneByOneDraws) {
     for (int i = 0; i < 60; ++i) {
       Vec3i v(int(rng() % 9) - 3, int(rng() % 7) - 1, int(rng() % 8) - 3);
       bool inAsset = asset->GetVoxelData().contains(v);
-      if (rng() % 3 == 0 && inAsset) detached.push_back(v);
-      else deleted.push_back(v);  // also absent coordinates and repeats
+      if (rng() % 3 == 0 && inAsset)
+        detached.push_back(v);
+      else
+        deleted.push_back(v);  // also absent coordinates and repeats
     }
     // Some voxels were loose or gone before.
     for (MeshRig* rig : {&one, &batch}) {

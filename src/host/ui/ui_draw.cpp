@@ -161,8 +161,8 @@ struct Drawer {
         const char* begin = run.text.data();
         const char* end = begin + run.text.size();
         // Placed on whole pixels, then drawn at the size that covers pixelSize pixels.
-        list.AddText(font, pixelSize * units.y, ToUnits(std::round(x), std::round(y)), ToColor(color, node.alpha), begin,
-                     end);
+        list.AddText(font, pixelSize * units.y, ToUnits(std::round(x), std::round(y)), ToColor(color, node.alpha),
+                     begin, end);
         x += font->CalcTextSizeA(pixelSize, 1e9f, 0.0f, begin, end).x;
       }
     }
@@ -182,7 +182,8 @@ struct Drawer {
 
 }  // namespace
 
-void BuildUiDrawList(const UiSystem& ui, ImDrawList& list, UiFonts& fonts, float screenHeight, SpriteTextures* textures) {
+void BuildUiDrawList(const UiSystem& ui, ImDrawList& list, UiFonts& fonts, float screenHeight,
+                     SpriteTextures* textures) {
   Drawer drawer{list, fonts, screenHeight, textures, UnitsPerPixel()};
   for (Canvas* canvas : ui.CanvasesInDrawOrder())
     WalkCanvas(*canvas, true, [&](const UiNode& node) { drawer.Draw(node); });
