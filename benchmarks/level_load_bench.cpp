@@ -70,6 +70,7 @@ CRUMBLE_BENCHMARK("level load") {
     for (const auto& level : engine.FindObjectOfType<GameplayController>()->Levels) scenes.push_back(level->SceneName);
   }
   std::vector<LoadTime> loads;
+  loads.reserve(scenes.size());
   for (const std::string& scene : scenes) loads.push_back(LoadOnce(scene));
   auto largest = std::max_element(loads.begin(), loads.end(),
                                   [](const LoadTime& a, const LoadTime& b) { return a.voxels < b.voxels; });

@@ -341,6 +341,8 @@ void ExpectBuiltAsAddingEachExposedSide(VoxelMesh& m, MeshDisplayType type) {
         expected.Corner(c).Color = color;
       }
       ASSERT_LT(size_t(slot), quads.size());
+      // Byte for byte, as above: SideData has no padding.
+      // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
       ASSERT_EQ(std::memcmp(&quads[size_t(slot)], &expected, sizeof(SideData)), 0) << "quad of slot " << slot;
       ++slot;
     }
