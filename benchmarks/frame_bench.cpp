@@ -24,6 +24,7 @@
 #include "host/camera.h"
 #include "host/engine.h"
 #include "host/mesh_renderer.h"
+#include "host/nav/navigation.h"
 #include "host/object_template.h"
 #include "host/physics/box_collider.h"
 #include "host/physics/character_movement.h"
@@ -202,6 +203,8 @@ void RunLevel(int voxels, int bodies) {
   Level level = BuildLevel(*engine, voxels, bodies);
   engine->RunFrame();
   double loadMs = Milliseconds(std::chrono::steady_clock::now() - loadBegin);
+  // The navigation map is built from the level's geometry when the first agent asks for it.
+  double navigationMs = host::Navigation::Of(*engine).LastBuildMilliseconds();
 
   std::vector<double> wall, cpu;
   wall.reserve(Frames);
@@ -226,6 +229,7 @@ void RunLevel(int voxels, int bodies) {
   double firstMax = *std::max_element(wall.begin(), wall.begin() + FirstFramesAfterLoad);
   std::string name = "frame/" + std::to_string(level.voxels) + " voxels, " + std::to_string(bodies) + " bodies";
   Print(name + ": load frame", loadMs, "ms");
+  Print(name + ": load frame, of which building the navigation map", navigationMs, "ms");
   Print(name + ": longest of the first 300 frames (a 60 Hz frame is 16.7 ms)", firstMax, "ms");
   Print(name + ": median frame", Percentile(wall, 0.5), "ms");
   Print(name + ": p99 frame", Percentile(wall, 0.99), "ms");

@@ -8,11 +8,14 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "bench.h"
 #include "host/engine.h"
 #include "host/mesh_renderer.h"
+#include "host/physics/box_collider.h"
+#include "host/physics/physics_scene.h"
 #include "host/physics/physics_world.h"
 #include "physics/voxel_collider.h"
 #include "physics/voxel_colliders_pool.h"
@@ -77,6 +80,9 @@ class SetUp {
 // Ours: the game's physics world, boxes as the voxel colliders make them.
 class OurSetUp : public SetUp {
  public:
+  // Every piece moves from its first step, as in the set-ups it is compared with (the staggered
+  // start is measured on its own below).
+  OurSetUp() { world.SetActivationsPerStep(1 << 30); }
   void AddStatic(Vec3 centre) override { Add(centre, Vec3(Voxel), Motion::Fixed); }
   void AddGround() override { Add(Vec3(0, -0.5f, 0), Vec3(40, 1, 40), Motion::Fixed); }
   void AddPiece(const PieceStart& start) override {
@@ -306,9 +312,19 @@ CRUMBLE_BENCHMARK("physics pool warm-up") {
   Print("physics pool warm-up, mean frame", total / frames, "ms");
 }
 
-// DetachVoxels of 500 voxels of a 30,000-voxel structure that has all its attached boxes: 500 boxes
-// back to the pool, 500 falling boxes out of it.
-CRUMBLE_BENCHMARK("physics detach voxels") {
+// DetachVoxels of 500 voxels of a 30,000-voxel structure that has all its attached boxes: 500
+// attached boxes out of the structure's set, 500 falling boxes out of the pool. Seven such
+// detachments, then the frames in which the 3,500 packed pieces start to fall: with the world's
+// staggered start (ActivationsPerStep a step) against every piece starting in the same step. The
+// pieces lie on the rest of the structure: they settle where they are, packed, and the solver works
+// on all their contacts until they sleep.
+struct DetachRun {
+  double detachMs = 0;
+  double firstFrameMs = 0;    // the first frame with a physics step after the detachments
+  double longestAfterMs = 0;  // the longest of the 60 frames after it
+};
+
+DetachRun RunDetachments(int activationsPerStep) {
   constexpr int X = 50, Y = 20, Z = 30;
   host::Engine engine(ContentOptions());
   SingletonVoxelCollidersPool::Init();
@@ -332,26 +348,50 @@ CRUMBLE_BENCHMARK("physics detach voxels") {
   host::SceneObject* ground = engine.CreateObject("Ground");
   ground->GetTransform().SetPosition(Vec3(0, -0.5f, 0));
   ground->AddComponent<host::BoxCollider>()->SetSize(Vec3(40, 1, 40));
+  host::PhysicsWorld& world = host::PhysicsScene::Of(engine).World();
+  world.SetActivationsPerStep(activationsPerStep);
 
   // Each repetition knocks loose a fresh 10 × 5 × 10 corner of the top: 500 voxels.
   int repetition = 0;
   std::vector<Vec3i> voxels;
   std::vector<VoxelCollider*> result;
-  double seconds = MedianSeconds(
-      7, [&] { builder->DetachVoxels(voxels, &result, 1.0f, {}); },
-      [&] {
-        voxels.clear();
-        result.clear();
-        int x0 = (repetition % 5) * 10, z0 = (repetition / 5) * 10, y0 = Y - 5;
-        for (int x = x0; x < x0 + 10; ++x)
-          for (int y = y0; y < y0 + 5; ++y)
-            for (int z = z0; z < z0 + 10; ++z) voxels.push_back(Vec3i(x, y, z));
-        ++repetition;
-      });
-  Print("physics DetachVoxels of 500 voxels of a 30000-voxel structure", seconds * 1e3, "ms");
-  Print("physics DetachVoxels of 500 voxels, share of a 16.7 ms frame", 100.0 * seconds * 1e3 / FrameMilliseconds, "%");
-  double frame = MedianSeconds(5, [&] { engine.RunFrame(); });
-  Print("physics frame just after 7 such detachments (3500 packed pieces starting to fall)", frame * 1e3, "ms");
+  DetachRun run;
+  run.detachMs = 1e3 * MedianSeconds(
+                           7,
+                           [&] { builder->DetachVoxels(voxels, &result, 1.0f, {}); },
+                           [&] {
+                             voxels.clear();
+                             result.clear();
+                             int x0 = (repetition % 5) * 10, z0 = (repetition / 5) * 10, y0 = Y - 5;
+                             for (int x = x0; x < x0 + 10; ++x)
+                               for (int y = y0; y < y0 + 5; ++y)
+                                 for (int z = z0; z < z0 + 10; ++z) voxels.push_back(Vec3i(x, y, z));
+                             ++repetition;
+                           });
+  // Headless frames of 1/60 s of game time each, whatever they take.
+  auto timedFrame = [&] {
+    auto begin = std::chrono::steady_clock::now();
+    engine.RunFrame();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+  };
+  float stepsBefore = engine.GetClock().FixedTime();
+  do {
+    run.firstFrameMs = timedFrame();
+  } while (engine.GetClock().FixedTime() == stepsBefore);
+  for (int i = 0; i < 60; ++i) run.longestAfterMs = std::max(run.longestAfterMs, timedFrame());
+  return run;
+}
+
+CRUMBLE_BENCHMARK("physics detach voxels") {
+  DetachRun staggered = RunDetachments(host::PhysicsWorld().ActivationsPerStep());
+  DetachRun together = RunDetachments(1 << 30);
+  Print("physics DetachVoxels of 500 voxels of a 30000-voxel structure", staggered.detachMs, "ms");
+  Print("physics DetachVoxels of 500 voxels, share of a 16.7 ms frame", 100.0 * staggered.detachMs / FrameMilliseconds, "%");
+  const std::string pieces = "physics 3500 packed pieces knocked loose at once: ";
+  PrintAgainst(pieces + "the frame in which they start to fall (baseline: all start in that step)",
+               staggered.firstFrameMs, together.firstFrameMs, "ms");
+  PrintAgainst(pieces + "longest of the next 60 frames (baseline: all start in one step)", staggered.longestAfterMs,
+               together.longestAfterMs, "ms");
 }
 
 }  // namespace

@@ -191,12 +191,14 @@ void CollectVoxels::OnReset() {
 bool CollectVoxels::TrySetTarget() {
   float now = host::GameTime();
   LevelNavigationMap* map = LevelNavigationMap::Instance();
-  bool pointDue = exactDestinationSetTime <= 0.0f || now > exactDestinationSetTime + ExactDestinationFrequency;
+  // "Never" is a flag of its own: a point destination set at game time 0 counts as set.
+  bool pointDue = !exactDestinationSet || now > exactDestinationSetTime + ExactDestinationFrequency;
   if (pointDue && map && !map->Points().empty()) {
     const auto& points = map->Points();
     // Every registered point can be drawn, the last one too.
     LevelNavigationPoint* point = points[size_t(host::Rng().Index(int(points.size())))];
     exactDestinationSetTime = now;
+    exactDestinationSet = true;
     SetDestinationStep(point->GetTransform().Position());
     return true;
   }

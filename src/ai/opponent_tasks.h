@@ -142,6 +142,7 @@ class CollectVoxels : public host::bt::NavMovementTask {
 
   float destinationSetTime = 0.0f;
   float exactDestinationSetTime = 0.0f;
+  bool exactDestinationSet = false;
   bool isTargetSeted = false;
 };
 

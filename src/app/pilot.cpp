@@ -13,6 +13,7 @@
 #include "host/engine.h"
 #include "host/physics/collider.h"
 #include "host/physics/physics.h"
+#include "host/physics/physics_scene.h"
 #include "host/scene_manager.h"
 #include "host/scene_object.h"
 #include "host/transform.h"
@@ -29,6 +30,8 @@ constexpr float DragShare = 0.12f;
 constexpr float FingerSpeed = 40.0f;
 constexpr int ReplanFrames = 12;
 constexpr int StuckCheckFrames = 60;
+/// Seconds of the last duel without a point after which the pilot stops fleeing. [Units: seconds]
+constexpr float GiveUpSeconds = 60.0f;
 
 Vec3 Flat(Vec3 v) { return Vec3(v.x, 0.0f, v.z); }
 
@@ -48,11 +51,13 @@ bool Alive(const CharacterController& c) {
 }
 
 /// The centre of the nearest collider on `mask` within `radius` of `from`.
-bool Nearest(Vec3 from, float radius, host::LayerMask mask, std::vector<host::Collider*>& scratch, Vec3& found) {
-  host::OverlapSphere(from, radius, mask, scratch);
+bool Nearest(Vec3 from, float radius, host::LayerMask mask, std::vector<host::ColliderHit>& scratch, Vec3& found) {
+  // Without following moved objects: a replay of the pilot's input, which runs no pilot, must play
+  // out the same.
+  host::PhysicsScene::Of(host::Engine::Current()).OverlapSphereAsFollowed(from, radius, mask, scratch);
   float best = 1e30f;
-  for (host::Collider* c : scratch) {
-    Vec3 at = c->Bounds().center;
+  for (const host::ColliderHit& hit : scratch) {
+    Vec3 at = hit.bounds.center;
     float d = glm::length(Flat(at - from));
     if (d < best) {
       best = d;
@@ -164,15 +169,22 @@ Vec3 Pilot::ChooseDirection(CharacterControllerPlayer& player) {
   for (const host::Ref<CharacterController>& ref : level->Characters())
     if (ref && ref.Get() != &player && Alive(*ref)) ++othersAlive;
   // Bodies of one size kill each other, whoever strikes first. In the last duel the pilot goes for
-  // an equal body wherever it is, as a player would, instead of keeping away from it for ever.
+  // an equal body wherever it is, as a player would, instead of keeping away from it for ever; and
+  // when a larger one it outruns has kept it from scoring for a long while, it gives up fleeing,
+  // as a player tired of the chase does, so that a match always ends.
   bool lastDuel = othersAlive == 1;
+  const VoxelCharacter* body = player.Voxel();
+  float now = engine_.GetClock().Time();
+  if (!lastDuel || (body && body->Points > pointsSeen_)) scoredAt_ = now;
+  if (body) pointsSeen_ = body->Points;
+  bool givesUp = lastDuel && now - scoredAt_ > GiveUpSeconds;
   for (const host::Ref<CharacterController>& ref : level->Characters()) {
     CharacterController* other = ref.Get();
     if (other == nullptr || other == &player || !Alive(*other)) continue;
     Vec3 offset = Flat(other->GetTransform().Position() - here);
     float distance = glm::length(offset);
     float otherSize = SizeOf(*other);
-    bool dangerous = lastDuel ? otherSize > size : otherSize >= size;
+    bool dangerous = givesUp ? false : lastDuel ? otherSize > size : otherSize >= size;
     float reach = lastDuel ? 1e30f : size * 6.0f + 1.0f;
     if (dangerous && distance < otherSize * 3.0f + 1.0f)
       away -= Unit(offset) * (otherSize * 3.0f + 1.0f - distance);
@@ -185,7 +197,7 @@ Vec3 Pilot::ChooseDirection(CharacterControllerPlayer& player) {
 
   if (--framesToReplan_ <= 0) {
     framesToReplan_ = ReplanFrames;
-    static thread_local std::vector<host::Collider*> scratch;
+    static thread_local std::vector<host::ColliderHit> scratch;
     Vec3 found;
     hasGoal_ = false;
     if (Nearest(here, size * 8.0f + 1.0f, LooseVoxels, scratch, found)) {

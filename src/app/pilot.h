@@ -2,8 +2,9 @@
 // path, pressing, moving and releasing the pointer as a finger would. While a level is being
 // played it drags toward the best thing within reach (a smaller body close by, loose pieces, else
 // the nearest voxel of a structure), away from bodies at least as large that come close (in the
-// last duel only from a larger one: it goes for an equal body), shakes itself loose when it makes
-// no headway, and lifts the finger and presses again now and then.
+// last duel only from a larger one: it goes for an equal body, and gives the chase up after a
+// minute without a point), shakes itself loose when it makes no headway, and lifts the finger and
+// presses again now and then.
 //
 // It draws its own random numbers, seeded from the run's seed, so it leaves the game's own draws
 // alone and a seeded run is reproducible. It feeds the input at the start of each frame, like the
@@ -63,6 +64,8 @@ class Pilot {
   int framesToStuckCheck_ = 0;
   int wanderFrames_ = 0;
   Vec3 wander_{0.0f};
+  int pointsSeen_ = 0;
+  float scoredAt_ = 0.0f;  // game time of the player's last point, or of the last duel's start
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -38,16 +38,21 @@ host::ui::Button* UiPilot::Target(float& delay) const {
   auto reachable = [&](host::ui::Button* b) {
     return b != nullptr && b->IsActiveAndEnabled() && b->Interactable() && ui->HitTest(CentreOf(*b)).button == b;
   };
-  for (PlayButton* marker : engine->FindObjectsOfType<PlayButton>())
-    if (auto* button = marker->GetComponent<host::ui::Button>(); reachable(button)) {
-      delay = PlayDelay;
-      return button;
-    }
-  for (GameLevelResultsScreen* results : engine->FindObjectsOfType<GameLevelResultsScreen>())
-    if (PressContinue && results->IsFinished() && reachable(results->ContinueButton.Get())) {
-      delay = ContinueDelay;
-      return results->ContinueButton.Get();
-    }
+  // Buttons live under canvases: walking their small trees each frame costs little, where a
+  // search of every component in the scene (thousands of voxel boxes) cost half of a frame.
+  for (host::ui::Canvas* canvas : ui->CanvasesInDrawOrder()) {
+    const host::SceneObject& root = canvas->GameObject();
+    for (PlayButton* marker : root.GetComponentsInChildren<PlayButton>())
+      if (auto* button = marker->GetComponent<host::ui::Button>(); reachable(button)) {
+        delay = PlayDelay;
+        return button;
+      }
+    for (GameLevelResultsScreen* results : root.GetComponentsInChildren<GameLevelResultsScreen>())
+      if (PressContinue && results->IsFinished() && reachable(results->ContinueButton.Get())) {
+        delay = ContinueDelay;
+        return results->ContinueButton.Get();
+      }
+  }
   return nullptr;
 }
 

@@ -56,7 +56,8 @@ struct DetachingEntry {
 };
 
 struct Scratch {
-  tsl::ordered_map<VoxelMeshCollider*, std::vector<VoxelCollider*>> collidersByMesh;
+  // The attached voxels an attack found, by builder.
+  tsl::ordered_map<VoxelMeshCollider*, std::vector<Vec3i>> collidersByMesh;
   std::vector<VoxelCollider*> detachedVoxelsColliders;
   std::vector<DetachingEntry> currentlyDetachingMeshes;
 };
@@ -142,13 +143,6 @@ int CreationFactorOf(float scaleFactor) {
   return 4 * (cube < float(maxCube) ? int(cube) : maxCube);
 }
 
-std::vector<Vec3i> PositionsOf(const std::vector<VoxelCollider*>& boxes) {
-  std::vector<Vec3i> positions;
-  positions.reserve(boxes.size());
-  for (const VoxelCollider* box : boxes) positions.push_back(box->Metadata.VoxelPosition);
-  return positions;
-}
-
 }  // namespace
 
 void DestructionHelper::Clear() {
@@ -205,7 +199,7 @@ bool DestructionHelper::AttackBodies(const std::vector<CharacterController*>& bo
 }
 
 bool DestructionHelper::AttackVoxels(Vec3 pos, float expectedSize, float radius) {
-  std::vector<host::Collider*> hits;
+  std::vector<host::ColliderHit> hits;
   host::OverlapSphere(pos, radius, StaticVoxelsMask, hits);
   Scratch& s = Shared();
   s.collidersByMesh.clear();
@@ -220,12 +214,12 @@ bool DestructionHelper::AttackVoxels(Vec3 pos, float expectedSize, float radius)
     }
   } clearOnExit{s};
   bool hitAny = false;
-  for (host::Collider* hit : hits) {
-    VoxelCollider* box = hit->GameObject().GetComponent<VoxelCollider>();
-    if (!box || box->IsDetached) continue;
-    VoxelMeshCollider* builder = box->Metadata.ParentVoxelMeshCollider.Get();
+  for (const host::ColliderHit& hit : hits) {
+    Vec3i voxel;
+    VoxelMeshCollider* builder = VoxelMeshCollider::AttachedVoxelOf(hit, voxel);
+    if (!builder) continue;
     hitAny = true;
-    if (builder) s.collidersByMesh[builder].push_back(box);
+    s.collidersByMesh[builder].push_back(voxel);
   }
 
   int virtuallyDetachedCount = 0;
@@ -233,16 +227,17 @@ bool DestructionHelper::AttackVoxels(Vec3 pos, float expectedSize, float radius)
   // Groups in the order their builders first appeared; DetachVoxels touches no other attack state.
   for (auto it = s.collidersByMesh.begin(); it != s.collidersByMesh.end(); ++it) {
     VoxelMeshCollider* builder = it->first;
-    const std::vector<VoxelCollider*>& boxes = it->second;
+    const std::vector<Vec3i>& voxels = it->second;
     VoxelMesh* mesh = builder->GetVoxelMesh();
     if (!mesh) continue;
     auto group = std::make_shared<AttackGroup>();
     group->builder.Reset(builder);
     group->scaleFactor = std::max(expectedSize / mesh->VoxelSize(), 1.0f);
-    group->subdivision = int(boxes.front()->Size * group->scaleFactor / expectedSize);
+    // An attached box's edge is its mesh's voxel size.
+    group->subdivision = int(mesh->VoxelSize() * group->scaleFactor / expectedSize);
     group->creationFactor = CreationFactorOf(group->scaleFactor);
     group->isVisible = visible;
-    builder->DetachVoxels(PositionsOf(boxes), &s.detachedVoxelsColliders, group->scaleFactor,
+    builder->DetachVoxels(voxels, &s.detachedVoxelsColliders, group->scaleFactor,
                           [group](Vec3i) { return group->Select(); });
     virtuallyDetachedCount += group->virtuallyDetached;
     if (!IsDetaching(*mesh)) StartIslandSearch(*mesh, group);

@@ -14,22 +14,18 @@ void DestructionTest::Update() {
   if (!GameObject().GetEngine().GetInput().KeyWentDown("space")) return;
   Vec3 centre = GetTransform().Position();
 
-  std::vector<VoxelCollider*> kept;
-  for (host::Collider* hit : host::OverlapSphere(centre, BlastRadius, host::AllLayers))
-    if (auto* box = hit->GameObject().GetComponent<VoxelCollider>(); box && !box->IsDetached) kept.push_back(box);
+  std::vector<host::ColliderHit> hits;
+  host::OverlapSphere(centre, BlastRadius, host::AllLayers, hits);
 
   collidersByMesh.clear();
   detachedVoxels.clear();
-  for (VoxelCollider* box : kept)
-    if (VoxelMeshCollider* builder = box->Metadata.ParentVoxelMeshCollider.Get())
-      collidersByMesh[builder].push_back(box);
-
-  for (auto& [builder, boxes] : collidersByMesh) {
-    std::vector<Vec3i> voxels;
-    voxels.reserve(boxes.size());
-    for (VoxelCollider* box : boxes) voxels.push_back(box->Metadata.VoxelPosition);
-    builder->DetachVoxels(voxels, &detachedVoxels, 1.0f, {});
+  for (const host::ColliderHit& hit : hits) {
+    Vec3i voxel;
+    if (VoxelMeshCollider* builder = VoxelMeshCollider::AttachedVoxelOf(hit, voxel))
+      collidersByMesh[builder].push_back(voxel);
   }
+
+  for (auto& [builder, voxels] : collidersByMesh) builder->DetachVoxels(voxels, &detachedVoxels, 1.0f, {});
 
   host::Random& random = GameObject().GetEngine().GetRandom();
   for (VoxelCollider* box : detachedVoxels)

@@ -7,7 +7,10 @@
 
 #include "host/clock.h"
 #include "host/component_registry.h"
+#include "host/engine.h"
+#include "host/physics/box_set_collider.h"
 #include "host/physics/collider.h"
+#include "host/physics/physics.h"
 #include "host/scene_object.h"
 #include "physics/voxel_collider.h"
 #include "physics/voxel_collider_extensions.h"
@@ -34,10 +37,35 @@ crumble::VoxelMesh& RequireMesh(const host::Ref<crumble::VoxelMesh>& mesh, const
 
 }  // namespace
 
-VoxelCollider* VoxelMeshCollider::AttachedColliderOf(Vec3i voxel) const {
-  VoxelCollider* box = nullptr;
-  allocatedCollidersMapping.TryGetValue(voxel, box);
-  return box;
+std::optional<Vec3> VoxelMeshCollider::AttachedBoxCenter(Vec3i voxel) const {
+  int box = -1;
+  host::BoxSetCollider* boxes = attachedBoxes.Get();
+  if (!boxes || !allocatedCollidersMapping.TryGetValue(voxel, box)) return std::nullopt;
+  return boxes->BoxCenter(box);
+}
+
+VoxelMeshCollider* VoxelMeshCollider::AttachedVoxelOf(const host::ColliderHit& hit, Vec3i& voxel) {
+  auto* boxes = dynamic_cast<host::BoxSetCollider*>(hit.collider);
+  if (!boxes || hit.box < 0) return nullptr;
+  auto* builder = dynamic_cast<VoxelMeshCollider*>(boxes->Owner.Get());
+  if (!builder || builder->attachedBoxes.Get() != boxes || size_t(hit.box) >= builder->voxelOfBox.size()) return nullptr;
+  voxel = builder->voxelOfBox[size_t(hit.box)];
+  return builder;
+}
+
+host::BoxSetCollider& VoxelMeshCollider::RequireAttachedBoxes() {
+  if (host::BoxSetCollider* boxes = attachedBoxes.Get()) return *boxes;
+  const crumble::VoxelMesh& mesh = RequireMesh(voxelMesh, GameObject());
+  // At the origin of the scene, not under the mesh: the boxes stay where their voxels were placed.
+  host::SceneObject* object = GameObject().GetEngine().CreateObject("Attached boxes of " + GameObject().Name());
+  object->SetActive(false);
+  object->SetLayer(AttachedLayerIndex);
+  auto* boxes = object->AddComponent<host::BoxSetCollider>();
+  boxes->SetBoxSize(Vec3(1.0f) * mesh.VoxelSize());
+  boxes->Owner.Reset(this);
+  object->SetActive(true);
+  attachedBoxes.Reset(boxes);
+  return *boxes;
 }
 
 void VoxelMeshCollider::Awake() {
@@ -56,7 +84,7 @@ void VoxelMeshCollider::Start() {
     lo = Min(lo, v);
     hi = Max(hi, v);
   }
-  allocatedCollidersMapping = SpatialDictionary<VoxelCollider*>(BoxInt{lo, hi - lo});
+  allocatedCollidersMapping = SpatialDictionary<int>(BoxInt{lo, hi - lo});
   attachedCount = 0;
   if (GenerateStaticColliders) GenerationStep();
 }
@@ -76,15 +104,13 @@ void VoxelMeshCollider::GenerationStep() {
 }
 
 void VoxelMeshCollider::CreateAttachedBox(Vec3i voxel) {
-  using namespace VoxelColliderExtensions;
+  if (allocatedCollidersMapping.ContainsKey(voxel)) return;
   crumble::VoxelMesh& mesh = RequireMesh(voxelMesh, GameObject());
-  VoxelColliderMetadata data{voxelMesh, voxel, host::Ref<VoxelMeshCollider>(this)};
-  // Pop → AtPosition → WithData → WithSize → WithLayer → AsStatic → AsActive.
-  VoxelCollider& box = AsActive(AsStatic(
-      WithLayer(WithSize(WithData(AtPosition(RequirePool().Pop(), mesh.GetDefaultVoxelWorldPosition(voxel)), data),
-                         mesh.VoxelSize()),
-                AttachedLayerIndex)));
-  if (allocatedCollidersMapping.TryAdd(voxel, &box)) ++attachedCount;
+  host::BoxSetCollider& boxes = RequireAttachedBoxes();
+  int box = boxes.AddBox(mesh.GetDefaultVoxelWorldPosition(voxel));
+  if (voxelOfBox.size() <= size_t(box)) voxelOfBox.resize(size_t(box) + 1);
+  voxelOfBox[size_t(box)] = voxel;
+  if (allocatedCollidersMapping.TryAdd(voxel, box)) ++attachedCount;
 }
 
 void VoxelMeshCollider::FinishGeneration() { StartRoutine(FinishRoutine()); }
@@ -100,7 +126,6 @@ host::Routine VoxelMeshCollider::FinishRoutine() {
 void VoxelMeshCollider::DetachVoxels(const std::vector<Vec3i>& voxels, std::vector<VoxelCollider*>* result, float scale,
                                      const std::function<bool(Vec3i)>& deleteVoxel) {
   crumble::VoxelMesh& mesh = RequireMesh(voxelMesh, GameObject());
-  VoxelCollidersPool& pool = RequirePool();
   std::vector<Vec3i> deleted, falling;
   for (Vec3i v : voxels) (deleteVoxel && deleteVoxel(v) ? deleted : falling).push_back(v);
   // One edit of the mesh for the whole list: neighbours that go as well never show a side first.
@@ -108,13 +133,13 @@ void VoxelMeshCollider::DetachVoxels(const std::vector<Vec3i>& voxels, std::vect
   // Every attached box of the list leaves before the first falling box enters the physics world:
   // a falling box made among attached boxes that are about to go would first be paired with each
   // of them, and every later removal would have to find and drop those pairs again.
+  host::BoxSetCollider* boxes = attachedBoxes.Get();
   for (Vec3i v : voxels) {
-    // The attached box leaves every record of it before it goes back to the pool, so that no
-    // later call can release it a second time while someone else uses it.
-    if (VoxelCollider* attached = nullptr; allocatedCollidersMapping.TryGetValue(v, attached)) {
+    // The attached box goes: what rested on it wakes up and falls.
+    if (int attached = -1; allocatedCollidersMapping.TryGetValue(v, attached)) {
       allocatedCollidersMapping.Delete(v);
       --attachedCount;
-      pool.Release(attached);
+      if (boxes) boxes->RemoveBox(attached);
     }
   }
   MakeFallingBoxes(falling, result, scale);
@@ -167,12 +192,12 @@ void VoxelMeshCollider::Update() {
 }
 
 void VoxelMeshCollider::OnDestroy() {
-  if (VoxelCollidersPool* pool = SingletonVoxelCollidersPool::Pool()) {
-    for (const auto& cell : allocatedCollidersMapping.Data())
-      if (cell.IsSet) pool->Release(cell.Value);
+  if (VoxelCollidersPool* pool = SingletonVoxelCollidersPool::Pool())
     for (VoxelCollider* box : detachedColliders) pool->Release(box);
-  }
+  if (host::BoxSetCollider* boxes = attachedBoxes.Get()) GameObject().GetEngine().Destroy(&boxes->GameObject());
+  attachedBoxes.Reset();
   allocatedCollidersMapping.Dispose();
+  voxelOfBox.clear();
   attachedCount = 0;
   detachedColliders.clear();
 }

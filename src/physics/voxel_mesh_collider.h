@@ -1,20 +1,26 @@
-// VoxelMeshCollider: the physical presence of one VoxelMesh. It puts an attached box from the pool
-// on every voxel of the mesh (so that overlap queries find the voxels near an attacker), turns
-// voxels into falling pieces or deletes them when they are knocked loose (DetachVoxels), makes
-// each falling voxel's quads follow its box every frame, and ends a falling voxel when its lifetime
-// runs out or a body collects it.
+// VoxelMeshCollider: the physical presence of one VoxelMesh. It puts an attached box on every voxel
+// of the mesh (so that overlap queries find the voxels near an attacker and falling pieces rest on
+// them), turns voxels into falling pieces or deletes them when they are knocked loose
+// (DetachVoxels), makes each falling voxel's quads follow its box every frame, and ends a falling
+// voxel when its lifetime runs out or a body collects it.
+//
+// The attached boxes of a mesh are one host::BoxSetCollider on an object of their own ("Attached
+// boxes of ..." at the origin, on AttachedLayerIndex): a record of 16 bytes per box rather than a
+// pooled object with a body, and one entry in the broadphase for all of them. A query hit on them
+// names the voxel through AttachedVoxelOf. Falling boxes come from the pool (voxel_colliders_pool.h).
 //
 // Boxes are placed in `CollidersGenerationSteps` interleaved steps over a snapshot of the mesh's
 // static voxels taken before the first frame: step s covers snapshot indices s, s + N, s + 2N, ...
 // One step runs before the first frame (when GenerateStaticColliders is on); the rest run one a
 // frame once something asks the mesh to finish (FinishGeneration, e.g. VoxelColliderTrigger).
 //
-// Main thread only; the boxes it hands out (DetachVoxels' result, DetachedColliders,
-// AttachedColliderOf) are owned by the pool's object and lent to this builder until they go back to
-// the pool.
+// Main thread only; the falling boxes it hands out (DetachVoxels' result, DetachedColliders) are
+// owned by the pool's object and lent to this builder until they go back to the pool. The builder
+// owns the object of its attached boxes and destroys it with itself.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "host/component.h"
@@ -23,6 +29,11 @@
 #include "host/ref.h"
 #include "host/routine.h"
 #include "voxels/spatial_dictionary.h"
+
+namespace crumble::host {
+class BoxSetCollider;
+struct ColliderHit;
+}  // namespace crumble::host
 
 namespace crumble {
 
@@ -74,8 +85,15 @@ class VoxelMeshCollider : public host::Component {
   /// Attached and falling boxes in use (for inspection).
   int AttachedCount() const { return attachedCount; }
   const std::vector<VoxelCollider*>& DetachedColliders() const { return detachedColliders; }
-  /// The attached box of a voxel, or null.
-  VoxelCollider* AttachedColliderOf(Vec3i voxel) const;
+  /// Whether a voxel has its attached box.
+  bool HasAttachedBox(Vec3i voxel) const { return allocatedCollidersMapping.ContainsKey(voxel); }
+  /// The world centre of a voxel's attached box, or null when it has none.
+  std::optional<Vec3> AttachedBoxCenter(Vec3i voxel) const;
+  /// The collider of the attached boxes, made with the first of them (null before).
+  host::BoxSetCollider* AttachedBoxes() const { return attachedBoxes.Get(); }
+  /// The builder whose attached box a query found, with that box's voxel in `voxel`; null when the
+  /// hit is no attached box of a builder.
+  static VoxelMeshCollider* AttachedVoxelOf(const host::ColliderHit& hit, Vec3i& voxel);
 
   void Awake() override;
   void Start() override;
@@ -85,6 +103,7 @@ class VoxelMeshCollider : public host::Component {
  private:
   void GenerationStep();
   void CreateAttachedBox(Vec3i voxel);
+  host::BoxSetCollider& RequireAttachedBoxes();
   /// Gives each voxel (already detached in the mesh) a falling box, in list order.
   void MakeFallingBoxes(const std::vector<Vec3i>& voxels, std::vector<VoxelCollider*>* result, float scale);
   host::Routine FinishRoutine();
@@ -93,9 +112,11 @@ class VoxelMeshCollider : public host::Component {
   int initialVoxelsCount = 0;
   int detachedVoxelsCount = 0;
   std::vector<Vec3i> voxelsList;
-  // The attached box of each voxel that has one, over the box of the snapshot: an attack looks up
-  // and drops thousands of them in one frame. Destruction releases them in grid order.
-  SpatialDictionary<VoxelCollider*> allocatedCollidersMapping;
+  host::Ref<host::BoxSetCollider> attachedBoxes;
+  // The index in attachedBoxes of each voxel's attached box, over the box of the snapshot: an
+  // attack looks up and drops thousands of them in one frame. And each box's voxel, by index.
+  SpatialDictionary<int> allocatedCollidersMapping;
+  std::vector<Vec3i> voxelOfBox;
   int attachedCount = 0;
   std::vector<VoxelCollider*> detachedColliders;
 };

@@ -193,6 +193,7 @@ class CollectVoxelsTest : public OpponentTasks {
  protected:
   void SetUp() override {
     OpponentTasks::SetUp();
+    BeforeTheFirstFrame();
     map = engine->CreateObject("Map")->AddComponent<LevelNavigationMap>();
     self = Body(Vec3(0.0f));
     agent = self.root->AddComponent<host::NavMeshAgent>();
@@ -204,6 +205,7 @@ class CollectVoxelsTest : public OpponentTasks {
     collect->minWanderDistance.SetValue(2.0f);
     collect->maxWanderDistance.SetValue(3.0f);
   }
+  virtual void BeforeTheFirstFrame() {}
   SimpleNavigationPoint* Point(Vec3 at) {
     host::SceneObject* o = engine->CreateObject("Point");
     o->GetTransform().SetPosition(at);
@@ -253,6 +255,25 @@ TEST_F(CollectVoxelsTest, WithOnePointGoesThereThenWandersForFifteenSecondsThenG
     }
   }
   EXPECT_TRUE(pointAgain);
+}
+
+// Game time stands at 0 (time scale 0): a point destination set then still counts as set.
+class CollectVoxelsAtTimeZero : public CollectVoxelsTest {
+ protected:
+  void BeforeTheFirstFrame() override { engine->GetClock().SetTimeScale(0.0f); }
+};
+
+TEST_F(CollectVoxelsAtTimeZero, APointDestinationSetAtTimeZeroIsNotTakenForNever) {
+  Vec3 point(3.0f, 0.0f, 0.0f);
+  Point(point);
+  ASSERT_EQ(host::GameTime(), 0.0f);
+  EXPECT_EQ(collect->Tick(), Status::Running);
+  EXPECT_TRUE(HeadsFor(point));
+  collect->Halt();  // the next run starts afresh: a wander point, the point only after 15 s
+  collect->targetRetries.SetValue(20);
+  EXPECT_EQ(collect->Tick(), Status::Running);
+  EXPECT_TRUE(agent->HasDestination());
+  EXPECT_FALSE(HeadsFor(point)) << "the point again at once, as if it had never been visited";
 }
 
 TEST_F(CollectVoxelsTest, DrawsEveryPointTheLastOneToo) {

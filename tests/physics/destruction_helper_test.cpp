@@ -10,6 +10,7 @@
 #include "physics/destruction_helper.h"
 #include "physics/frustrum_checker.h"
 #include "physics/voxel_collider.h"
+#include "physics/voxel_mesh_collider.h"
 
 namespace crumble {
 namespace {
@@ -42,9 +43,11 @@ class DestructionHelperTest : public ::testing::Test {
 
   /// Attached boxes the attack sphere holds.
   int BoxesInSphere(Vec3 pos, float radius) {
+    std::vector<host::ColliderHit> hits;
+    host::OverlapSphere(pos, radius, AttachedVoxelsMask, hits);
     int n = 0;
-    for (host::Collider* c : host::OverlapSphere(pos, radius, AttachedVoxelsMask))
-      if (auto* box = c->GameObject().GetComponent<VoxelCollider>(); box && !box->IsDetached) ++n;
+    for (const host::ColliderHit& hit : hits)
+      if (Vec3i voxel; VoxelMeshCollider::AttachedVoxelOf(hit, voxel)) ++n;
     return n;
   }
 

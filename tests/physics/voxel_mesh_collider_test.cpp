@@ -8,6 +8,7 @@
 
 #include "host/camera.h"
 #include "host/physics/box_collider.h"
+#include "host/physics/box_set_collider.h"
 #include "host/physics/physics.h"
 #include "host/physics/rigid_body.h"
 #include "host/physics/sphere_collider.h"
@@ -67,20 +68,23 @@ TEST_F(VoxelMeshColliderTest, FirstStepCoversEveryThirdVoxelOfTheSnapshot) {
   Frames(1);
   std::vector<Vec3i> snapshot;
   builder->GetVoxelMesh()->GetStaticVoxels(snapshot);
+  ASSERT_NE(builder->AttachedBoxes(), nullptr);
+  EXPECT_EQ(builder->AttachedBoxes()->GameObject().Layer(), 6);
+  EXPECT_EQ(builder->AttachedBoxes()->BoxSize(), Vec3(builder->GetVoxelMesh()->VoxelSize()));
   for (size_t i = 0; i < snapshot.size(); ++i) {
-    VoxelCollider* box = builder->AttachedColliderOf(snapshot[i]);
-    EXPECT_EQ(box != nullptr, i % 3 == 0) << i;
-    if (!box) continue;
-    EXPECT_EQ(box->Metadata.VoxelPosition, snapshot[i]);
-    EXPECT_EQ(box->Metadata.ParentVoxelMeshCollider.Get(), builder);
-    EXPECT_EQ(box->Metadata.VoxelMesh.Get(), builder->GetVoxelMesh());
-    EXPECT_EQ(box->GameObject().Layer(), 6);
-    EXPECT_FALSE(box->IsDetached);
+    bool boxed = builder->HasAttachedBox(snapshot[i]);
+    EXPECT_EQ(boxed, i % 3 == 0) << i;
+    if (!boxed) continue;
     Vec3 centre = builder->GetVoxelMesh()->GetDefaultVoxelWorldPosition(snapshot[i]);
-    EXPECT_EQ(box->GetTransform().Position(), centre);
-    auto found = host::OverlapSphere(centre, 0.01f, host::LayerBit(6));
+    EXPECT_EQ(builder->AttachedBoxCenter(snapshot[i]), centre);
+    std::vector<host::ColliderHit> found;
+    host::OverlapSphere(centre, 0.01f, host::LayerBit(6), found);
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(&found[0]->GameObject(), &box->GameObject());
+    Vec3i voxel;
+    EXPECT_EQ(VoxelMeshCollider::AttachedVoxelOf(found[0], voxel), builder);
+    EXPECT_EQ(voxel, snapshot[i]);
+    EXPECT_EQ(found[0].bounds.center, centre);
+    EXPECT_NEAR(found[0].bounds.extents.x, 0.05f, 1e-6f);
   }
 }
 
@@ -95,8 +99,8 @@ TEST_F(VoxelMeshColliderTest, LaterStepsGiveNoBoxToVoxelsKnockedLooseMeanwhile) 
   builder->FinishGeneration();
   Frames(3);
   EXPECT_EQ(builder->CurrentGenerationStep(), 3);
-  EXPECT_EQ(builder->AttachedColliderOf({1, 0, 0}), nullptr) << "a falling voxel keeps its one box";
-  EXPECT_EQ(builder->AttachedColliderOf({2, 0, 0}), nullptr) << "a deleted voxel gets none";
+  EXPECT_FALSE(builder->HasAttachedBox({1, 0, 0})) << "a falling voxel keeps its one box";
+  EXPECT_FALSE(builder->HasAttachedBox({2, 0, 0})) << "a deleted voxel gets none";
   EXPECT_EQ(builder->AttachedCount(), 8);
   for (int x : {1, 2}) {
     Vec3 centre = builder->GetVoxelMesh()->GetDefaultVoxelWorldPosition({x, 0, 0});
@@ -131,8 +135,9 @@ TEST_F(VoxelMeshColliderTest, DetachVoxelsCallsThePredicateOncePerVoxelInOrder) 
   }
   EXPECT_EQ(builder->DetachedColliders(), result);
   EXPECT_EQ(builder->AttachedCount(), 0);
-  // Four attached boxes back, two falling ones out.
-  EXPECT_EQ(rig.pool->QueuedCount(), queuedBefore + 4 - 2);
+  EXPECT_EQ(builder->AttachedBoxes()->BoxCount(), 0) << "every attached box left the world";
+  // Two falling boxes out of the pool; attached boxes are no pool boxes.
+  EXPECT_EQ(rig.pool->QueuedCount(), queuedBefore - 2);
   EXPECT_TRUE(builder->GetVoxelMesh()->IsDeleted({0, 0, 0}));
   EXPECT_TRUE(builder->GetVoxelMesh()->IsDetached({1, 0, 0}));
   EXPECT_EQ(builder->DetachedVoxelsCount(), 2) << "two of four voxels no longer exist; falling ones still do";
@@ -150,11 +155,11 @@ TEST_F(VoxelMeshColliderTest, PredicateAlwaysTrueMakesNoPiecesAndNoPredicateMake
   EXPECT_TRUE(builder->DetachedColliders().empty());
   EXPECT_EQ(builder->DetachedVoxelsCount(), 3);
   // Voxel 7's generation step has not run: it has no attached box to release, but still falls.
-  ASSERT_EQ(builder->AttachedColliderOf({7, 0, 0}), nullptr);
+  ASSERT_FALSE(builder->HasAttachedBox({7, 0, 0}));
   builder->DetachVoxels({{6, 0, 0}, {7, 0, 0}}, &result, 1.0f, {});
   EXPECT_EQ(result.size(), 2u);
   EXPECT_EQ(builder->DetachedVoxelsCount(), 3);
-  EXPECT_EQ(builder->AttachedColliderOf({6, 0, 0}), nullptr);
+  EXPECT_FALSE(builder->HasAttachedBox({6, 0, 0}));
 }
 
 TEST_F(VoxelMeshColliderTest, FallingVoxelsDropAndTheirQuadsFollowTheirBox) {
@@ -224,9 +229,12 @@ TEST_F(VoxelMeshColliderTest, FallingVoxelsExpireAlsoWhenTheirMeshIsGone) {
 TEST_F(VoxelMeshColliderTest, ReleaseDetachedColliderIgnoresBoxesItDoesNotHoldAsFalling) {
   VoxelMeshCollider* builder = Structure({3, 1, 1}, {.steps = 1});
   Frames(1);
-  VoxelCollider* attached = builder->AttachedColliderOf({0, 0, 0});
-  builder->ReleaseDetachedCollider(attached);
+  // A pool box this builder never took, standing for its voxel 0.
+  VoxelCollider& stranger = rig.pool->Pop();
+  stranger.Metadata.VoxelPosition = {0, 0, 0};
+  builder->ReleaseDetachedCollider(&stranger);
   EXPECT_FALSE(builder->GetVoxelMesh()->IsDeleted({0, 0, 0}));
+  rig.pool->Release(&stranger);
   std::vector<VoxelCollider*> result;
   builder->DetachVoxels({{2, 0, 0}}, &result, 1.0f, {});
   builder->ReleaseDetachedCollider(result[0]);
@@ -240,7 +248,8 @@ TEST_F(VoxelMeshColliderTest, DestructionReleasesEveryBox) {
   Frames(1);
   builder->DetachVoxels({{0, 0, 0}, {1, 0, 0}}, nullptr, 1.0f, {});
   int outside = rig.pool->AllocatedCount() - rig.pool->QueuedCount();
-  EXPECT_EQ(outside, 5);
+  EXPECT_EQ(outside, 2) << "the two falling boxes";
+  EXPECT_EQ(builder->AttachedBoxes()->BoxCount(), 3);
   rig.engine.Destroy(&builder->GameObject());
   rig.engine.RunFrame();
   EXPECT_EQ(rig.pool->AllocatedCount(), rig.pool->QueuedCount());

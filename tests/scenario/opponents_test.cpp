@@ -148,7 +148,13 @@ TEST_F(OpponentArena, ALargerOpponentCatchesAndKillsASmallerOne) {
   CharacterController* hunter = Spawn("templates/body_opponent.json", Vec3(-1.0f, 0.0f, 0.0f));
   CharacterController* prey = Spawn("templates/body_opponent.json", Vec3(2.0f, 0.0f, 1.0f));
   RunFrames(1);
-  Grow(hunter, 2);  // the first stage with larger voxels: only those can kill
+  // Opponents hunt only bodies of smaller voxels: grow the hunter to the first stage with larger
+  // voxels than the prey's, whichever stage of the body's list that is.
+  int stages = 0;
+  const auto& list = hunter->Voxel()->evolutionStages;
+  while (stages + 1 < int(list.size()) && list[stages]->VoxelSize() <= prey->Voxel()->Data()->VoxelSize()) ++stages;
+  ASSERT_GT(list[stages]->VoxelSize(), prey->Voxel()->Data()->VoxelSize()) << "no stage has larger voxels";
+  Grow(hunter, stages);
   bool killed = RunUntil([&] { return prey->Voxel()->IsDestroyed(); }, 60 * 70);
   EXPECT_TRUE(killed);
   EXPECT_FALSE(hunter->Voxel()->IsDestroyed());

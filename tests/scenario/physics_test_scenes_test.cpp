@@ -53,11 +53,14 @@ class TestSceneRun {
   std::vector<host::SceneObject*> roots;
 };
 
-std::vector<VoxelCollider*> AttachedBoxesNear(Vec3 centre, float radius) {
-  std::vector<VoxelCollider*> boxes;
-  for (host::Collider* c : host::OverlapSphere(centre, radius))
-    if (auto* box = c->GameObject().GetComponent<VoxelCollider>(); box && !box->IsDetached) boxes.push_back(box);
-  return boxes;
+/// The attached voxels whose boxes touch the sphere.
+std::vector<Vec3i> AttachedBoxesNear(Vec3 centre, float radius) {
+  std::vector<host::ColliderHit> hits;
+  host::OverlapSphere(centre, radius, host::AllLayers, hits);
+  std::vector<Vec3i> voxels;
+  for (const host::ColliderHit& hit : hits)
+    if (Vec3i voxel; VoxelMeshCollider::AttachedVoxelOf(hit, voxel)) voxels.push_back(voxel);
+  return voxels;
 }
 
 Vec3 UpQuadCentre(VoxelMesh& mesh, Vec3i voxel) {

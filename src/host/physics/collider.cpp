@@ -52,7 +52,7 @@ void Collider::Configure() {
   Transform& t = GetTransform();
   Vec3 scale = t.LossyScale();
   if (shapeDirty_ || scale != builtScale_) {
-    object_.SetShape(desc_, scale);
+    BuildShape(object_, scale);
     builtScale_ = scale;
     shapeDirty_ = false;
   }
@@ -87,7 +87,7 @@ void Collider::FollowObject() {
   if (GameObject().Layer() != object_.Layer()) object_.SetLayer(GameObject().Layer());
   Vec3 scale = t.LossyScale();
   if (scale != builtScale_) {
-    object_.SetShape(desc_, scale);
+    BuildShape(object_, scale);
     builtScale_ = scale;
   }
   if (t.Version() != followedVersion_) {

@@ -45,6 +45,9 @@ class Collider : public Component {
   void OnDestroy() override;
 
  protected:
+  /// Builds the physics object's shape for the object's world scale; a collider that keeps a shape
+  /// of its own (a box set) leaves it as it is.
+  virtual void BuildShape(PhysicsObject& object, Vec3 scale) { object.SetShape(desc_, scale); }
   /// Derived colliders describe their shape here, at construction and on every change.
   void SetShapeDesc(const ShapeDesc& desc);
   const ShapeDesc& GetShapeDesc() const { return desc_; }

@@ -21,6 +21,7 @@ uint64_t ObjectGrid::CellOf(Vec3 p) const {
 }
 
 bool ObjectGrid::IsLarge(const PhysicsObject& object) const {
+  if (object.IsBoxSet()) return true;  // one entry for all its boxes; queries walk the set's own grid
   Vec3 h = object.HalfExtents();
   return glm::length(h) > 2.0f * cellSize_;
 }
@@ -30,7 +31,7 @@ void ObjectGrid::Fill(Entry& entry, const PhysicsObject& object) const {
   entry.halfExtents = object.HalfExtents();
   entry.layerBit = LayerBit(object.Layer());
   Quat q = object.Rotation();
-  entry.axisAlignedBox = object.Shape().kind == ShapeKind::Box && std::fabs(q.w) >= 1.0f - 1e-7f;
+  entry.axisAlignedBox = !object.IsBoxSet() && object.Shape().kind == ShapeKind::Box && std::fabs(q.w) >= 1.0f - 1e-7f;
   entry.object = const_cast<PhysicsObject*>(&object);
 }
 

@@ -2,7 +2,8 @@
 // object sits in the one cell that holds its shape's centre; a query widens its bounds by the
 // largest half size of the objects in cells, so that an object reaching into the query from a
 // neighbouring cell is still seen. Objects too large for that (the ground, a building's hull) are
-// kept in a short list that every query tests.
+// kept in a short list that every query tests, and so is a box set (box_set.h), whose boxes the
+// queries find through the set's own grid.
 //
 // Cells keep their entries contiguous, with each entry's centre, half sizes and layer at hand, so
 // a query tests axis-aligned boxes (every voxel box) without touching the Bullet objects: walking

@@ -19,6 +19,10 @@ int OverlapSphere(Vec3 center, float radius, LayerMask mask, std::vector<Collide
   return Current().OverlapSphere(center, radius, mask, results);
 }
 
+int OverlapSphere(Vec3 center, float radius, LayerMask mask, std::vector<ColliderHit>& results) {
+  return Current().OverlapSphere(center, radius, mask, results);
+}
+
 int OverlapSphereNonAlloc(Vec3 center, float radius, std::span<Collider*> results, LayerMask mask) {
   return Current().OverlapSphere(center, radius, mask, results);
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "host/physics/box_set.h"
+#include "host/physics/box_set_collision.h"
 #include "host/physics/bullet_convert.h"
 #include "host/physics/physics_world.h"
 
@@ -100,13 +102,53 @@ void PhysicsObject::SetShape(const ShapeDesc& shape, Vec3 scale) {
   body_->setCollisionShape(wrapper ? static_cast<btCollisionShape*>(wrapper.get()) : core.get());
   shapeOffset_ = std::move(wrapper);
   shapeCore_ = std::move(core);
+  boxes_.reset();  // after the shape that referred to it
   ApplyMotionSettings();
 
   if (world) world->Add(*this);
 }
 
+void PhysicsObject::MakeBoxSet(Vec3 boxSize) {
+  PhysicsWorld* world = world_;
+  if (world) world->Remove(*this);
+  auto boxes = std::make_unique<BoxSet>(glm::abs(boxSize) * 0.5f);
+  std::unique_ptr<btCollisionShape> shape = MakeBoxSetShape(*boxes);
+  body_->setCollisionShape(shape.get());
+  shapeOffset_.reset();
+  shapeCore_ = std::move(shape);
+  boxes_ = std::move(boxes);
+  shape_ = ShapeDesc{};
+  shape_.size = glm::abs(boxSize);
+  scale_ = Vec3(1.0f);
+  halfExtents_ = boxes_->HalfExtents();
+  radius_ = 0.0f;
+  halfSegment_ = 0.0f;
+  offset_ = Vec3(0.0f);
+  smallestHalfSize_ = std::min({halfExtents_.x, halfExtents_.y, halfExtents_.z});
+  motion_ = Motion::Fixed;
+  ApplyMotionSettings();
+  if (world) world->Add(*this);
+}
+
+int PhysicsObject::AddBox(Vec3 center) {
+  if (!boxes_) throw std::logic_error("PhysicsObject::AddBox: the object is not a box set");
+  int box = boxes_->Add(center);
+  if (world_) world_->BoxAdded(*this, box);
+  return box;
+}
+
+bool PhysicsObject::RemoveBox(int box) {
+  if (!boxes_ || !boxes_->Contains(box)) return false;
+  Vec3 center = boxes_->CenterOf(box);
+  boxes_->Remove(box);
+  if (world_) world_->BoxRemoved(*this, Aabb::FromMinMax(center - boxes_->HalfExtents(), center + boxes_->HalfExtents()));
+  return true;
+}
+
 void PhysicsObject::SetMotion(Motion motion) {
   if (motion_ == motion) return;
+  if (boxes_ && motion == Motion::Simulated)
+    throw std::logic_error("PhysicsObject::SetMotion: a box set is always fixed");
   PhysicsWorld* world = world_;
   if (world) world->Remove(*this);
   motion_ = motion;
@@ -217,6 +259,13 @@ void PhysicsObject::ApplyMotionSettings() {
     body_->setCcdMotionThreshold(0.0f);
   }
   body_->setDamping(DragToDamping(linearDamping_), DragToDamping(angularDamping_));
+  if (waiting_) HoldStill();
+}
+
+void PhysicsObject::HoldStill() {
+  // No mass: contacts cannot move it, and its velocities stay as they were given for its start.
+  body_->setMassProps(0.0f, btVector3(0, 0, 0));
+  body_->setCollisionFlags(body_->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
 }
 
 // --- Pose and motion --------------------------------------------------------------------------
@@ -264,9 +313,16 @@ void PhysicsObject::AddForce(Vec3 force, ForceMode mode) {
   body_->activate();
   btVector3 f = ToBullet(force);
   switch (mode) {
-    case ForceMode::Force: body_->applyCentralForce(f); break;
-    case ForceMode::Acceleration: body_->applyCentralForce(f * mass_); break;
-    case ForceMode::Impulse: body_->applyCentralImpulse(f); break;
+    case ForceMode::Force:
+      body_->applyCentralForce(f);
+      break;
+    case ForceMode::Acceleration:
+      body_->applyCentralForce(f * mass_);
+      break;
+    case ForceMode::Impulse:
+      // As Bullet's impulse, but kept also while the body waits to start (held with no mass).
+      body_->setLinearVelocity(body_->getLinearVelocity() + f * body_->getLinearFactor() / mass_);
+      break;
     case ForceMode::VelocityChange:
       body_->setLinearVelocity(body_->getLinearVelocity() + f * body_->getLinearFactor());
       break;

@@ -25,6 +25,7 @@ struct btBroadphaseProxy;
 
 namespace crumble::host {
 
+class BoxSet;
 class PhysicsWorld;
 
 enum class ShapeKind : uint8_t { Box, Sphere, Capsule };
@@ -55,13 +56,28 @@ class PhysicsObject {
   PhysicsObject& operator=(const PhysicsObject&) = delete;
 
   // --- What the object is -------------------------------------------------------------------------
-  /// Builds the Bullet shape; `scale` is the object's world scale (signs are ignored).
+  /// Builds the Bullet shape; `scale` is the object's world scale (signs are ignored). An object
+  /// that was a box set stops being one.
   void SetShape(const ShapeDesc& shape, Vec3 scale = Vec3(1.0f));
+  /// Makes the object an empty set of boxes of edges `boxSize` (world units: no scale applies),
+  /// added and removed one by one through AddBox and RemoveBox. A box set is always fixed, and its
+  /// pose must stay at the origin, unrotated: its boxes' centres are world positions.
+  void MakeBoxSet(Vec3 boxSize);
+  /// The boxes of a box set, or null for a single shape.
+  const BoxSet* Boxes() const { return boxes_.get(); }
+  bool IsBoxSet() const { return boxes_ != nullptr; }
+  /// Adds a box to the set centred on `center`; returns its index (see box_set.h). Simulated bodies
+  /// around the new box wake up.
+  int AddBox(Vec3 center);
+  /// Takes a box out of the set; what rested on it wakes up. Returns false for no such box.
+  bool RemoveBox(int box);
   const ShapeDesc& Shape() const { return shape_; }
   Vec3 ShapeScale() const { return scale_; }
   void SetMotion(Motion motion);
   Motion GetMotion() const { return motion_; }
   bool IsSimulated() const { return motion_ == Motion::Simulated; }
+  /// Simulated and moving: not waiting for its turn to start (physics_world.h).
+  bool IsMoving() const { return IsSimulated() && !waiting_; }
   /// [Limit: 0..31]
   void SetLayer(int layer);
   int Layer() const { return layer_; }
@@ -141,9 +157,12 @@ class PhysicsObject {
   friend class ObjectGrid;
 
   void ApplyMotionSettings();
+  /// While waiting to start: a fixed body for the solver.
+  void HoldStill();
   Vec3 WithoutFrozenSpin(Vec3 angularVelocity) const;
   void Refile();
 
+  std::unique_ptr<BoxSet> boxes_;  // before the shape that refers to it
   std::unique_ptr<btCollisionShape> shapeCore_;
   std::unique_ptr<btCompoundShape> shapeOffset_;  // wraps the core when the shape is off-centre
   std::unique_ptr<btRigidBody> body_;
@@ -177,7 +196,8 @@ class PhysicsObject {
   uint32_t id_ = 0;              // unique within the world, for ordering pairs
   Vec3 previousPosition_{0.0f};  // the pose before the last step, for interpolation
   Quat previousRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-  bool restingPoseSaved_ = false;             // asleep, with the previous pose equal to the current one
+  bool restingPoseSaved_ = false;  // asleep, with the previous pose equal to the current one
+  bool waiting_ = false;           // simulated, held still until the world starts it
   std::vector<btBroadphaseProxy*> partners_;  // broadphase pairs this object is in
   uint64_t gridKey_ = 0;                      // the query grid's cell holding the object
   int gridSlot_ = -1;

@@ -6,6 +6,7 @@
 
 #include "host/asset_store.h"
 #include "host/engine.h"
+#include "host/physics/box_set.h"
 #include "host/physics/collider.h"
 #include "host/physics/rigid_body.h"
 #include "host/ref.h"
@@ -155,11 +156,15 @@ void PhysicsScene::SendTriggerContacts() {
 
 // --- Queries ---------------------------------------------------------------------------------
 
+namespace {
+Collider* ColliderOf(const QueryHit& hit) { return static_cast<Collider*>(hit.object->UserData()); }
+}  // namespace
+
 int PhysicsScene::OverlapSphere(Vec3 center, float radius, LayerMask mask, std::vector<Collider*>& results) {
   FollowMovedObjects();
   world_.OverlapSphere(center, radius, mask, scratch_);
   results.clear();
-  for (PhysicsObject* o : scratch_) results.push_back(static_cast<Collider*>(o->UserData()));
+  for (const QueryHit& hit : scratch_) results.push_back(ColliderOf(hit));
   return int(results.size());
 }
 
@@ -167,7 +172,7 @@ int PhysicsScene::OverlapSphere(Vec3 center, float radius, LayerMask mask, std::
   FollowMovedObjects();
   scratch_.resize(results.size());
   int n = world_.OverlapSphere(center, radius, mask, std::span(scratch_));
-  for (int i = 0; i < n; ++i) results[size_t(i)] = static_cast<Collider*>(scratch_[size_t(i)]->UserData());
+  for (int i = 0; i < n; ++i) results[size_t(i)] = ColliderOf(scratch_[size_t(i)]);
   return n;
 }
 
@@ -176,8 +181,26 @@ int PhysicsScene::OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, Layer
   FollowMovedObjects();
   scratch_.resize(results.size());
   int n = world_.OverlapBox(center, halfExtents, rotation, mask, std::span(scratch_));
-  for (int i = 0; i < n; ++i) results[size_t(i)] = static_cast<Collider*>(scratch_[size_t(i)]->UserData());
+  for (int i = 0; i < n; ++i) results[size_t(i)] = ColliderOf(scratch_[size_t(i)]);
   return n;
+}
+
+int PhysicsScene::OverlapSphere(Vec3 center, float radius, LayerMask mask, std::vector<ColliderHit>& results) {
+  FollowMovedObjects();
+  return OverlapSphereAsFollowed(center, radius, mask, results);
+}
+
+int PhysicsScene::OverlapSphereAsFollowed(Vec3 center, float radius, LayerMask mask,
+                                          std::vector<ColliderHit>& results) const {
+  world_.OverlapSphere(center, radius, mask, scratch_);
+  results.clear();
+  for (const QueryHit& hit : scratch_) {
+    ColliderHit out{ColliderOf(hit), hit.box, hit.object->WorldBounds()};
+    if (const BoxSet* boxes = hit.object->Boxes(); boxes && hit.box >= 0)
+      out.bounds = Aabb{boxes->CenterOf(hit.box), boxes->HalfExtents()};
+    results.push_back(out);
+  }
+  return int(results.size());
 }
 
 }  // namespace crumble::host

@@ -19,6 +19,7 @@
 #include <span>
 #include <vector>
 
+#include "host/physics/physics.h"
 #include "host/physics/physics_world.h"
 #include "host/transform.h"
 
@@ -54,6 +55,11 @@ class PhysicsScene : public ObjectChangeListener {
   int OverlapSphere(Vec3 center, float radius, LayerMask mask, std::vector<Collider*>& results);
   int OverlapSphere(Vec3 center, float radius, LayerMask mask, std::span<Collider*> results);
   int OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, LayerMask mask, std::span<Collider*> results);
+  int OverlapSphere(Vec3 center, float radius, LayerMask mask, std::vector<ColliderHit>& results);
+  /// The same without first following moved objects: it sees them where they were last followed
+  /// and changes nothing in the world. For observers of a run that must not alter it (following
+  /// an object wakes what rested near it, sooner than the step would have).
+  int OverlapSphereAsFollowed(Vec3 center, float radius, LayerMask mask, std::vector<ColliderHit>& results) const;
 
   // --- Used by the components -----------------------------------------------------------------
   void Enter(Collider& collider);
@@ -70,7 +76,7 @@ class PhysicsScene : public ObjectChangeListener {
   PhysicsWorld world_;
   std::vector<SceneObject*> moved_;
   std::vector<Collider*> placedByBody_;
-  std::vector<PhysicsObject*> scratch_;
+  mutable std::vector<QueryHit> scratch_;
   SceneObject* writing_ = nullptr;  // the object whose transform physics is writing
   std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
 };

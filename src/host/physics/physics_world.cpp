@@ -8,12 +8,14 @@
 //   3. The world: layers and gravity   construction, SetLayers, SetGravity
 //   4. Objects                Add, Remove, UpdateBounds, waking what rested nearby
 //   5. Simulation             Step, trigger contacts
-//   6. Queries                the grid query and the overlap calls
+//   6. Queries                the grid query (box sets box by box) and the overlap calls
 #include "host/physics/physics_world.h"
 
 #include <algorithm>
 #include <utility>
 
+#include "host/physics/box_set.h"
+#include "host/physics/box_set_collision.h"
 #include "host/physics/bullet_convert.h"
 #include "host/physics/shape_overlap.h"
 
@@ -41,7 +43,7 @@ class PairFilter : public btOverlapFilterCallback {
     const PhysicsObject* oa = ObjectOf(a);
     const PhysicsObject* ob = ObjectOf(b);
     if (!oa || !ob) return true;
-    if (!oa->IsSimulated() && !ob->IsSimulated()) return false;
+    if (!oa->IsMoving() && !ob->IsMoving()) return false;
     if (oa->IsTrigger() || ob->IsTrigger()) return false;
     if (oa->BodyKey() && oa->BodyKey() == ob->BodyKey()) return false;
     return true;
@@ -190,6 +192,7 @@ struct PhysicsWorld::Parts {
   DynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
 
   Parts() {
+    RegisterBoxSetCollisions(dispatcher);
     static_cast<btOverlappingPairCache&>(pairCache).setInternalGhostPairCallback(&tracker);
     pairCache.setOverlapFilterCallback(&filter);
     world.setGravity(btVector3(0, -9.81f, 0));
@@ -253,29 +256,12 @@ void PhysicsWorld::Add(PhysicsObject& object) {
   object.world_ = this;
   btRigidBody& body = object.Bullet();
   body.clearForces();
-  int group = FilterGroup(object);
-  int mask = object.DetectCollisions() ? static_cast<int>(layers_.CollisionMask(object.Layer())) : 0;
   if (object.IsSimulated()) {
-    object.ApplyMotionSettings();
-    body.forceActivationState(ACTIVE_TAG);
-    body.setDeactivationTime(0);
-    btVector3 lo, hi;
-    SimulatedBounds(body, object, false, lo, hi);
-    parts_->world.AddSimulated(body, group, mask, lo, hi);
-    object.simulatedIndex_ = int(simulated_.size());
-    simulated_.push_back(&object);
-    object.previousPosition_ = object.Position();
-    object.previousRotation_ = object.Rotation();
-    object.restingPoseSaved_ = false;
+    // In turn: while others wait, a new object waits behind them.
+    if (activationsThisStep_ >= activationsPerStep_ || WaitingCount() > 0) AddWaiting(object);
+    else AddSimulated(object);
   } else {
-    btVector3 lo, hi;
-    body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
-    body.forceActivationState(ISLAND_SLEEPING);
-    btBroadphaseProxy* proxy = parts_->broadphase.createProxy(lo, hi, body.getCollisionShape()->getShapeType(), &body,
-                                                              group, mask, &parts_->dispatcher);
-    body.setBroadphaseHandle(proxy);
-    ++fixedCount_;
-    WakeAround(object.WorldBounds());
+    AddFixed(object);
   }
   if (object.IsTrigger()) {
     object.triggerIndex_ = int(triggers_.size());
@@ -284,10 +270,79 @@ void PhysicsWorld::Add(PhysicsObject& object) {
   grid_.Insert(object);
 }
 
+namespace {
+int FilterMask(const PhysicsObject& object, const LayerMatrix& layers) {
+  return object.DetectCollisions() ? static_cast<int>(layers.CollisionMask(object.Layer())) : 0;
+}
+}  // namespace
+
+void PhysicsWorld::AddSimulated(PhysicsObject& object) {
+  btRigidBody& body = object.Bullet();
+  object.waiting_ = false;
+  object.ApplyMotionSettings();
+  body.forceActivationState(ACTIVE_TAG);
+  body.setDeactivationTime(0);
+  btVector3 lo, hi;
+  SimulatedBounds(body, object, false, lo, hi);
+  parts_->world.AddSimulated(body, FilterGroup(object), FilterMask(object, layers_), lo, hi);
+  object.simulatedIndex_ = int(simulated_.size());
+  simulated_.push_back(&object);
+  object.previousPosition_ = object.Position();
+  object.previousRotation_ = object.Rotation();
+  object.restingPoseSaved_ = false;
+  ++activationsThisStep_;
+}
+
+void PhysicsWorld::AddFixed(PhysicsObject& object) {
+  btRigidBody& body = object.Bullet();
+  btVector3 lo, hi;
+  body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
+  body.forceActivationState(ISLAND_SLEEPING);
+  body.setBroadphaseHandle(parts_->broadphase.createProxy(lo, hi, body.getCollisionShape()->getShapeType(), &body,
+                                                          FilterGroup(object), FilterMask(object, layers_),
+                                                          &parts_->dispatcher));
+  ++fixedCount_;
+  WakeAround(object.WorldBounds());
+}
+
+void PhysicsWorld::AddWaiting(PhysicsObject& object) {
+  btRigidBody& body = object.Bullet();
+  object.waiting_ = true;
+  object.ApplyMotionSettings();  // the body's settings, held still until it starts
+  body.forceActivationState(ACTIVE_TAG);
+  btVector3 lo, hi;
+  body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
+  body.setBroadphaseHandle(parts_->broadphase.createProxy(lo, hi, body.getCollisionShape()->getShapeType(), &body,
+                                                          FilterGroup(object), FilterMask(object, layers_),
+                                                          &parts_->dispatcher));
+  waiting_.push_back(&object);
+}
+
+void PhysicsWorld::StartWaitingObjects() {
+  if (WaitingCount() == 0) return;
+  BroadphaseMarginScope margin;
+  while (activationsThisStep_ < activationsPerStep_ && waitingHead_ < waiting_.size()) {
+    PhysicsObject* object = waiting_[waitingHead_++];
+    if (!object) continue;  // it left the world while it waited
+    btRigidBody& body = object->Bullet();
+    btBroadphaseProxy* proxy = body.getBroadphaseHandle();
+    parts_->pairCache.cleanProxyFromPairs(proxy, &parts_->dispatcher);
+    parts_->broadphase.destroyProxy(proxy, &parts_->dispatcher);
+    body.setBroadphaseHandle(nullptr);
+    object->partners_.clear();
+    // Velocities and forces given while it waited are its start.
+    AddSimulated(*object);
+  }
+  if (waitingHead_ == waiting_.size()) {
+    waiting_.clear();
+    waitingHead_ = 0;
+  }
+}
+
 void PhysicsWorld::Remove(PhysicsObject& object) {
   if (object.world_ != this) return;
   btRigidBody& body = object.Bullet();
-  if (object.IsSimulated()) {
+  if (object.IsMoving()) {
     parts_->world.removeRigidBody(&body);
     int index = object.simulatedIndex_;
     simulated_[size_t(index)] = simulated_.back();
@@ -300,7 +355,13 @@ void PhysicsWorld::Remove(PhysicsObject& object) {
     parts_->pairCache.cleanProxyFromPairs(proxy, &parts_->dispatcher);
     parts_->broadphase.destroyProxy(proxy, &parts_->dispatcher);
     body.setBroadphaseHandle(nullptr);
-    --fixedCount_;
+    if (object.waiting_) {
+      *std::find(waiting_.begin() + std::ptrdiff_t(waitingHead_), waiting_.end(), &object) = nullptr;
+      object.waiting_ = false;
+      object.ApplyMotionSettings();  // its own settings again, for its next world
+    } else {
+      --fixedCount_;
+    }
     WakeAround(bounds);
   }
   if (object.triggerIndex_ >= 0) {
@@ -323,7 +384,7 @@ void PhysicsWorld::UpdateBounds(PhysicsObject& object) {
   btRigidBody& body = object.Bullet();
   btVector3 lo, hi;
   grid_.Update(object);
-  if (object.IsSimulated()) {
+  if (object.IsMoving()) {
     SimulatedBounds(body, object, false, lo, hi);
     body.activate(true);
     parts_->broadphase.setAabb(body.getBroadphaseHandle(), lo, hi, &parts_->dispatcher);
@@ -339,12 +400,34 @@ void PhysicsWorld::UpdateBounds(PhysicsObject& object) {
   WakeAround(object.WorldBounds());
 }
 
+void PhysicsWorld::BoxAdded(PhysicsObject& set, int box) {
+  if (set.world_ != this || !set.IsBoxSet()) return;
+  const BoxSet& boxes = *set.Boxes();
+  Vec3 center = boxes.CenterOf(box);
+  Aabb bounds = Aabb::FromMinMax(center - boxes.HalfExtents(), center + boxes.HalfExtents());
+  btBroadphaseProxy* proxy = set.Bullet().getBroadphaseHandle();
+  // The set's one broadphase entry grows only when a box lies outside it.
+  if (glm::any(glm::lessThan(bounds.Min(), FromBullet(proxy->m_aabbMin))) ||
+      glm::any(glm::greaterThan(bounds.Max(), FromBullet(proxy->m_aabbMax)))) {
+    BroadphaseMarginScope margin;
+    btVector3 lo, hi;
+    set.Bullet().getCollisionShape()->getAabb(set.Bullet().getWorldTransform(), lo, hi);
+    parts_->broadphase.setAabb(proxy, lo, hi, &parts_->dispatcher);
+  }
+  WakeAround(bounds);
+}
+
+void PhysicsWorld::BoxRemoved(PhysicsObject& set, const Aabb& boxBounds) {
+  if (set.world_ != this) return;
+  WakeAround(boxBounds);
+}
+
 void PhysicsWorld::WakeAround(const Aabb& bounds) {
   if (simulated_.empty()) return;
   // A resting body sits just outside what it rests on: look a little further.
   Vec3 lo = bounds.Min() - Vec3(0.02f), hi = bounds.Max() + Vec3(0.02f);
   auto wake = [&](PhysicsObject& o) {
-    if (!o.IsSimulated() || o.Bullet().getActivationState() != ISLAND_SLEEPING) return;
+    if (!o.IsMoving() || o.Bullet().getActivationState() != ISLAND_SLEEPING) return;
     Aabb b = o.WorldBounds();
     if (glm::all(glm::lessThanEqual(b.Min(), hi)) && glm::all(glm::lessThanEqual(lo, b.Max())))
       o.Bullet().activate(true);
@@ -369,6 +452,7 @@ int PhysicsWorld::PairCount() const { return parts_->pairCache.getNumOverlapping
 // --- Simulation --------------------------------------------------------------------------------
 
 void PhysicsWorld::Step(float seconds) {
+  StartWaitingObjects();
   for (PhysicsObject* o : simulated_) {
     // A sleeping body does not move: its pose before the step was saved when it fell asleep.
     bool awake = o->Bullet().isActive();
@@ -389,6 +473,7 @@ void PhysicsWorld::Step(float seconds) {
   gDeactivationTime = bulletSleepDelay;
   for (PhysicsObject* o : simulated_)
     if (o->Bullet().isActive()) grid_.Update(*o);
+  activationsThisStep_ = 0;
   FindTriggerContacts();
 }
 
@@ -416,7 +501,17 @@ void PhysicsWorld::FindTriggerContacts() {
       if (!layers_.Collides(trigger->Layer(), other->Layer())) return;
       if (!trigger->BodyKey() && !other->BodyKey()) return;
       if (trigger->BodyKey() && trigger->BodyKey() == other->BodyKey()) return;
-      if (!ShapesOverlap(shape, WorldShapeOf(*other))) return;
+      if (const BoxSet* boxes = other->Boxes()) {
+        // A set touches the trigger when one of its boxes does.
+        bool touches = false;
+        Vec3 half = boxes->HalfExtents();
+        boxes->ForEachTouching(bounds.Min(), bounds.Max(), [&](int, Vec3 center) {
+          touches = touches || ShapesOverlap(shape, MakeBox(center, half, Quat(1.0f, 0.0f, 0.0f, 0.0f)));
+        });
+        if (!touches) return;
+      } else if (!ShapesOverlap(shape, WorldShapeOf(*other))) {
+        return;
+      }
       now.push_back(Touch{PairKey(trigger->id_, other->id_), trigger, other});
     });
   }
@@ -460,43 +555,82 @@ void PhysicsWorld::Query(const WorldShape& volume, LayerMask mask, Sink&& sink) 
   Vec3 lo = volume.center - reach, hi = volume.center + reach;
   bool sphere = volume.kind == ShapeKind::Sphere;
   float radiusSquared = (volume.radius + 1e-5f) * (volume.radius + 1e-5f);  // as ShapesOverlap counts touching
+  // The fast path of every voxel box: the sphere's distance to the box, from its centre and size alone.
+  auto sphereTouches = [&](Vec3 boxLo, Vec3 boxHi) {
+    Vec3 d = glm::max(boxLo - volume.center, glm::max(Vec3(0.0f), volume.center - boxHi));
+    return glm::dot(d, d) <= radiusSquared;
+  };
   grid_.ForEachNear(lo, hi, [&](const ObjectGrid::Entry& e) {
     if (!(e.layerBit & mask)) return;
+    if (const BoxSet* boxes = e.object->Boxes()) {
+      Vec3 half = boxes->HalfExtents();
+      boxes->ForEachTouching(lo, hi, [&](int box, Vec3 center) {
+        bool touches = sphere ? sphereTouches(center - half, center + half)
+                              : ShapesOverlap(volume, MakeBox(center, half, Quat(1.0f, 0.0f, 0.0f, 0.0f)));
+        if (touches) sink(e.object, box);
+      });
+      return;
+    }
     if (e.axisAlignedBox) {
       Vec3 boxLo = e.center - e.halfExtents, boxHi = e.center + e.halfExtents;
       if (glm::any(glm::lessThan(hi, boxLo)) || glm::any(glm::lessThan(boxHi, lo))) return;
       if (sphere) {
-        // The fast path of every voxel box: the sphere's distance to the box, from the entry alone.
-        Vec3 d = glm::max(boxLo - volume.center, glm::max(Vec3(0.0f), volume.center - boxHi));
-        if (glm::dot(d, d) <= radiusSquared) sink(e.object);
+        if (sphereTouches(boxLo, boxHi)) sink(e.object, -1);
         return;
       }
     }
-    if (ShapesOverlap(volume, WorldShapeOf(*e.object))) sink(e.object);
+    if (ShapesOverlap(volume, WorldShapeOf(*e.object))) sink(e.object, -1);
   });
 }
 
+namespace {
+// Fills a caller's buffer until it is full.
+template <class T>
+struct BufferSink {
+  std::span<T> buffer;
+  size_t count = 0;
+  void Put(const T& value) {
+    if (count < buffer.size()) buffer[count++] = value;
+  }
+};
+}  // namespace
+
 int PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerMask mask, std::vector<PhysicsObject*>& results) const {
   results.clear();
-  Query(MakeSphere(center, radius), mask, [&](PhysicsObject* o) { results.push_back(o); });
+  Query(MakeSphere(center, radius), mask, [&](PhysicsObject* o, int) { results.push_back(o); });
   return int(results.size());
 }
 
 int PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerMask mask, std::span<PhysicsObject*> results) const {
-  size_t count = 0;
-  Query(MakeSphere(center, radius), mask, [&](PhysicsObject* o) {
-    if (count < results.size()) results[count++] = o;
-  });
-  return int(count);
+  BufferSink<PhysicsObject*> out{results};
+  Query(MakeSphere(center, radius), mask, [&](PhysicsObject* o, int) { out.Put(o); });
+  return int(out.count);
 }
 
 int PhysicsWorld::OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, LayerMask mask,
                              std::span<PhysicsObject*> results) const {
-  size_t count = 0;
-  Query(MakeBox(center, halfExtents, rotation), mask, [&](PhysicsObject* o) {
-    if (count < results.size()) results[count++] = o;
-  });
-  return int(count);
+  BufferSink<PhysicsObject*> out{results};
+  Query(MakeBox(center, halfExtents, rotation), mask, [&](PhysicsObject* o, int) { out.Put(o); });
+  return int(out.count);
+}
+
+int PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerMask mask, std::vector<QueryHit>& results) const {
+  results.clear();
+  Query(MakeSphere(center, radius), mask, [&](PhysicsObject* o, int box) { results.push_back(QueryHit{o, box}); });
+  return int(results.size());
+}
+
+int PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerMask mask, std::span<QueryHit> results) const {
+  BufferSink<QueryHit> out{results};
+  Query(MakeSphere(center, radius), mask, [&](PhysicsObject* o, int box) { out.Put(QueryHit{o, box}); });
+  return int(out.count);
+}
+
+int PhysicsWorld::OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, LayerMask mask,
+                             std::span<QueryHit> results) const {
+  BufferSink<QueryHit> out{results};
+  Query(MakeBox(center, halfExtents, rotation), mask, [&](PhysicsObject* o, int box) { out.Put(QueryHit{o, box}); });
+  return int(out.count);
 }
 
 }  // namespace crumble::host

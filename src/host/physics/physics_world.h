@@ -17,6 +17,12 @@
 // Placing, adding or removing a fixed object wakes the simulated objects around it, so that what
 // rested on a removed voxel box falls.
 //
+// Simulated objects start moving at most ActivationsPerStep() per step, in the order they were
+// added: an attack that knocks thousands of packed voxels loose at once would otherwise give the
+// solver every one of their contacts in one step (some 40,000 pairs for 3,500 pieces, over 100 ms).
+// Until its turn a waiting object stands still as a fixed object (what moves rests on it), is
+// found by queries and triggers, and keeps the velocities and forces given to it meanwhile.
+//
 // Trigger contacts: after each step every trigger is tested against the objects its bounds
 // touch; a pair counts when its layers collide, both objects detect collisions, they do not move
 // with the same body, and at least one of them has a body.
@@ -25,6 +31,7 @@
 // destroyed), and the lists it returns are views that change with the next Add, Remove or Step.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -44,6 +51,12 @@ struct TriggerContact {
   PhysicsObject* other;
 };
 
+/// One shape a query found: an object, and for a box set (box_set.h) the box; -1 otherwise.
+struct QueryHit {
+  PhysicsObject* object;
+  int box = -1;
+};
+
 class PhysicsWorld {
  public:
   explicit PhysicsWorld(LayerMatrix layers = LayerMatrix());
@@ -60,6 +73,9 @@ class PhysicsWorld {
   /// How long a simulated body must stay nearly still before it sleeps. [Units: s] [Limit: > 0]
   float SleepDelay() const { return sleepDelay_; }
   void SetSleepDelay(float seconds) { sleepDelay_ = seconds; }
+  /// How many added simulated objects start moving per step. [Limit: >= 1]
+  int ActivationsPerStep() const { return activationsPerStep_; }
+  void SetActivationsPerStep(int count) { activationsPerStep_ = std::max(1, count); }
 
   // --- Objects -------------------------------------------------------------------------------
   /// Enters an object at its current pose. An object in another world leaves that one first.
@@ -68,9 +84,16 @@ class PhysicsWorld {
   void Remove(PhysicsObject& object);
   /// Re-reads an object's bounds after it was placed (PhysicsObject::SetPose calls it).
   void UpdateBounds(PhysicsObject& object);
+  /// A box set gained or lost a box (PhysicsObject::AddBox and RemoveBox call them): the set's
+  /// bounds grow to take it in, and simulated bodies around the box wake up.
+  void BoxAdded(PhysicsObject& set, int box);
+  void BoxRemoved(PhysicsObject& set, const Aabb& boxBounds);
 
-  int ObjectCount() const { return fixedCount_ + int(simulated_.size()); }
+  int ObjectCount() const { return fixedCount_ + int(simulated_.size()) + WaitingCount(); }
+  /// Simulated objects that move (not those still waiting for their turn).
   int SimulatedCount() const { return int(simulated_.size()); }
+  /// Simulated objects waiting to start moving.
+  int WaitingCount() const { return int(waiting_.size() - waitingHead_); }
   int FixedCount() const { return fixedCount_; }
   int SleepingCount() const;
   /// Pairs in the broadphase (for tests and benchmarks).
@@ -85,17 +108,28 @@ class PhysicsWorld {
   const std::vector<PhysicsObject*>& SimulatedObjects() const { return simulated_; }
 
   // --- Queries by layer mask -----------------------------------------------------------------
+  // Each box of a box set that touches the volume counts as one hit: the lists of objects name the
+  // set once per box, the lists of hits say which box.
   /// Every object whose shape touches the sphere; `results` is cleared first. Returns the count.
   int OverlapSphere(Vec3 center, float radius, LayerMask mask, std::vector<PhysicsObject*>& results) const;
   /// As above, into a caller's buffer; stops when it is full. Returns the count stored.
   int OverlapSphere(Vec3 center, float radius, LayerMask mask, std::span<PhysicsObject*> results) const;
   /// Objects touching an oriented box, into a caller's buffer. Returns the count stored.
-  int OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, LayerMask mask, std::span<PhysicsObject*> results) const;
+  int OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, LayerMask mask,
+                 std::span<PhysicsObject*> results) const;
+  /// The same three, as hits.
+  int OverlapSphere(Vec3 center, float radius, LayerMask mask, std::vector<QueryHit>& results) const;
+  int OverlapSphere(Vec3 center, float radius, LayerMask mask, std::span<QueryHit> results) const;
+  int OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, LayerMask mask, std::span<QueryHit> results) const;
 
   btDiscreteDynamicsWorld& Bullet() const;
 
  private:
   struct Parts;
+  void AddFixed(PhysicsObject& object);
+  void AddSimulated(PhysicsObject& object);
+  void AddWaiting(PhysicsObject& object);
+  void StartWaitingObjects();
   void WakeAround(const Aabb& bounds);
   void FindTriggerContacts();
   void ForgetContacts(const PhysicsObject& object);
@@ -110,6 +144,10 @@ class PhysicsWorld {
   std::vector<PhysicsObject*> triggers_;
   int fixedCount_ = 0;
   float sleepDelay_ = 1.0f;
+  int activationsPerStep_ = 250;
+  int activationsThisStep_ = 0;          // simulated objects started since the last step
+  std::vector<PhysicsObject*> waiting_;  // in order of adding; removed ones are null
+  size_t waitingHead_ = 0;
   uint32_t nextId_ = 1;
   std::vector<std::pair<PhysicsObject*, PhysicsObject*>> touching_;  // trigger pairs, sorted
   std::vector<TriggerContact> begun_;

@@ -1,0 +1,204 @@
+// A set of boxes as one fixed physics object: each box must be found, collided with, swept against
+// and woken around exactly as a separate fixed box would be.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "host/physics/box_set.h"
+#include "host/physics/bullet_convert.h"
+#include "host/physics/physics_world.h"
+
+namespace crumble::host {
+namespace {
+
+constexpr float Step = 0.02f;
+const Quat Upright(1, 0, 0, 0);
+
+std::unique_ptr<PhysicsObject> BoxObject(Vec3 position, Vec3 size, Motion motion, int layer = 0) {
+  auto o = std::make_unique<PhysicsObject>();
+  ShapeDesc shape;
+  shape.size = size;
+  o->SetShape(shape);
+  o->SetMotion(motion);
+  o->SetLayer(layer);
+  o->SetPose(position, Upright);
+  return o;
+}
+
+std::unique_ptr<PhysicsObject> BoxSetObject(float edge, int layer = 0) {
+  auto o = std::make_unique<PhysicsObject>();
+  o->MakeBoxSet(Vec3(edge));
+  o->SetLayer(layer);
+  return o;
+}
+
+void RunSteps(PhysicsWorld& world, int steps) {
+  for (int i = 0; i < steps; ++i) world.Step(Step);
+}
+
+TEST(BoxSet, QueriesFindEachTouchedBoxOnceAndNoRemovedOne) {
+  PhysicsWorld world;
+  auto set = BoxSetObject(0.1f, 6);
+  world.Add(*set);
+  std::vector<int> boxes;
+  for (int x = 0; x < 20; ++x) boxes.push_back(set->AddBox(Vec3(0.1f * float(x) + 0.05f, 0.05f, 0.05f)));
+  auto single = BoxObject({0.55f, 0.15f, 0.05f}, Vec3(0.1f), Motion::Fixed, 6);
+  world.Add(*single);
+
+  std::vector<QueryHit> hits;
+  // Touching faces count: a sphere of 0.1 about the centre of box 5 reaches boxes 4, 5, 6 and the box above.
+  world.OverlapSphere({0.55f, 0.05f, 0.05f}, 0.1f, LayerBit(6), hits);
+  std::vector<int> found;
+  for (const QueryHit& h : hits) {
+    if (h.object == single.get()) {
+      EXPECT_EQ(h.box, -1);
+      continue;
+    }
+    ASSERT_EQ(h.object, set.get());
+    found.push_back(h.box);
+  }
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<int>{boxes[4], boxes[5], boxes[6]}));
+  EXPECT_EQ(hits.size(), 4u);
+  EXPECT_EQ(world.OverlapSphere({0.55f, 0.05f, 0.05f}, 0.1f, LayerBit(7), hits), 0) << "another layer";
+
+  EXPECT_TRUE(set->RemoveBox(boxes[5]));
+  EXPECT_FALSE(set->RemoveBox(boxes[5])) << "a box goes once";
+  std::vector<PhysicsObject*> objects;
+  world.OverlapSphere({0.55f, 0.05f, 0.05f}, 0.01f, LayerBit(6), objects);
+  EXPECT_TRUE(objects.empty());
+  // Oriented box queries test each box exactly: turned 45°, a thin box over box 10 misses box 11.
+  QueryHit buffer[8];
+  int n = world.OverlapBox({1.05f, 0.05f, 0.05f}, {0.06f, 0.01f, 0.01f}, glm::angleAxis(0.785398f, Vec3(0, 0, 1)),
+                           LayerBit(6), std::span(buffer));
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(buffer[0].box, boxes[10]);
+  EXPECT_EQ(set->Boxes()->Count(), 19);
+}
+
+TEST(BoxSet, PieceRestsOnABoxSleepsAndFallsWhenTheBoxIsRemoved) {
+  PhysicsWorld world;
+  auto ground = BoxObject({0, -0.5f, 0}, {10, 1, 10}, Motion::Fixed);
+  auto set = BoxSetObject(0.1f);
+  auto piece = BoxObject({0, 1.0f, 0}, Vec3(0.1f), Motion::Simulated);
+  world.Add(*ground);
+  world.Add(*set);
+  int support = set->AddBox({0, 0.05f, 0});
+  set->AddBox({2, 0.05f, 0});
+  world.Add(*piece);
+  RunSteps(world, 250);
+  EXPECT_NEAR(piece->Position().y, 0.15f, 0.01f);
+  EXPECT_TRUE(piece->IsSleeping());
+
+  set->RemoveBox(support);  // wakes the piece
+  EXPECT_FALSE(piece->IsSleeping());
+  RunSteps(world, 100);
+  EXPECT_NEAR(piece->Position().y, 0.05f, 0.01f);
+}
+
+TEST(BoxSet, AHeapOfPiecesOnABlockOfBoxesFallsAsleepAndNothingSinks) {
+  PhysicsWorld world;
+  std::vector<std::unique_ptr<PhysicsObject>> objects;
+  objects.push_back(BoxObject({0, -0.5f, 0}, {20, 1, 20}, Motion::Fixed));
+  auto set = BoxSetObject(0.1f);
+  world.Add(*set);
+  for (int x = 0; x < 10; ++x)
+    for (int y = 0; y < 4; ++y)
+      for (int z = 0; z < 10; ++z) set->AddBox(Vec3(x - 5, y + 0.5f, z - 5) * 0.1f);
+  for (int i = 0; i < 150; ++i) {
+    Vec3 at((i % 10 - 5) * 0.12f, 1.5f + (i / 100) * 0.2f, ((i / 10) % 10 - 5) * 0.12f);
+    objects.push_back(BoxObject(at, Vec3(0.1f), Motion::Simulated));
+    objects.back()->SetFreezeRotation(true, false, true);
+    objects.back()->SetVelocity({0.3f * float(i % 3 - 1), 0, 0.2f * float(i % 5 - 2)});
+  }
+  for (auto& o : objects) world.Add(*o);
+  RunSteps(world, 300);
+  EXPECT_EQ(world.SleepingCount(), 150);
+  for (const PhysicsObject* o : world.SimulatedObjects()) {
+    Vec3 p = o->Position();
+    bool overBlock = p.x > -0.5f && p.x < 0.5f && p.z > -0.5f && p.z < 0.5f;
+    EXPECT_GT(p.y, overBlock ? 0.4f : 0.0f) << "nothing sank into the block or the ground";
+  }
+}
+
+TEST(BoxSet, FastPieceDoesNotTunnelThroughAWallOfBoxes) {
+  PhysicsWorld world;
+  world.SetGravity({0, 0, 0});
+  auto wall = BoxSetObject(0.1f);
+  world.Add(*wall);
+  for (int y = -5; y <= 5; ++y)
+    for (int z = -5; z <= 5; ++z) wall->AddBox(Vec3(1.0f, 0.1f * float(y), 0.1f * float(z)));
+  auto piece = BoxObject({0, 0, 0}, Vec3(0.1f), Motion::Simulated);
+  world.Add(*piece);
+  piece->SetVelocity({60, 0, 0});  // 1.2 m per step
+  RunSteps(world, 10);
+  EXPECT_LT(piece->Position().x, 1.0f);
+}
+
+TEST(BoxSet, SweepsAndContactTestsSeeEachBoxAsASeparateBoxWould) {
+  // The same box as a member of a set and alone, in two worlds.
+  PhysicsWorld withSet, withBox;
+  auto set = BoxSetObject(0.1f);
+  withSet.Add(*set);
+  set->AddBox({1.0f, 0.05f, 0});
+  auto box = BoxObject({1.0f, 0.05f, 0}, Vec3(0.1f), Motion::Fixed);
+  withBox.Add(*box);
+
+  btSphereShape probe(0.1f);
+  auto sweep = [&](PhysicsWorld& world) {
+    btTransform from(btQuaternion::getIdentity(), btVector3(0, 0.05f, 0));
+    btTransform to(btQuaternion::getIdentity(), btVector3(2, 0.05f, 0));
+    btCollisionWorld::ClosestConvexResultCallback result(from.getOrigin(), to.getOrigin());
+    world.Bullet().convexSweepTest(&probe, from, to, result);
+    EXPECT_TRUE(result.hasHit());
+    return float(result.m_closestHitFraction);
+  };
+  EXPECT_NEAR(sweep(withSet), sweep(withBox), 1e-3f);
+  EXPECT_NEAR(sweep(withSet), (0.95f - 0.1f) / 2.0f, 1e-3f);
+
+  struct Deepest : btCollisionWorld::ContactResultCallback {
+    btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper*,
+                             int, int) override {
+      depth = std::max(depth, -float(p.getDistance()));
+      return 0;
+    }
+    float depth = 0;
+  };
+  auto deepest = [&](PhysicsWorld& world) {
+    btCollisionObject overlapping;
+    overlapping.setCollisionShape(&probe);
+    overlapping.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0.88f, 0.05f, 0)));
+    Deepest result;
+    world.Bullet().contactTest(&overlapping, result);
+    return result.depth;
+  };
+  EXPECT_NEAR(deepest(withSet), deepest(withBox), 1e-3f);
+  EXPECT_NEAR(deepest(withSet), 0.03f, 2e-3f);
+}
+
+TEST(BoxSet, TriggerWithABodyTouchingItsBoxesBeginsOneContact) {
+  PhysicsWorld world;
+  auto set = BoxSetObject(0.1f);
+  world.Add(*set);
+  set->AddBox({0, 0.05f, 0});
+  set->AddBox({0.1f, 0.05f, 0});
+  int bodyKey = 0;
+  auto trigger = BoxObject({3, 0.05f, 0}, Vec3(0.3f), Motion::Fixed);
+  trigger->SetTrigger(true);
+  trigger->SetOwners(nullptr, &bodyKey);
+  world.Add(*trigger);
+  world.Step(Step);
+  EXPECT_TRUE(world.BegunTriggerContacts().empty());
+  trigger->SetPose({0.05f, 0.05f, 0}, Upright);
+  world.Step(Step);
+  ASSERT_EQ(world.BegunTriggerContacts().size(), 1u);
+  EXPECT_EQ(world.BegunTriggerContacts()[0].other, set.get());
+  world.Step(Step);
+  EXPECT_TRUE(world.BegunTriggerContacts().empty()) << "begun once";
+}
+
+}  // namespace
+}  // namespace crumble::host
