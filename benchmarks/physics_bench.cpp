@@ -357,8 +357,7 @@ DetachRun RunDetachments(int activationsPerStep) {
   std::vector<VoxelCollider*> result;
   DetachRun run;
   run.detachMs = 1e3 * MedianSeconds(
-                           7,
-                           [&] { builder->DetachVoxels(voxels, &result, 1.0f, {}); },
+                           7, [&] { builder->DetachVoxels(voxels, &result, 1.0f, {}); },
                            [&] {
                              voxels.clear();
                              result.clear();
@@ -386,7 +385,8 @@ CRUMBLE_BENCHMARK("physics detach voxels") {
   DetachRun staggered = RunDetachments(host::PhysicsWorld().ActivationsPerStep());
   DetachRun together = RunDetachments(1 << 30);
   Print("physics DetachVoxels of 500 voxels of a 30000-voxel structure", staggered.detachMs, "ms");
-  Print("physics DetachVoxels of 500 voxels, share of a 16.7 ms frame", 100.0 * staggered.detachMs / FrameMilliseconds, "%");
+  Print("physics DetachVoxels of 500 voxels, share of a 16.7 ms frame", 100.0 * staggered.detachMs / FrameMilliseconds,
+        "%");
   const std::string pieces = "physics 3500 packed pieces knocked loose at once: ";
   PrintAgainst(pieces + "the frame in which they start to fall (baseline: all start in that step)",
                staggered.firstFrameMs, together.firstFrameMs, "ms");

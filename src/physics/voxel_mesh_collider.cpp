@@ -48,7 +48,8 @@ VoxelMeshCollider* VoxelMeshCollider::AttachedVoxelOf(const host::ColliderHit& h
   auto* boxes = dynamic_cast<host::BoxSetCollider*>(hit.collider);
   if (!boxes || hit.box < 0) return nullptr;
   auto* builder = dynamic_cast<VoxelMeshCollider*>(boxes->Owner.Get());
-  if (!builder || builder->attachedBoxes.Get() != boxes || size_t(hit.box) >= builder->voxelOfBox.size()) return nullptr;
+  if (!builder || builder->attachedBoxes.Get() != boxes || size_t(hit.box) >= builder->voxelOfBox.size())
+    return nullptr;
   voxel = builder->voxelOfBox[size_t(hit.box)];
   return builder;
 }

@@ -141,7 +141,8 @@ bool PhysicsObject::RemoveBox(int box) {
   if (!boxes_ || !boxes_->Contains(box)) return false;
   Vec3 center = boxes_->CenterOf(box);
   boxes_->Remove(box);
-  if (world_) world_->BoxRemoved(*this, Aabb::FromMinMax(center - boxes_->HalfExtents(), center + boxes_->HalfExtents()));
+  if (world_)
+    world_->BoxRemoved(*this, Aabb::FromMinMax(center - boxes_->HalfExtents(), center + boxes_->HalfExtents()));
   return true;
 }
 
@@ -313,12 +314,8 @@ void PhysicsObject::AddForce(Vec3 force, ForceMode mode) {
   body_->activate();
   btVector3 f = ToBullet(force);
   switch (mode) {
-    case ForceMode::Force:
-      body_->applyCentralForce(f);
-      break;
-    case ForceMode::Acceleration:
-      body_->applyCentralForce(f * mass_);
-      break;
+    case ForceMode::Force: body_->applyCentralForce(f); break;
+    case ForceMode::Acceleration: body_->applyCentralForce(f * mass_); break;
     case ForceMode::Impulse:
       // As Bullet's impulse, but kept also while the body waits to start (held with no mass).
       body_->setLinearVelocity(body_->getLinearVelocity() + f * body_->getLinearFactor() / mass_);

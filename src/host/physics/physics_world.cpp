@@ -258,8 +258,10 @@ void PhysicsWorld::Add(PhysicsObject& object) {
   body.clearForces();
   if (object.IsSimulated()) {
     // In turn: while others wait, a new object waits behind them.
-    if (activationsThisStep_ >= activationsPerStep_ || WaitingCount() > 0) AddWaiting(object);
-    else AddSimulated(object);
+    if (activationsThisStep_ >= activationsPerStep_ || WaitingCount() > 0)
+      AddWaiting(object);
+    else
+      AddSimulated(object);
   } else {
     AddFixed(object);
   }

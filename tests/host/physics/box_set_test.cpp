@@ -160,8 +160,8 @@ TEST(BoxSet, SweepsAndContactTestsSeeEachBoxAsASeparateBoxWould) {
   EXPECT_NEAR(sweep(withSet), (0.95f - 0.1f) / 2.0f, 1e-3f);
 
   struct Deepest : btCollisionWorld::ContactResultCallback {
-    btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper*,
-                             int, int) override {
+    btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
       depth = std::max(depth, -float(p.getDistance()));
       return 0;
     }
