@@ -42,7 +42,8 @@ struct Level1 {
   host::Navigation& Nav() { return host::Navigation::Of(*engine); }
   host::NavMeshSurface& Surface() { return *engine->FindObjectOfType<host::NavMeshSurface>(); }
   double FullBuildMilliseconds() {
-    return 1000.0 * MedianSeconds(5, [&] { KeepAlive(Nav().Mesh().TileCount()); }, [&] { Nav().Reset(); });
+    return 1000.0 * MedianSeconds(
+                        5, [&] { KeepAlive(Nav().Mesh().TileCount()); }, [&] { Nav().Reset(); });
   }
 };
 
@@ -52,7 +53,8 @@ CRUMBLE_BENCHMARK("navigation build") {
   double tiledMs = level.FullBuildMilliseconds();
   int tiles = level.Nav().Mesh().TileCount();
   // One tile over the whole covered box.
-  level.Surface().Build.TileSize = int(std::ceil(std::max(level.Surface().Size.x, level.Surface().Size.z) / tiled.CellSize)) + 1;
+  level.Surface().Build.TileSize =
+      int(std::ceil(std::max(level.Surface().Size.x, level.Surface().Size.z) / tiled.CellSize)) + 1;
   double singleMs = level.FullBuildMilliseconds();
   Print("navigation build: tiles", tiles, "tiles");
   PrintAgainst("navigation build of level1 (tiled)", tiledMs, singleMs, "ms");
@@ -64,7 +66,7 @@ struct RebuildRound {
   int tilesQueued = 0;
   int frames = 0;
   int structureVoxels = 0;
-  double refresh = 0.0;     // re-reading the structure's voxels, which the first step does [Units: ms]
+  double refresh = 0.0;       // re-reading the structure's voxels, which the first step does [Units: ms]
   double wholeRebuild = 0.0;  // [Units: ms]
 };
 

@@ -29,8 +29,7 @@ inline constexpr double FrameMilliseconds = 1000.0 / 60.0;
 
 /// Seconds taken by one call of `work`, the median of `repetitions` calls. `setUp` runs before each
 /// call and is not timed.
-double MedianSeconds(int repetitions, const std::function<void()>& work,
-                     const std::function<void()>& setUp = {});
+double MedianSeconds(int repetitions, const std::function<void()>& work, const std::function<void()>& setUp = {});
 
 /// Keeps the optimiser from deleting a computation whose result is otherwise unused.
 template <class T>
@@ -42,8 +41,8 @@ inline void KeepAlive(T const& value) {
 
 #define CRUMBLE_BENCH_CONCAT_INNER(a, b) a##b
 #define CRUMBLE_BENCH_CONCAT(a, b) CRUMBLE_BENCH_CONCAT_INNER(a, b)
-#define CRUMBLE_BENCHMARK(name)                                                          \
-  static void CRUMBLE_BENCH_CONCAT(BenchBody_, __LINE__)();                              \
-  static const bool CRUMBLE_BENCH_CONCAT(benchRegistered_, __LINE__) =                   \
-      ::crumble::bench::Register(name, &CRUMBLE_BENCH_CONCAT(BenchBody_, __LINE__));     \
+#define CRUMBLE_BENCHMARK(name)                                                      \
+  static void CRUMBLE_BENCH_CONCAT(BenchBody_, __LINE__)();                          \
+  static const bool CRUMBLE_BENCH_CONCAT(benchRegistered_, __LINE__) =               \
+      ::crumble::bench::Register(name, &CRUMBLE_BENCH_CONCAT(BenchBody_, __LINE__)); \
   static void CRUMBLE_BENCH_CONCAT(BenchBody_, __LINE__)()

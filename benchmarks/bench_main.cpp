@@ -49,11 +49,12 @@ double MedianSeconds(int repetitions, const std::function<void()>& work, const s
 
 int main(int argc, char** argv) {
   std::vector<std::string> filters(argv + 1, argv + argc);
-  for (auto& [name, run] : crumble::bench::Registry()) {
+  for (auto& entry : crumble::bench::Registry()) {
+    const std::string& name = entry.first;
     bool selected = filters.empty() || std::any_of(filters.begin(), filters.end(), [&](const std::string& f) {
                       return name.find(f) != std::string::npos;
                     });
-    if (selected) run();
+    if (selected) entry.second();
   }
   return 0;
 }

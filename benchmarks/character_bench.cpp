@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <string>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bench.h"
@@ -74,6 +75,7 @@ Structure MakeStructure(host::Engine& engine, Vec3i size, float voxelSize, Vec3 
 
 std::vector<std::shared_ptr<VoxelCharacterData>> Stages(host::Engine& engine) {
   std::vector<std::shared_ptr<VoxelCharacterData>> stages;
+  stages.reserve(6);
   for (int i = 0; i < 6; ++i)
     stages.push_back(engine.Assets().Load<VoxelCharacterData>("stages/body_stage_" + std::to_string(i) + ".json"));
   return stages;
@@ -96,7 +98,7 @@ VoxelCharacter* MakeBody(host::Engine& engine, Vec3 position, std::shared_ptr<ho
   body->innerCube.Reset(&cube->GetTransform());
   body->innerCubeRenderer.Reset(cubeRenderer);
   body->voxelsRenderer.Reset(shell->AddComponent<VoxelMesh>());
-  body->flyingVoxelsTemplate = flight;
+  body->flyingVoxelsTemplate = std::move(flight);
   body->evolutionStages = Stages(engine);
   body->ConsumeRadiusFactor = 4.0f;
   body->ConsumeTimeRange = Vec2(0.35f, 0.6f);
@@ -122,6 +124,7 @@ CRUMBLE_BENCHMARK("character: voxel attack on 30000 voxels") {
   // The block took every box the pool had made; in steady play pieces reuse released boxes, so the
   // pool is topped up first (box creation is not part of an attack's cost).
   std::vector<VoxelCollider*> spare;
+  spare.reserve(6000);
   for (int i = 0; i < 6000; ++i) spare.push_back(&SingletonVoxelCollidersPool::Pool()->Pop());
   for (VoxelCollider* box : spare) SingletonVoxelCollidersPool::Pool()->Release(box);
 
@@ -164,14 +167,16 @@ CRUMBLE_BENCHMARK("character: voxel attack on 30000 voxels") {
     for (int j = 0; j < 3; ++j) {
       int before = block.mesh->VoxelsCount() - int(block.builder->DetachedColliders().size());
       auto smallBegin = Clock::now();
-      KeepAlive(helper->DestroyInRadius(Vec3(-2.4f + 0.8f * float(i), 0.3f + 0.6f * float(j), 0.1f), 0.125f, 0.375f, false));
+      KeepAlive(
+          helper->DestroyInRadius(Vec3(-2.4f + 0.8f * float(i), 0.3f + 0.6f * float(j), 0.1f), 0.125f, 0.375f, false));
       small.push_back(Milliseconds(Clock::now() - smallBegin));
       smallBroken += before - (block.mesh->VoxelsCount() - int(block.builder->DetachedColliders().size()));
     }
   std::sort(small.begin(), small.end());
   Print("character: first-stage attack (" + std::to_string(smallBroken / 21) + " voxels on average), median",
         small[small.size() / 2], "ms");
-  Print("character: first-stage attack, share of a 16.7 ms frame", small[small.size() / 2] / FrameMilliseconds, "frames");
+  Print("character: first-stage attack, share of a 16.7 ms frame", small[small.size() / 2] / FrameMilliseconds,
+        "frames");
 }
 
 // Eight bodies in a ring among 2,000 falling pieces (voxels of 0.125 knocked loose above them);

@@ -117,7 +117,8 @@ Level BuildLevel(host::Engine& engine, int voxels, int bodies) {
     host::SceneObject* object = engine.CreateObject(assets[i]->Name);
     object->SetActive(false);
     object->SetLayer(6);
-    float x = float(int(i) % perRow) * StructureSpacing - half, z = float(int(i) / perRow) * StructureSpacing - half;
+    int column = int(i) % perRow, row = int(i) / perRow;
+    float x = float(column) * StructureSpacing - half, z = float(row) * StructureSpacing - half;
     object->GetTransform().SetPosition(Vec3(x - 1.0f, 0.05f, z - 1.0f));
     object->AddComponent<host::MeshFilter>();
     object->AddComponent<host::MeshRenderer>();
@@ -179,7 +180,7 @@ void DriveBodies(std::span<CharacterController* const> bodies, int frame, float 
 double Percentile(std::vector<double> values, double fraction) {
   if (values.empty()) return 0.0;
   std::sort(values.begin(), values.end());
-  size_t at = std::min(values.size() - 1, size_t(fraction * double(values.size() - 1) + 0.5));
+  size_t at = std::min(values.size() - 1, size_t(std::llround(fraction * double(values.size() - 1))));
   return values[at];
 }
 

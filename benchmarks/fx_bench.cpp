@@ -73,7 +73,8 @@ CRUMBLE_BENCHMARK("hud: 16 pointers, the crown and 15 labels per frame") {
   std::vector<VoxelCharacter*> bodies;
   for (int i = 0; i < 16; ++i) {
     host::SceneObject* root = engine.CreateObject("Opponent " + std::to_string(i));
-    root->GetTransform().SetPosition(Vec3(float(i % 4) * 6.0f - 9.0f, 0.0f, float(i / 4) * 6.0f - 9.0f));
+    int column = i % 4, row = i / 4;
+    root->GetTransform().SetPosition(Vec3(float(column) * 6.0f - 9.0f, 0.0f, float(row) * 6.0f - 9.0f));
     auto* controller = root->AddComponent<CharacterControllerAi>();
     host::SceneObject* bodyObject = engine.CreateObject("Body", root);
     host::SceneObject* cube = engine.CreateObject("Inner Cube", bodyObject);

@@ -54,7 +54,8 @@ LoadTime LoadOnce(const std::string& scene) {
   }
   result.totalMs = Milliseconds(Clock::now() - begin);
   for (VoxelMesh* mesh : engine.FindObjectsOfType<VoxelMesh>())
-    if (mesh->GameObject().GetScene() && mesh->GameObject().GetScene()->Name() == scene) result.voxels += mesh->VoxelsCount();
+    if (mesh->GameObject().GetScene() && mesh->GameObject().GetScene()->Name() == scene)
+      result.voxels += mesh->VoxelsCount();
   if (!loaded) result.totalMs = -1.0;
   return result;
 }
@@ -69,6 +70,7 @@ CRUMBLE_BENCHMARK("level load") {
     for (const auto& level : engine.FindObjectOfType<GameplayController>()->Levels) scenes.push_back(level->SceneName);
   }
   std::vector<LoadTime> loads;
+  loads.reserve(scenes.size());
   for (const std::string& scene : scenes) loads.push_back(LoadOnce(scene));
   auto largest = std::max_element(loads.begin(), loads.end(),
                                   [](const LoadTime& a, const LoadTime& b) { return a.voxels < b.voxels; });
@@ -76,7 +78,8 @@ CRUMBLE_BENCHMARK("level load") {
     std::printf("level load: the largest level did not load\n");
     return;
   }
-  std::string name = "level load: largest level \"" + largest->scene + "\" (" + std::to_string(largest->voxels) + " voxels)";
+  std::string name =
+      "level load: largest level \"" + largest->scene + "\" (" + std::to_string(largest->voxels) + " voxels)";
   Print(name + ": load request to the first frame of play", largest->totalMs, "ms");
   Print(name + ": longest frame on the way (a 60 Hz frame is 16.7 ms)", largest->longestFrameMs, "ms");
   Print(name + ": frames on the way (0.55 s cover fade included)", largest->frames, "frames");

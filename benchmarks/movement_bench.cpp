@@ -55,7 +55,8 @@ struct MovementWorld {
       host::SceneObject* o = engine.CreateObject("Walker");
       o->SetLayer(8);
       // In the streets between the structures.
-      o->GetTransform().SetPosition(Vec3((i % 4 + 1) * Spacing - 0.75f, 0, (i / 4 + 1) * Spacing - 0.75f));
+      int column = i % 4 + 1, row = i / 4 + 1;
+      o->GetTransform().SetPosition(Vec3(float(column) * Spacing - 0.75f, 0, float(row) * Spacing - 0.75f));
       auto* m = o->AddComponent<host::CharacterMovement>();
       m->SetRadius(0.125f);
       m->SetHeight(0.125f);

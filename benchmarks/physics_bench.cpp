@@ -37,7 +37,8 @@ constexpr float FixedStep = 0.02f;
 constexpr int SizeX = 25, SizeY = 16, SizeZ = 25;
 
 Vec3 VoxelCentre(int x, int y, int z) {
-  return Vec3((x - SizeX / 2) * Voxel, (y + 0.5f) * Voxel, (z - SizeZ / 2) * Voxel);
+  constexpr int MiddleX = SizeX / 2, MiddleZ = SizeZ / 2;  // whole voxels: the block sits on the grid
+  return Vec3(float(x - MiddleX) * Voxel, (float(y) + 0.5f) * Voxel, float(z - MiddleZ) * Voxel);
 }
 
 double Milliseconds(std::chrono::steady_clock::duration d) {
@@ -56,7 +57,8 @@ std::vector<PieceStart> PieceStarts(int count) {
   std::vector<PieceStart> starts;
   for (int i = 0; int(starts.size()) < count; ++i) {
     int layer = i / 625, cell = i % 625;
-    Vec3 p((cell % 25 - 12) * 0.2f, SizeY * Voxel + 2.0f + layer * 0.25f, (cell / 25 - 12) * 0.2f);
+    int column = cell % 25, row = cell / 25;
+    Vec3 p(float(column - 12) * 0.2f, SizeY * Voxel + 2.0f + layer * 0.25f, float(row - 12) * 0.2f);
     starts.push_back({p, Vec3(drift(random), 0.0f, drift(random))});
   }
   return starts;
@@ -116,7 +118,8 @@ class OurSetUp : public SetUp {
 class StraightforwardSetUp : public SetUp {
  public:
   explicit StraightforwardSetUp(bool tuned = false)
-      : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration),
+      : dispatcher(&configuration),
+        world(&dispatcher, &broadphase, &solver, &configuration),
         unitBox(tuned ? btVector3(Voxel / 2, Voxel / 2, Voxel / 2) : btVector3(0.5f, 0.5f, 0.5f)),
         ground(btVector3(20, 0.5f, 20)) {
     if (tuned) {
@@ -249,6 +252,7 @@ CRUMBLE_BENCHMARK("physics overlap sphere") {
   std::mt19937 random(11);
   std::uniform_real_distribution<float> ux(-1.0f, 1.0f), uy(0.3f, 1.3f);
   std::vector<Vec3> centres;
+  centres.reserve(200);
   for (int i = 0; i < 200; ++i) centres.push_back(Vec3(ux(random), uy(random), ux(random)));
 
   std::vector<PhysicsObject*> found;
@@ -353,8 +357,7 @@ DetachRun RunDetachments(int activationsPerStep) {
   std::vector<VoxelCollider*> result;
   DetachRun run;
   run.detachMs = 1e3 * MedianSeconds(
-                           7,
-                           [&] { builder->DetachVoxels(voxels, &result, 1.0f, {}); },
+                           7, [&] { builder->DetachVoxels(voxels, &result, 1.0f, {}); },
                            [&] {
                              voxels.clear();
                              result.clear();
@@ -382,7 +385,8 @@ CRUMBLE_BENCHMARK("physics detach voxels") {
   DetachRun staggered = RunDetachments(host::PhysicsWorld().ActivationsPerStep());
   DetachRun together = RunDetachments(1 << 30);
   Print("physics DetachVoxels of 500 voxels of a 30000-voxel structure", staggered.detachMs, "ms");
-  Print("physics DetachVoxels of 500 voxels, share of a 16.7 ms frame", 100.0 * staggered.detachMs / FrameMilliseconds, "%");
+  Print("physics DetachVoxels of 500 voxels, share of a 16.7 ms frame", 100.0 * staggered.detachMs / FrameMilliseconds,
+        "%");
   const std::string pieces = "physics 3500 packed pieces knocked loose at once: ";
   PrintAgainst(pieces + "the frame in which they start to fall (baseline: all start in that step)",
                staggered.firstFrameMs, together.firstFrameMs, "ms");

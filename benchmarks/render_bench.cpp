@@ -138,7 +138,11 @@ CRUMBLE_BENCHMARK("render/upload") {
   std::vector<std::byte> quad(4 * sizeof(StandardVertex));
   int flip = 0;
   double edit = MedianSeconds(
-      31, [&] { renderer.Render(camera, std::span<const DrawItem>(&item, 1)); glFinish(); },
+      31,
+      [&] {
+        renderer.Render(camera, std::span<const DrawItem>(&item, 1));
+        glFinish();
+      },
       [&] {
         // Recolour one quad in the middle of the buffer, as the colour job does.
         std::memcpy(quad.data(), item.mesh->VertexBytes().data() + 8000 * quad.size(), quad.size());
@@ -150,7 +154,11 @@ CRUMBLE_BENCHMARK("render/upload") {
   // A copy of the mesh is new to the renderer, so it is sent whole.
   DrawItem copy = item;
   double whole = MedianSeconds(
-      31, [&] { renderer.Render(camera, std::span<const DrawItem>(&copy, 1)); glFinish(); },
+      31,
+      [&] {
+        renderer.Render(camera, std::span<const DrawItem>(&copy, 1));
+        glFinish();
+      },
       [&] { copy.mesh = std::make_shared<Mesh>(*item.mesh); });
   uint64_t wholeBytes = renderer.LastFrameStats().uploadedBytes;
   PrintAgainst("render/upload one recoloured voxel (baseline: whole mesh)", edit * 1000.0, whole * 1000.0, "ms");
@@ -166,7 +174,8 @@ void AppendQuads(Mesh& mesh, int quads) {
   std::vector<StandardVertex> vertices(size_t(quads) * 4);
   for (size_t i = 0; i < vertices.size(); ++i) {
     float x = float(firstVertex + int(i)) * 0.001f;
-    vertices[i] = {Vec4(x, float(i % 4 / 2), float(i % 2), 1.0f), Vec3(0, 0, -1), Rgba(0.5f), Vec2(0.03125f)};
+    int corner = i % 4;  // 0 and 1 at the bottom, 2 and 3 at the top
+    vertices[i] = {Vec4(x, corner < 2 ? 0.0f : 1.0f, float(i % 2), 1.0f), Vec3(0, 0, -1), Rgba(0.5f), Vec2(0.03125f)};
   }
   std::vector<uint32_t> indices;
   for (uint32_t s = 0; s < uint32_t(quads); ++s) {
@@ -207,7 +216,11 @@ CRUMBLE_BENCHMARK("render/growth") {
     // The same frames sending the mesh whole, as a mesh new to the renderer is.
     DrawItem copy = item;
     double wholeMs = 1000.0 * MedianSeconds(
-                                  15, [&] { renderer.Render(camera, std::span<const DrawItem>(&copy, 1)); glFinish(); },
+                                  15,
+                                  [&] {
+                                    renderer.Render(camera, std::span<const DrawItem>(&copy, 1));
+                                    glFinish();
+                                  },
                                   [&] { copy.mesh = std::make_shared<Mesh>(*item.mesh); });
     std::string name = "render/growth " + std::to_string(quadsPerFrame) + " quads a frame from " +
                        std::to_string(startQuads / 1024) + "k quads";

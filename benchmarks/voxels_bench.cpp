@@ -91,7 +91,7 @@ struct ChunkRemesh {
   std::vector<SideData> quads;
   std::vector<uint32_t> indices;
 
-  static size_t Cell(int x, int y, int z) { return size_t(x + Edge * (y + Edge * z)); }
+  static size_t Cell(int x, int y, int z) { return size_t(x) + size_t(Edge) * (size_t(y) + size_t(Edge) * size_t(z)); }
 
   ChunkRemesh(const VoxelDataMap& voxels, Vec3i chunkOrigin)
       : origin(chunkOrigin), solid(size_t(Edge) * Edge * Edge, 0), colours(solid.size()) {
@@ -253,7 +253,9 @@ CRUMBLE_BENCHMARK("voxels/jobs") {
   // back) against the placement job's cost per iteration, its heaviest.
   int forced = host::InlineIterationLimit + 1;
   double roundTrip = bench::MedianSeconds(201, [&] {
-    host::ScheduleParallelForBatches(forced, forced, [](int begin, int end) { bench::KeepAlive(begin + end); }).Complete();
+    host::ScheduleParallelForBatches(forced, forced, [](int begin, int end) {
+      bench::KeepAlive(begin + end);
+    }).Complete();
   });
   bench::Print("voxels/jobs/a worker's round trip for one job", roundTrip * 1e6, "us");
   bench::Print("voxels/jobs/placement job, one iteration", iterationNs, "ns");

@@ -10,13 +10,13 @@
 //   // sources: src/app/input_replay.cpp
 #pragma once
 
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include "host/content_error.h"
 #include "host/engine.h"
@@ -55,13 +55,16 @@ inline host::Engine& Engine() {
   return *engine;
 }
 
-inline std::string Text(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
+inline std::string Text(const uint8_t* data, size_t size) {
+  return std::string(reinterpret_cast<const char*>(data), size);
+}
 
 /// Writes an input as a file of the content copy.
 inline void WriteContentFile(const std::string& contentPath, const uint8_t* data, size_t size) {
   std::filesystem::path file = ContentCopy() / contentPath;
   std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), std::streamsize(size));
 }
 
 /// Runs `read`; a ContentError is the expected answer to bad input, anything else escapes.

@@ -1,6 +1,6 @@
 // seeds: content/animations/body_animator.json
-#include "fuzz_support.h"
 #include "host/animator_controller.h"
+#include "fuzz_support.h"
 #include "host/asset_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -8,7 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host::Engine& engine = fuzz::Engine();
   fuzz::ExpectOnlyContentErrors([&] {
     host::ReadContext ctx(engine, "animations/fuzz.json");
-    host::AnimatorController::FromJson(host::AssetStore::ParseJson(fuzz::Text(data, size), "animations/fuzz.json"), ctx);
+    host::AnimatorController::FromJson(host::AssetStore::ParseJson(fuzz::Text(data, size), "animations/fuzz.json"),
+                                       ctx);
   });
   engine.Assets().ReleaseUnused();
   return 0;

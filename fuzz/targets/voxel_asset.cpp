@@ -15,14 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto loadSource = [&](const std::string& source, bool merge) {
       return ReadVoxFile(engine.Assets().Resolve(source, &ctx), source, VoxReadOptions{merge});
     };
-    auto asset = ReadVoxelMeshAsset(host::AssetStore::ParseJson(fuzz::Text(data, size), "voxels/fuzz.json"), ctx, loadSource);
+    auto asset =
+        ReadVoxelMeshAsset(host::AssetStore::ParseJson(fuzz::Text(data, size), "voxels/fuzz.json"), ctx, loadSource);
     CheckAssetCost(asset->GetVoxelData(), "voxels/fuzz.json");
     host::ReadContext again(engine, "voxels/written.json");
     auto reread = ReadVoxelMeshAsset(WriteVoxelMeshAsset(*asset), again, loadSource);
     if (reread->GetVoxelData().size() != asset->GetVoxelData().size()) std::abort();
     auto it = reread->GetVoxelData().begin();
     for (const auto& [v, voxel] : asset->GetVoxelData()) {
-      if (it->first != v || it->second.Color != voxel.Color || it->second.SideDurability != voxel.SideDurability) std::abort();
+      if (it->first != v || it->second.Color != voxel.Color || it->second.SideDurability != voxel.SideDurability)
+        std::abort();
       ++it;
     }
   });

@@ -7,7 +7,8 @@ namespace crumble {
 
 void LevelVoxelMeshPoint::Start() {
   if (!Target) Target.Reset(GetComponent<VoxelMeshCollider>());
-  if (VoxelMeshCollider* target = Target.Get()) target->OnUpdated.Subscribe(GetLifetime(), [this] { TargetOnUpdated(); });
+  if (VoxelMeshCollider* target = Target.Get())
+    target->OnUpdated.Subscribe(GetLifetime(), [this] { TargetOnUpdated(); });
   Register();
 }
 
@@ -21,7 +22,8 @@ void LevelVoxelMeshPoint::TargetOnUpdated() {
 
 namespace {
 const bool registered = host::RegisterComponent<LevelVoxelMeshPoint>("LevelVoxelMeshPoint", [](auto& type) {
-  type.Field("Target", &LevelVoxelMeshPoint::Target).Field("UnregisterTreshold", &LevelVoxelMeshPoint::UnregisterTreshold, host::Between(0, 1));
+  type.Field("Target", &LevelVoxelMeshPoint::Target)
+      .Field("UnregisterTreshold", &LevelVoxelMeshPoint::UnregisterTreshold, host::Between(0, 1));
 });
 }  // namespace
 

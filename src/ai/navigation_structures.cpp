@@ -16,12 +16,11 @@ void NavigationStructures::Start() {
   host::Navigation& navigation = host::Navigation::Of(GameObject().GetEngine());
   for (VoxelMeshCollider* collider : host::FindObjectsOfType<VoxelMeshCollider>()) {
     const host::SceneObject& object = collider->GameObject();
-    if (!(StructureLayers & (1u << uint32_t(object.Layer()))) || object.GetComponentInParent<host::RigidBody>()) continue;
+    if (!(StructureLayers & (1u << uint32_t(object.Layer()))) || object.GetComponentInParent<host::RigidBody>())
+      continue;
     auto source = std::make_unique<VoxelStructureNavSource>(*collider);
     VoxelStructureNavSource* raw = source.get();
-    collider->OnUpdated.Subscribe(GetLifetime(), [raw, &navigation] {
-      navigation.MarkDirty(raw->MarkChanged());
-    });
+    collider->OnUpdated.Subscribe(GetLifetime(), [raw, &navigation] { navigation.MarkDirty(raw->MarkChanged()); });
     navigation.AddSource(raw, GetLifetime());
     sources.push_back(std::move(source));
   }
@@ -34,9 +33,8 @@ void NavigationStructures::OnDestroy() {
 }
 
 namespace {
-const bool registered = host::RegisterComponent<NavigationStructures>("NavigationStructures", [](auto& type) {
-  type.Field("StructureLayers", &NavigationStructures::StructureLayers);
-});
+const bool registered = host::RegisterComponent<NavigationStructures>(
+    "NavigationStructures", [](auto& type) { type.Field("StructureLayers", &NavigationStructures::StructureLayers); });
 }  // namespace
 
 }  // namespace crumble

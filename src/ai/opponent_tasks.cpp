@@ -22,7 +22,9 @@ using host::bt::Status;
 
 namespace {
 
-const VoxelCharacter* BodyOf(const CharacterController* controller) { return controller ? controller->Voxel() : nullptr; }
+const VoxelCharacter* BodyOf(const CharacterController* controller) {
+  return controller ? controller->Voxel() : nullptr;
+}
 
 /// The voxel size of a participant's current stage; none before its first stage.
 bool VoxelSizeOf(const CharacterController* controller, float& size) {
@@ -236,9 +238,8 @@ const bool registered = [] {
   using host::Between;
   RegisterTask<WaitForStart>("WaitForStart");
   RegisterTask<Die>("Die");
-  RegisterTask<UpdateAgentSpeed>("UpdateAgentSpeed", [](NodeTypeBuilder<UpdateAgentSpeed>& t) {
-    t.Output("Speed", &UpdateAgentSpeed::Speed);
-  });
+  RegisterTask<UpdateAgentSpeed>(
+      "UpdateAgentSpeed", [](NodeTypeBuilder<UpdateAgentSpeed>& t) { t.Output("Speed", &UpdateAgentSpeed::Speed); });
   RegisterTask<UpdateCharacterRadius>("UpdateCharacterRadius", [](NodeTypeBuilder<UpdateCharacterRadius>& t) {
     t.Setting("NearRadiusFactor", &UpdateCharacterRadius::NearRadiusFactor, Between(0, 1000))
         .Setting("LongRadiusFactor", &UpdateCharacterRadius::LongRadiusFactor, Between(0, 1000))
@@ -252,9 +253,11 @@ const bool registered = [] {
         .Output("Result", &FindCharacterInRadius::Result);
   });
   RegisterTask<CanKillTarget>("CanKillTarget", [](NodeTypeBuilder<CanKillTarget>& t) {
-    t.Input("Target", &CanKillTarget::Target).Setting("TryToKillSimilarSizeEnemies", &CanKillTarget::TryToKillSimilarSizeEnemies);
+    t.Input("Target", &CanKillTarget::Target)
+        .Setting("TryToKillSimilarSizeEnemies", &CanKillTarget::TryToKillSimilarSizeEnemies);
   });
-  RegisterTask<FearDanger>("FearDanger", [](NodeTypeBuilder<FearDanger>& t) { t.Input("Target", &FearDanger::Target); });
+  RegisterTask<FearDanger>("FearDanger",
+                           [](NodeTypeBuilder<FearDanger>& t) { t.Input("Target", &FearDanger::Target); });
   RegisterTask<IsAngry>("IsAngry", [](NodeTypeBuilder<IsAngry>& t) {
     t.Input("PeaceTimeRange", &IsAngry::PeaceTimeRange, Between(0, kLong));
   });

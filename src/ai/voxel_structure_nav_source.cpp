@@ -44,7 +44,8 @@ void VoxelStructureNavSource::Refresh() {
     box.lo = Vec3(voxels[i].x, voxels[i].y, voxels[i].z) * size - Vec3(half);
     box.hi = Vec3(voxels[i].x, voxels[j - 1].y, voxels[i].z) * size + Vec3(half);
     box.world = host::NavBounds::Of(TransformAabb(placement, Aabb::FromMinMax(box.lo, box.hi)));
-    bounds = any ? host::NavBounds{glm::min(bounds.min, box.world.min), glm::max(bounds.max, box.world.max)} : box.world;
+    bounds =
+        any ? host::NavBounds{glm::min(bounds.min, box.world.min), glm::max(bounds.max, box.world.max)} : box.world;
     any = true;
     boxes.push_back(box);
     i = j;

@@ -1,8 +1,8 @@
 #include "app/game_app.h"
 
 #include <charconv>
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -135,7 +135,8 @@ int RunGame(int argc, char** argv) {
         uint64_t value = 0;
         auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (text.empty() || error != std::errc() || end != text.data() + text.size())
-          throw CLI::ValidationError("a seed is a whole number 0.." + std::to_string(UINT64_MAX) + ", found \"" + text + "\"");
+          throw CLI::ValidationError("a seed is a whole number 0.." + std::to_string(UINT64_MAX) + ", found \"" + text +
+                                     "\"");
         return text;
       });
   cli.add_option("--data-dir", options.dataDir, "Folder for preferences and analytics")
@@ -152,7 +153,8 @@ int RunGame(int argc, char** argv) {
                  "Emulate a device's safe area X,Y,W,H in pixels from the bottom-left (a notch, rounded corners)");
   cli.add_option("--level", options.level, "Start this scene of the build list right after start-up");
   cli.add_option("--report", options.report, "When the run ends, write a JSON summary of the level to this file");
-  cli.add_option("--record-input", options.recordInput, "Write every frame's pointer and key input to this file (JSON lines)");
+  cli.add_option("--record-input", options.recordInput,
+                 "Write every frame's pointer and key input to this file (JSON lines)");
   cli.add_option("--replay-input", options.replayInput,
                  "Play the input recorded in this file instead of the window's or the pilot's")
       ->excludes(cli.get_option("--record-input"));
@@ -162,8 +164,8 @@ int RunGame(int argc, char** argv) {
                      "order (wrapping round), and write a report of each to --report-dir")
           ->check(CLI::Range(1, INT_MAX))
           ->excludes(cli.get_option("--level"));
-  auto* reportDir = cli.add_option("--report-dir", options.reportDir,
-                                   "Folder for the reports of --play-levels (made when missing)");
+  auto* reportDir =
+      cli.add_option("--report-dir", options.reportDir, "Folder for the reports of --play-levels (made when missing)");
   playLevels->needs(reportDir);
   reportDir->needs(playLevels);
   host::RenderOptions renderOptions;
@@ -191,14 +193,17 @@ int RunGame(int argc, char** argv) {
     engineOptions.contentRoot = options.content.empty() ? host::DefaultContentFolder() : fs::path(options.content);
     // A play run keeps the progress it makes in memory unless it is given a data folder: playing
     // ten levels by itself must not move a player's own game on.
-    if (!options.dataDir.empty()) engineOptions.dataDir = options.dataDir;
-    else if (options.playLevels == 0) engineOptions.dataDir = host::Preferences::DefaultFolder();
+    if (!options.dataDir.empty())
+      engineOptions.dataDir = options.dataDir;
+    else if (options.playLevels == 0)
+      engineOptions.dataDir = host::Preferences::DefaultFolder();
     engineOptions.seed = options.seed;
     engineOptions.screenWidth = renderOptions.width;
     engineOptions.screenHeight = renderOptions.height;
     renderOptions.headless = options.headless;
     // A bad recording ends the run before anything starts.
-    std::unique_ptr<InputReplay> replay = options.replayInput.empty() ? nullptr : InputReplay::Load(options.replayInput);
+    std::unique_ptr<InputReplay> replay =
+        options.replayInput.empty() ? nullptr : InputReplay::Load(options.replayInput);
     std::optional<host::ui::Rect> safeArea;
     if (!options.safeArea.empty()) {
       std::string error;
@@ -233,8 +238,10 @@ int RunGame(int argc, char** argv) {
     std::unique_ptr<InputRecorder> recorder;
     if (!options.recordInput.empty()) recorder = std::make_unique<InputRecorder>(engine, options.recordInput);
     std::unique_ptr<Pilot> pilot;
-    if (replay) replay->Attach(engine);
-    else if (autoplay) pilot = std::make_unique<Pilot>(engine, options.seed);
+    if (replay)
+      replay->Attach(engine);
+    else if (autoplay)
+      pilot = std::make_unique<Pilot>(engine, options.seed);
     std::unique_ptr<PlayLevelsRun> plays;
     if (options.playLevels > 0) plays = std::make_unique<PlayLevelsRun>(engine, options.playLevels, options.reportDir);
     if (!options.level.empty()) StartLevel(engine, options.level);

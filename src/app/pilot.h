@@ -27,7 +27,7 @@ class Camera;
 namespace crumble {
 class CharacterControllerPlayer;
 class GameLevel;
-}
+}  // namespace crumble
 
 namespace crumble::app {
 

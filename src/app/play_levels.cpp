@@ -86,8 +86,10 @@ std::vector<int> PlacesOf(const GameLevel& level) {
   for (size_t i = 0; i < characters.size(); ++i) {
     const CharacterController* c = characters[i].Get();
     auto died = std::find_if(deaths.begin(), deaths.end(), [&](const auto& d) { return d.Get() == c; });
-    if (c && died != deaths.end()) places[i] = count - int(died - deaths.begin());
-    else if (c && IsAlive(*c)) living.push_back(i);
+    if (c && died != deaths.end())
+      places[i] = count - int(died - deaths.begin());
+    else if (c && IsAlive(*c))
+      living.push_back(i);
   }
   auto points = [&](size_t i) {
     const VoxelCharacter* body = characters[i]->Voxel();
@@ -140,7 +142,8 @@ void PlayLevelsRun::PrepareReportDir(const fs::path& reportDir) {
   std::string probe = (reportDir / ".crumble-write-check.XXXXXX").string();
   int fd = mkstemp(probe.data());
   if (fd < 0)
-    throw std::runtime_error("--report-dir " + reportDir.string() + ": cannot write in the folder: " + std::strerror(errno));
+    throw std::runtime_error("--report-dir " + reportDir.string() +
+                             ": cannot write in the folder: " + std::strerror(errno));
   ::close(fd);
   fs::remove(probe, ec);
 }
@@ -213,8 +216,11 @@ void PlayLevelsRun::LevelFinished(GameLevel& level, bool won) {
     if (!c) continue;
     nlohmann::ordered_json p = ParticipantJson(*c, places[i]);
     if (p["kind"] == "player" && report["player"].is_null())
-      report["player"] = {{"name", p["name"]}, {"place", p["place"]}, {"points", p["points"]},
-                          {"kills", p["kills"]},   {"stage", p["stage"]}};
+      report["player"] = {{"name", p["name"]},
+                          {"place", p["place"]},
+                          {"points", p["points"]},
+                          {"kills", p["kills"]},
+                          {"stage", p["stage"]}};
     participants.push_back(p);
   }
   report["participants"] = participants;

@@ -55,9 +55,8 @@ void FollowScene(host::Engine& engine, host::Scene& scene) {
   for (CharacterController* controller : engine.FindObjectsOfType<CharacterController>())
     FollowCharacter(engine, *controller);
   if (GameLevel* level = engine.FindObjectOfType<GameLevel>())
-    level->OnLevelFinished.Subscribe(level->GetLifetime(), [&engine](bool won) {
-      Print(engine, "level finished: %s", won ? "won" : "lost");
-    });
+    level->OnLevelFinished.Subscribe(
+        level->GetLifetime(), [&engine](bool won) { Print(engine, "level finished: %s", won ? "won" : "lost"); });
 }
 
 }  // namespace

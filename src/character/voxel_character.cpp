@@ -9,11 +9,11 @@
 #include "control/character_controller.h"
 #include "host/clock.h"
 #include "host/component_registry.h"
-#include "host/physics/collider.h"
-#include "host/physics/physics.h"
 #include "host/engine.h"
 #include "host/mesh_renderer.h"
 #include "host/object_template.h"
+#include "host/physics/collider.h"
+#include "host/physics/physics.h"
 #include "host/random.h"
 #include "host/render/primitive_meshes.h"
 #include "host/scene_object.h"
@@ -115,7 +115,8 @@ void VoxelCharacter::ResetCharacterData() {
     host::SceneObject* flight = InstantiateBeside(*flyingVoxelsTemplate, GameObject());
     flight->GetTransform().SetPosition(GetTransform().Position());
     flyingVoxelsRenderer.Reset(flight->GetComponentInChildren<VoxelMesh>(true));
-    if (auto* follow = flight->GetComponentInChildren<PositionConstraintHelper>(true)) follow->SetOnlyOneSource(GetTransform());
+    if (auto* follow = flight->GetComponentInChildren<PositionConstraintHelper>(true))
+      follow->SetOnlyOneSource(GetTransform());
   }
   if (VoxelMesh* shell = voxelsRenderer.Get()) {
     EnsureEmptyAsset(*shell);

@@ -11,9 +11,8 @@
 namespace crumble {
 
 namespace {
-const bool voxelRegistered = host::RegisterStruct<CharacterVoxel>("CharacterVoxel", [](auto& type) {
-  type.Field("GridPosition", &CharacterVoxel::GridPosition);
-});
+const bool voxelRegistered = host::RegisterStruct<CharacterVoxel>(
+    "CharacterVoxel", [](auto& type) { type.Field("GridPosition", &CharacterVoxel::GridPosition); });
 const bool dataRegistered = host::RegisterDataAsset<VoxelCharacterData>("VoxelCharacterData", [](auto& type) {
   type.Field("InitialSize", &VoxelCharacterData::InitialSize, host::Above(0).AtMost(1000))
       .Field("VoxelInitialSize", &VoxelCharacterData::VoxelInitialSize, host::Above(0).AtMost(1000))
@@ -40,8 +39,8 @@ void VoxelCharacterData::GenerateVoxels() {
   if (!(voxelSize > 0.0f)) throw std::invalid_argument("VoxelSize must be greater than zero");
   float ratio = CharacterSize() / voxelSize;
   if (!(std::fabs(ratio) <= float(MaxShellEdge)))
-    throw std::invalid_argument("CharacterSize is too large for its VoxelSize (more than " + std::to_string(MaxShellEdge) +
-                                " voxels an edge)");
+    throw std::invalid_argument("CharacterSize is too large for its VoxelSize (more than " +
+                                std::to_string(MaxShellEdge) + " voxels an edge)");
   int32_t n = int32_t(ratio);
   int32_t m = n + 2;
   // Slot count as m³ − n³, each cube computed as a float power and truncated.
@@ -56,7 +55,6 @@ void VoxelCharacterData::GenerateVoxels() {
       }
   Voxels = std::move(slots);
 }
-
 
 void VoxelCharacterData::CheckStoredVoxels(host::ReadContext& ctx) const {
   float voxelSize = VoxelSize();

@@ -15,7 +15,8 @@
 namespace crumble {
 
 namespace {
-const bool attackTypeRegistered = host::RegisterEnum<AttackType>({{"JUMP", AttackType::JUMP}, {"GROUND", AttackType::GROUND}});
+const bool attackTypeRegistered =
+    host::RegisterEnum<AttackType>({{"JUMP", AttackType::JUMP}, {"GROUND", AttackType::GROUND}});
 const bool registered = host::RegisterComponent<CharacterAnimation>("CharacterAnimation", [](auto& type) {
   type.Field("JumpAttackTriggerParameter", &CharacterAnimation::JumpAttackTriggerParameter)
       .Field("GroundAttackTriggerParameter", &CharacterAnimation::GroundAttackTriggerParameter)
@@ -42,8 +43,10 @@ void CharacterAnimation::Start() {
 void CharacterAnimation::CharacterControllerOnOnAttackIntention(AttackType type) {
   host::Animator* animator = Animator.Get();
   if (!animator) return;
-  if (type == AttackType::GROUND) animator->SetTrigger(GroundAttackTriggerParameter.ParameterHash());
-  else if (type == AttackType::JUMP) animator->SetTrigger(JumpAttackTriggerParameter.ParameterHash());
+  if (type == AttackType::GROUND)
+    animator->SetTrigger(GroundAttackTriggerParameter.ParameterHash());
+  else if (type == AttackType::JUMP)
+    animator->SetTrigger(JumpAttackTriggerParameter.ParameterHash());
 }
 
 void CharacterAnimation::Update() {
@@ -62,7 +65,8 @@ void CharacterAnimation::Update() {
   Vec3 delta = first ? Vec3(0.0f) : position - lastPos;
   float target = glm::dot(delta, delta) > MovedThreshold ? 1.0f : 0.0f;
   float step = host::DeltaTime();
-  speedParameter = speedParameter < target ? std::min(target, speedParameter + step) : std::max(target, speedParameter - step);
+  speedParameter =
+      speedParameter < target ? std::min(target, speedParameter + step) : std::max(target, speedParameter - step);
   if (animator) animator->SetFloat(SpeedParameter.ParameterHash(), speedParameter);
   lastPos = position;
 }

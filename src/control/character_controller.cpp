@@ -27,8 +27,8 @@ void DescribeController(host::TypeBuilder<T>& type) {
       .Field("CollisionsPredictor", &CharacterController::CollisionsPredictor);
   if constexpr (requires { T::DescribeOwnFields(type); }) T::DescribeOwnFields(type);
 }
-const bool playerRegistered =
-    host::RegisterComponent<CharacterControllerPlayer>("CharacterControllerPlayer", DescribeController<CharacterControllerPlayer>);
+const bool playerRegistered = host::RegisterComponent<CharacterControllerPlayer>(
+    "CharacterControllerPlayer", DescribeController<CharacterControllerPlayer>);
 const bool aiRegistered =
     host::RegisterComponent<CharacterControllerAi>("CharacterControllerAi", DescribeController<CharacterControllerAi>);
 }  // namespace
@@ -36,9 +36,12 @@ const bool aiRegistered =
 void CharacterController::Start() {
   if (crumble::CollisionsPredictor* predictor = CollisionsPredictor.Get()) {
     host::Lifetime life = GetLifetime();
-    predictor->OnPotentialJumpCollision.Subscribe(life, [this](host::Collider* c) { CollisionsPredictorOnPotentialJumpCollision(c); });
-    predictor->OnPotentialGroundCollision.Subscribe(life, [this](host::Collider* c) { CollisionsPredictorOnOnPotentialGroundCollision(c); });
-    predictor->OnPotentialEnemyCollider.Subscribe(life, [this](host::Collider* c) { CollisionsPredictorOnOnPotentialEnemyCollider(c); });
+    predictor->OnPotentialJumpCollision.Subscribe(
+        life, [this](host::Collider* c) { CollisionsPredictorOnPotentialJumpCollision(c); });
+    predictor->OnPotentialGroundCollision.Subscribe(
+        life, [this](host::Collider* c) { CollisionsPredictorOnOnPotentialGroundCollision(c); });
+    predictor->OnPotentialEnemyCollider.Subscribe(
+        life, [this](host::Collider* c) { CollisionsPredictorOnOnPotentialEnemyCollider(c); });
   }
   if (crumble::CharacterAnimation* animation = CharacterAnimation.Get())
     animation->OnAttackPerformed.Subscribe(GetLifetime(), [this](AttackType type) { PerformAttack(type); });
@@ -53,13 +56,17 @@ void CharacterController::Die() {
   GameObject().SetActive(false);
 }
 
-void CharacterController::CollisionsPredictorOnPotentialJumpCollision(host::Collider*) { RaiseAttackIntention(AttackType::JUMP); }
+void CharacterController::CollisionsPredictorOnPotentialJumpCollision(host::Collider*) {
+  RaiseAttackIntention(AttackType::JUMP);
+}
 
 void CharacterController::CollisionsPredictorOnOnPotentialGroundCollision(host::Collider*) {
   RaiseAttackIntention(AttackType::GROUND);
 }
 
-void CharacterController::CollisionsPredictorOnOnPotentialEnemyCollider(host::Collider*) { RaiseAttackIntention(AttackType::JUMP); }
+void CharacterController::CollisionsPredictorOnOnPotentialEnemyCollider(host::Collider*) {
+  RaiseAttackIntention(AttackType::JUMP);
+}
 
 void CharacterController::RaiseAttackIntention(AttackType type) {
   float now = host::GameTime();
@@ -75,7 +82,8 @@ void CharacterController::PerformAttack(AttackType type) {
   float radius = body->Data()->CharacterSize() * AttackRadius;
   bool hit = false;
   if (crumble::DestructionHelper* helper = DestructionHelper.Get())
-    hit = helper->DestroyInRadius(body->GetTransform().Position(), body->CurrentVoxelSize(), radius, type == AttackType::JUMP);
+    hit = helper->DestroyInRadius(body->GetTransform().Position(), body->CurrentVoxelSize(), radius,
+                                  type == AttackType::JUMP);
   OnAttackPerformed.Raise({type, hit});
 }
 

@@ -23,7 +23,8 @@ const float kTurnThreshold = std::bit_cast<float>(uint32_t(10));
 void CharacterControllerAi::Start() {
   CharacterController::Start();
   if (!Agent) Agent.Reset(GetComponent<host::NavMeshAgent>());
-  OnAttackPerformed.Subscribe(GetLifetime(), [this](std::pair<AttackType, bool> attack) { lastAttackMissed = !attack.second; });
+  OnAttackPerformed.Subscribe(GetLifetime(),
+                              [this](std::pair<AttackType, bool> attack) { lastAttackMissed = !attack.second; });
   if (crumble::VoxelCharacter* body = Voxel()) {
     body->OnDataChanged.Subscribe(GetLifetime(), [this] { VoxelOnOnDataChanged(); });
     if (body->Data()) VoxelOnOnDataChanged();

@@ -16,7 +16,7 @@ namespace host {
 class NavMeshAgent;
 template <class Owner>
 class TypeBuilder;
-}
+}  // namespace host
 
 class CharacterControllerAi : public CharacterController {
  public:

@@ -35,7 +35,7 @@ class CharacterControllerPlayer : public CharacterController {
 
   void Start() override;
   /// Steers, from the end of the level's countdown on.
-  virtual void Update() override;
+  void Update() override;
   /// Sets the capsule's radius and height to half the body's CharacterSize.
   void UpdateCharacterParameters();
 

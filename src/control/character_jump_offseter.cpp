@@ -10,12 +10,13 @@ namespace crumble {
 namespace {
 const bool registered = host::RegisterComponent<CharacterJumpOffseter>("CharacterJumpOffseter", [](auto& type) {
   type.Field("MinJumpHeight", &CharacterJumpOffseter::MinJumpHeight, host::Between(0, 1000))
-      .Field("CharacterSizeToJumpHeightFactor", &CharacterJumpOffseter::CharacterSizeToJumpHeightFactor, host::Between(0, 100))
+      .Field("CharacterSizeToJumpHeightFactor", &CharacterJumpOffseter::CharacterSizeToJumpHeightFactor,
+             host::Between(0, 100))
       .Field("VoxelCharacter", &CharacterJumpOffseter::VoxelCharacter)
       .Field("Offset", &CharacterJumpOffseter::Offset, host::Between(-1000, 1000));
 });
-const bool animated =
-    host::RegisterAnimatableFloat<CharacterJumpOffseter>("CharacterJumpOffseter", "Offset", &CharacterJumpOffseter::Offset);
+const bool animated = host::RegisterAnimatableFloat<CharacterJumpOffseter>("CharacterJumpOffseter", "Offset",
+                                                                           &CharacterJumpOffseter::Offset);
 }  // namespace
 
 void CharacterJumpOffseter::Start() {

@@ -41,7 +41,7 @@ void CollisionsPredictor::Update() {
   if (size <= 0.0f) return;
   const host::Transform& t = GetTransform();
   int enemies = host::OverlapBoxNonAlloc(t.Position(), Vec3(size * RadiusFactorCharacters), tempCollidersArray,
-                                          t.Rotation(), CharactersLayers);
+                                         t.Rotation(), CharactersLayers);
   if (enemies > 1) {
     OnPotentialEnemyCollider.Raise(tempCollidersArray[0]);
     return;

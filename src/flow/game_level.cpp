@@ -31,7 +31,8 @@ void GameLevel::Start() {
 }
 
 void GameLevel::Update() {
-  if (currentState == GameLevelState::NOT_STARTED && host::GameTime() >= startTime) currentState = GameLevelState::PLAYING;
+  if (currentState == GameLevelState::NOT_STARTED && host::GameTime() >= startTime)
+    currentState = GameLevelState::PLAYING;
 }
 
 void GameLevel::ChOnOnDeath(CharacterController* character) {
@@ -43,8 +44,9 @@ void GameLevel::ChOnOnDeath(CharacterController* character) {
     auto alive = std::count_if(characters.begin(), characters.end(), IsAlive);
     if (alive > 1) return;
   }
-  auto player = std::find_if(characters.begin(), characters.end(),
-                             [](const auto& c) { return dynamic_cast<CharacterControllerPlayer*>(c.Get()) != nullptr; });
+  auto player = std::find_if(characters.begin(), characters.end(), [](const auto& c) {
+    return dynamic_cast<CharacterControllerPlayer*>(c.Get()) != nullptr;
+  });
   // A level without a player has no outcome to announce.
   if (player == characters.end()) return;
   Finish(IsAlive(*player));

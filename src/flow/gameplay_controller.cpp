@@ -12,9 +12,8 @@
 namespace crumble {
 
 namespace {
-const bool levelDataRegistered = host::RegisterDataAsset<GameLevelData>("GameLevelData", [](auto& type) {
-  type.Field("SceneName", &GameLevelData::SceneName);
-});
+const bool levelDataRegistered = host::RegisterDataAsset<GameLevelData>(
+    "GameLevelData", [](auto& type) { type.Field("SceneName", &GameLevelData::SceneName); });
 const bool registered = host::RegisterComponent<GameplayController>("GameplayController", [](auto& type) {
   type.Field("MenuIndex", &GameplayController::MenuIndex).Field("Levels", &GameplayController::Levels);
 });
@@ -39,7 +38,8 @@ void GameplayController::CheckConfiguration() {
   std::string who = "GameplayController \"" + GameObject().Name() + "\": ";
   host::SceneManager& scenes = GameObject().GetEngine().Scenes();
   if (MenuIndex < 0 || MenuIndex >= scenes.SceneCountInBuildSettings())
-    throw std::invalid_argument(who + "MenuIndex " + std::to_string(MenuIndex) + " is not a build index (the build list has " +
+    throw std::invalid_argument(who + "MenuIndex " + std::to_string(MenuIndex) +
+                                " is not a build index (the build list has " +
                                 std::to_string(scenes.SceneCountInBuildSettings()) + " scenes)");
   if (Levels.empty()) throw std::invalid_argument(who + EmptyLevelsReason);
   for (size_t i = 0; i < Levels.size(); ++i) {
@@ -69,8 +69,10 @@ void GameplayController::LoadMainMenu() {
 void GameplayController::LoadNextLevel() {
   int i = CurrentLevelIndex();
   // A load that is already running is no reason to refuse: the newer load wins.
-  if (i >= 0 && i < int(Levels.size())) CurrentAction = StartRoutine(LoadLevel(Levels[size_t(i)]->SceneName));
-  else LoadRandomLevel();
+  if (i >= 0 && i < int(Levels.size()))
+    CurrentAction = StartRoutine(LoadLevel(Levels[size_t(i)]->SceneName));
+  else
+    LoadRandomLevel();
   int next = CurrentLevelIndex();
   SetCurrentLevelIndex(next < std::numeric_limits<int>::max() ? next + 1 : next);
 }
@@ -97,8 +99,10 @@ host::Routine GameplayController::LoadMainMenuRoutine() {
   CurrentAction = {};
   OnMenuLoaded.Raise();
   ++menuLoadedTimes;
-  if (menuLoadedTimes == 1) engine.GetAnalytics().MainMenuLoaded();
-  else host::RequestFullCollection();
+  if (menuLoadedTimes == 1)
+    engine.GetAnalytics().MainMenuLoaded();
+  else
+    host::RequestFullCollection();
 }
 
 host::Routine GameplayController::LoadLevel(std::string sceneName, std::string startedLevel) {

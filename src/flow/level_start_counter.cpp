@@ -12,9 +12,8 @@
 namespace crumble {
 
 namespace {
-const bool registered = host::RegisterComponent<LevelStartCounter>("LevelStartCounter", [](auto& type) {
-  type.Field("Label", &LevelStartCounter::Label);
-});
+const bool registered = host::RegisterComponent<LevelStartCounter>(
+    "LevelStartCounter", [](auto& type) { type.Field("Label", &LevelStartCounter::Label); });
 }  // namespace
 
 void LevelStartCounter::Start() { level = host::FindObjectOfType<GameLevel>(); }

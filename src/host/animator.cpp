@@ -131,7 +131,8 @@ float Animator::GetFloat(int32_t id) const {
 
 int32_t Animator::CurrentStateHash() const {
   if (!Controller) return 0;
-  if (initialisedFor_ != Controller.get()) return Controller->States[size_t(std::clamp(Controller->DefaultState, 0, int(Controller->States.size()) - 1))].Hash;
+  if (initialisedFor_ != Controller.get())
+    return Controller->States[size_t(std::clamp(Controller->DefaultState, 0, int(Controller->States.size()) - 1))].Hash;
   return Controller->States[size_t(state_)].Hash;
 }
 
@@ -160,8 +161,10 @@ float Animator::StateLength(const AnimatorState& state, std::vector<float>& weig
   }
   float p = floats_[size_t(state.BlendParameter)];
   const auto& motions = state.Motions;
-  if (p <= motions.front().Threshold) weights.front() = 1.0f;
-  else if (p >= motions.back().Threshold) weights.back() = 1.0f;
+  if (p <= motions.front().Threshold)
+    weights.front() = 1.0f;
+  else if (p >= motions.back().Threshold)
+    weights.back() = 1.0f;
   else
     for (size_t i = 0; i + 1 < motions.size(); ++i)
       if (p < motions[i + 1].Threshold) {

@@ -54,9 +54,9 @@ class Animator : public Component {
 
  private:
   struct Target {
-    float* value = nullptr;     // a registered component field
+    float* value = nullptr;         // a registered component field
     SceneObject* object = nullptr;  // or a transform channel of this object
-    int channel = -1;           // 0..2 local position, 3..5 local scale
+    int channel = -1;               // 0..2 local position, 3..5 local scale
     Lifetime lifetime;
   };
 

@@ -20,21 +20,26 @@ bool IsTransformChannel(const std::string& field) {
 
 AnimationCurve ReadCurve(const Json& json, ReadContext& ctx) {
   AnimationCurve curve;
-  ForEachMember(json, ctx, {"Path", "Component", "Field", "Interpolation", "Keys"}, [&](const std::string& key, const Json& v) {
-    if (key == "Path") FieldCodec<std::string>::Read(curve.Path, v, ctx);
-    else if (key == "Component") FieldCodec<std::string>::Read(curve.Component, v, ctx);
-    else if (key == "Field") FieldCodec<std::string>::Read(curve.Field, v, ctx);
-    else if (key == "Interpolation") FieldCodec<CurveInterpolation>::Read(curve.Interpolation, v, ctx);
-    else if (key == "Keys") {
-      FieldCodec<std::vector<Vec2>>::Read(curve.Keys, v, ctx);
-      if (curve.Keys.empty()) ctx.Fail("a curve needs at least one key");
-      for (size_t i = 1; i < curve.Keys.size(); ++i)
-        if (!(curve.Keys[i].x > curve.Keys[i - 1].x)) {
-          ReadContext::Scope at(ctx, i);
-          ctx.Fail("key times must increase");
-        }
-    }
-  });
+  ForEachMember(json, ctx, {"Path", "Component", "Field", "Interpolation", "Keys"},
+                [&](const std::string& key, const Json& v) {
+                  if (key == "Path")
+                    FieldCodec<std::string>::Read(curve.Path, v, ctx);
+                  else if (key == "Component")
+                    FieldCodec<std::string>::Read(curve.Component, v, ctx);
+                  else if (key == "Field")
+                    FieldCodec<std::string>::Read(curve.Field, v, ctx);
+                  else if (key == "Interpolation")
+                    FieldCodec<CurveInterpolation>::Read(curve.Interpolation, v, ctx);
+                  else if (key == "Keys") {
+                    FieldCodec<std::vector<Vec2>>::Read(curve.Keys, v, ctx);
+                    if (curve.Keys.empty()) ctx.Fail("a curve needs at least one key");
+                    for (size_t i = 1; i < curve.Keys.size(); ++i)
+                      if (!(curve.Keys[i].x > curve.Keys[i - 1].x)) {
+                        ReadContext::Scope at(ctx, i);
+                        ctx.Fail("key times must increase");
+                      }
+                  }
+                });
   bool known = curve.Component == "Transform" ? IsTransformChannel(curve.Field)
                                               : FindAnimatableFloat(curve.Component, curve.Field) != nullptr;
   if (!known) ctx.Fail("no animatable field \"" + curve.Field + "\" of \"" + curve.Component + "\"");
@@ -49,8 +54,10 @@ AnimationEventKey ReadEvent(const Json& json, ReadContext& ctx) {
     if (key == "Time") {
       FieldCodec<float>::Read(event.Time, v, ctx);
       if (event.Time < 0.0f) ctx.Fail("an event time cannot be negative");
-    } else if (key == "Function") FieldCodec<std::string>::Read(event.Function, v, ctx);
-    else argument = &v;
+    } else if (key == "Function")
+      FieldCodec<std::string>::Read(event.Function, v, ctx);
+    else
+      argument = &v;
   });
   const auto* receivers = FindAnimationEventReceivers(event.Function);
   if (!receivers) ctx.Fail("no component receives the animation event \"" + event.Function + "\"");
@@ -89,13 +96,16 @@ std::shared_ptr<AnimationClip> AnimationClip::FromJson(const Json& json, ReadCon
       FieldCodec<float>::Read(clip->Length, v, ctx);
       if (clip->Length < 0.0f) ctx.Fail("a clip's length cannot be negative");
       hasLength = true;
-    } else if (key == "Loop") FieldCodec<bool>::Read(clip->Loop, v, ctx);
+    } else if (key == "Loop")
+      FieldCodec<bool>::Read(clip->Loop, v, ctx);
     else if (key == "Curves" || key == "Events") {
       if (!v.is_array()) FailType(v, "an array", ctx);
       for (size_t i = 0; i < v.size(); ++i) {
         ReadContext::Scope scope(ctx, i);
-        if (key == "Curves") clip->Curves.push_back(ReadCurve(v[i], ctx));
-        else clip->Events.push_back(ReadEvent(v[i], ctx));
+        if (key == "Curves")
+          clip->Curves.push_back(ReadCurve(v[i], ctx));
+        else
+          clip->Events.push_back(ReadEvent(v[i], ctx));
       }
     }
   });

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "host/asset_store.h"
-#include "host/field_codec.h"
 #include "host/engine.h"
+#include "host/field_codec.h"
 #include "host/name_hash.h"
 
 namespace crumble::host {
@@ -41,14 +41,17 @@ void ReadBlend(AnimatorController& controller, AnimatorState& state, const Json&
     if (key == "Parameter") {
       std::string name = ReadName(v, ctx);
       state.BlendParameter = controller.FindParameter(AnimatorStringToHash(name));
-      if (state.BlendParameter < 0 || controller.Parameters[size_t(state.BlendParameter)].Type != AnimatorParameterType::Float)
+      if (state.BlendParameter < 0 ||
+          controller.Parameters[size_t(state.BlendParameter)].Type != AnimatorParameterType::Float)
         ctx.Fail("no float parameter \"" + name + "\" (parameters come before states)");
     } else {
       ForEachItem(v, ctx, [&](const Json& m) {
         BlendMotion motion;
         ForEachMember(m, ctx, {"Threshold", "Clip"}, [&](const std::string& k, const Json& mv) {
-          if (k == "Threshold") FieldCodec<float>::Read(motion.Threshold, mv, ctx);
-          else motion.Clip = ReadClip(mv, ctx);
+          if (k == "Threshold")
+            FieldCodec<float>::Read(motion.Threshold, mv, ctx);
+          else
+            motion.Clip = ReadClip(mv, ctx);
         });
         if (!motion.Clip) ctx.Fail("a motion needs a \"Clip\"");
         if (!state.Motions.empty() && !(motion.Threshold > state.Motions.back().Threshold))
@@ -92,7 +95,8 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const Json& jso
   // Parameters and states first: transitions and blends name them.
   static const char* order[] = {"Parameters", "States", "DefaultState", "Transitions"};
   for (auto it = json.begin(); it != json.end(); ++it)
-    if (it.key() != "type" && std::find_if(std::begin(order), std::end(order), [&](const char* k) { return it.key() == k; }) == std::end(order)) {
+    if (it.key() != "type" && std::find_if(std::begin(order), std::end(order),
+                                           [&](const char* k) { return it.key() == k; }) == std::end(order)) {
       ReadContext::Scope scope(ctx, it.key());
       ctx.Fail("unknown field \"" + it.key() + "\"");
     }
@@ -101,13 +105,17 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const Json& jso
     ForEachItem(json["Parameters"], ctx, [&](const Json& p) {
       AnimatorParameter parameter;
       ForEachMember(p, ctx, {"Name", "Type", "Default"}, [&](const std::string& key, const Json& v) {
-        if (key == "Name") parameter.Name = ReadName(v, ctx);
-        else if (key == "Type") FieldCodec<AnimatorParameterType>::Read(parameter.Type, v, ctx);
-        else FieldCodec<float>::Read(parameter.Default, v, ctx);
+        if (key == "Name")
+          parameter.Name = ReadName(v, ctx);
+        else if (key == "Type")
+          FieldCodec<AnimatorParameterType>::Read(parameter.Type, v, ctx);
+        else
+          FieldCodec<float>::Read(parameter.Default, v, ctx);
       });
       if (parameter.Name.empty()) ctx.Fail("a parameter needs a \"Name\"");
       parameter.Hash = AnimatorStringToHash(parameter.Name);
-      if (controller->FindParameter(parameter.Hash) >= 0) ctx.Fail("the parameter \"" + parameter.Name + "\" exists twice");
+      if (controller->FindParameter(parameter.Hash) >= 0)
+        ctx.Fail("the parameter \"" + parameter.Name + "\" exists twice");
       controller->Parameters.push_back(std::move(parameter));
     });
   }
@@ -117,10 +125,14 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const Json& jso
     ForEachItem(json["States"], ctx, [&](const Json& s) {
       AnimatorState state;
       ForEachMember(s, ctx, {"Name", "Clip", "Blend", "Speed"}, [&](const std::string& key, const Json& v) {
-        if (key == "Name") state.Name = ReadName(v, ctx);
-        else if (key == "Clip") state.Clip = ReadClip(v, ctx);
-        else if (key == "Blend") ReadBlend(*controller, state, v, ctx);
-        else FieldCodec<float>::Read(state.Speed, v, ctx);
+        if (key == "Name")
+          state.Name = ReadName(v, ctx);
+        else if (key == "Clip")
+          state.Clip = ReadClip(v, ctx);
+        else if (key == "Blend")
+          ReadBlend(*controller, state, v, ctx);
+        else
+          FieldCodec<float>::Read(state.Speed, v, ctx);
       });
       if (state.Name.empty()) ctx.Fail("a state needs a \"Name\"");
       if (bool(state.Clip) == !state.Motions.empty()) ctx.Fail("a state plays either a \"Clip\" or a \"Blend\"");
@@ -140,7 +152,8 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const Json& jso
       AnimatorTransition transition;
       bool hasTo = false;
       ForEachMember(t, ctx, {"From", "To", "Trigger", "ExitTime"}, [&](const std::string& key, const Json& v) {
-        if (key == "From") transition.From = StateIndex(*controller, ReadName(v, ctx), true, ctx);
+        if (key == "From")
+          transition.From = StateIndex(*controller, ReadName(v, ctx), true, ctx);
         else if (key == "To") {
           transition.To = StateIndex(*controller, ReadName(v, ctx), false, ctx);
           hasTo = true;
@@ -156,7 +169,8 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const Json& jso
         }
       });
       if (!hasTo) ctx.Fail("a transition needs a \"To\"");
-      if (transition.Trigger < 0 && !transition.HasExitTime) ctx.Fail("a transition needs a \"Trigger\" or an \"ExitTime\"");
+      if (transition.Trigger < 0 && !transition.HasExitTime)
+        ctx.Fail("a transition needs a \"Trigger\" or an \"ExitTime\"");
       if (transition.From == AnimatorTransition::AnyState && transition.Trigger < 0)
         ctx.Fail("a transition from \"Any\" needs a \"Trigger\"");
       controller->Transitions.push_back(transition);

@@ -49,7 +49,7 @@ struct AnimatorState {
   int32_t Hash = 0;
   /// Plays this clip, or (when null) blends Motions by BlendParameter.
   std::shared_ptr<AnimationClip> Clip;
-  int BlendParameter = -1;  // index into Parameters
+  int BlendParameter = -1;           // index into Parameters
   std::vector<BlendMotion> Motions;  // increasing thresholds
   float Speed = 1.0f;
 };

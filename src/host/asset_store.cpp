@@ -24,9 +24,9 @@ std::map<std::type_index, AssetLoader>& Loaders() {
 
 void AddAssetLoader(std::type_index type, AssetLoader loader) { Loaders()[type] = std::move(loader); }
 
-AssetStore::AssetStore(Engine& engine, fs::path root) : engine_(engine) { SetRoot(std::move(root)); }
+AssetStore::AssetStore(Engine& engine, const fs::path& root) : engine_(engine) { SetRoot(root); }
 
-void AssetStore::SetRoot(fs::path root) {
+void AssetStore::SetRoot(const fs::path& root) {
   std::error_code ec;
   root_ = root.empty() ? root : fs::weakly_canonical(root, ec);
   cache_.clear();
@@ -35,7 +35,8 @@ void AssetStore::SetRoot(fs::path root) {
 fs::path AssetStore::Resolve(const std::string& contentPath, const ReadContext* from) const {
   fs::path relative(contentPath);
   if (contentPath.empty()) FailAt(from, contentPath, "empty content path");
-  if (relative.is_absolute()) FailAt(from, contentPath, "\"" + contentPath + "\" is absolute; content paths are relative to the content folder");
+  if (relative.is_absolute())
+    FailAt(from, contentPath, "\"" + contentPath + "\" is absolute; content paths are relative to the content folder");
   for (const auto& part : relative)
     if (part == "..") FailAt(from, contentPath, "\"" + contentPath + "\" leaves the content folder");
   std::error_code ec;
@@ -44,11 +45,13 @@ fs::path AssetStore::Resolve(const std::string& contentPath, const ReadContext* 
   // A link inside the content folder may point elsewhere: compare the resolved paths.
   auto [rootEnd, fileIt] = std::mismatch(root_.begin(), root_.end(), file.begin(), file.end());
   if (rootEnd != root_.end()) FailAt(from, contentPath, "\"" + contentPath + "\" leaves the content folder");
-  if (!fs::is_regular_file(file, ec)) FailAt(from, contentPath, "missing file \"" + contentPath + "\" in " + root_.string());
+  if (!fs::is_regular_file(file, ec))
+    FailAt(from, contentPath, "missing file \"" + contentPath + "\" in " + root_.string());
   return file;
 }
 
-std::shared_ptr<void> AssetStore::LoadErased(std::type_index type, const std::string& contentPath, const ReadContext* from) {
+std::shared_ptr<void> AssetStore::LoadErased(std::type_index type, const std::string& contentPath,
+                                             const ReadContext* from) {
   auto key = std::make_pair(type, contentPath);
   if (auto it = cache_.find(key); it != cache_.end()) return it->second;
   auto loader = Loaders().find(type);
@@ -85,8 +88,10 @@ size_t FindExcessNesting(const std::string& text, int maxDepth) {
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {

@@ -45,14 +45,14 @@ bool RegisterJsonAssetLoader();
 
 /// Registers a data asset type: a JSON file {"type": name, fields...}.
 template <class T>
-bool RegisterDataAsset(std::string name, std::function<void(TypeBuilder<T>&)> describe);
+bool RegisterDataAsset(const std::string& name, std::function<void(TypeBuilder<T>&)> describe);
 
 class AssetStore {
  public:
-  AssetStore(Engine& engine, std::filesystem::path root);
+  AssetStore(Engine& engine, const std::filesystem::path& root);
 
   const std::filesystem::path& Root() const { return root_; }
-  void SetRoot(std::filesystem::path root);
+  void SetRoot(const std::filesystem::path& root);
 
   /// The file a content path names. Fails (naming `from`'s file and place when given) for an
   /// absolute path, a path with "..", or one that leaves the content folder through a link.
@@ -93,7 +93,7 @@ bool RegisterJsonAssetLoader() {
 }
 
 template <class T>
-bool RegisterDataAsset(std::string name, std::function<void(TypeBuilder<T>&)> describe) {
+bool RegisterDataAsset(const std::string& name, std::function<void(TypeBuilder<T>&)> describe) {
   auto fields = std::make_shared<TypeFields>();
   fields->typeName = name;
   TypeBuilder<T> builder(*fields);

@@ -13,9 +13,9 @@ namespace crumble::host {
 
 class Camera : public Component {
  public:
-  float FieldOfView = 60.0f;     // [Units: degrees, vertical] [Limit: 1..179]
-  float NearClipPlane = 0.1f;    // [Units: world] [Limit: > 0]
-  float FarClipPlane = 200.0f;   // [Units: world] [Limit: > NearClipPlane]
+  float FieldOfView = 60.0f;    // [Units: degrees, vertical] [Limit: 1..179]
+  float NearClipPlane = 0.1f;   // [Units: world] [Limit: > 0]
+  float FarClipPlane = 200.0f;  // [Units: world] [Limit: > NearClipPlane]
   bool IsMain = true;
   Rgba BackgroundColor{0.55f, 0.75f, 0.95f, 1.0f};
 

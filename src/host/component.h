@@ -112,8 +112,7 @@ constexpr uint8_t HookMaskOf() {
   uint8_t mask = 0;
   if constexpr (!requires { requires std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>; })
     mask |= HookFixedUpdate;
-  if constexpr (!requires { requires std::is_same_v<decltype(&T::Update), void (Component::*)()>; })
-    mask |= HookUpdate;
+  if constexpr (!requires { requires std::is_same_v<decltype(&T::Update), void (Component::*)()>; }) mask |= HookUpdate;
   if constexpr (!requires { requires std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>; })
     mask |= HookLateUpdate;
   return mask;
@@ -121,8 +120,10 @@ constexpr uint8_t HookMaskOf() {
 
 template <class T>
 constexpr int ExecutionOrderOf() {
-  if constexpr (requires { T::ExecutionOrder; }) return T::ExecutionOrder;
-  else return 0;
+  if constexpr (requires { T::ExecutionOrder; })
+    return T::ExecutionOrder;
+  else
+    return 0;
 }
 
 }  // namespace crumble::host

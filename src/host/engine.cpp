@@ -14,9 +14,9 @@
 #include "host/engine.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <chrono>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "host/asset_store.h"
 #include "host/camera.h"
@@ -173,14 +173,16 @@ void Engine::StartPendingComponents() {
 }
 
 void Engine::InsertSlot(std::vector<Slot>& list, Component* c) {
-  auto at = std::upper_bound(list.begin(), list.end(), Slot{c->executionOrder_, c->sequence_, c},
-                             [](const Slot& a, const Slot& b) { return SlotLess(a.order, a.sequence, b.order, b.sequence); });
+  auto at =
+      std::upper_bound(list.begin(), list.end(), Slot{c->executionOrder_, c->sequence_, c},
+                       [](const Slot& a, const Slot& b) { return SlotLess(a.order, a.sequence, b.order, b.sequence); });
   list.insert(at, Slot{c->executionOrder_, c->sequence_, c});
 }
 
 void Engine::ClearSlot(std::vector<Slot>& list, Component* c) {
-  auto at = std::lower_bound(list.begin(), list.end(), Slot{c->executionOrder_, c->sequence_, c},
-                             [](const Slot& a, const Slot& b) { return SlotLess(a.order, a.sequence, b.order, b.sequence); });
+  auto at =
+      std::lower_bound(list.begin(), list.end(), Slot{c->executionOrder_, c->sequence_, c},
+                       [](const Slot& a, const Slot& b) { return SlotLess(a.order, a.sequence, b.order, b.sequence); });
   if (at != list.end() && at->sequence == c->sequence_) at->c = nullptr;
 }
 
@@ -333,8 +335,10 @@ void Engine::DestroyNow(SceneObject* object) {
     doomed.reset();
     return true;
   };
-  if (object->parent_) release(object->parent_->children_);
-  else if (object->scene_) release(object->scene_->roots_);
+  if (object->parent_)
+    release(object->parent_->children_);
+  else if (object->scene_)
+    release(object->scene_->roots_);
 }
 
 void Engine::ForgetPendingDestruction(SceneObject& root, const std::vector<Component*>& components) {
@@ -355,8 +359,8 @@ void Engine::DestroyComponentNow(Component* c) {
   c->destroyed_ = true;
   if (c->awoken_) c->OnDestroy();
   RemoveFromLists(c);
-  auto it = std::find_if(owner.components_.begin(), owner.components_.end(),
-                         [&](const auto& p) { return p.get() == c; });
+  auto it =
+      std::find_if(owner.components_.begin(), owner.components_.end(), [&](const auto& p) { return p.get() == c; });
   if (it != owner.components_.end()) owner.components_.erase(it);
 }
 

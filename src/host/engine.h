@@ -106,12 +106,12 @@ class Engine {
   }
 
   // --- Frame hooks for host subsystems -----------------------------------------------------------
-  Event<> OnFrameBegin;         // before anything of a frame (the window pumps events here)
-  Event<float> OnPhysicsStep;   // once per fixed step, after FixedUpdate (argument: step seconds)
-  Event<> OnFixedStepsDone;     // after the frame's fixed steps (none or more), before Start/Update
-  Event<> OnAnimate;            // after routines resumed, before LateUpdate
-  Event<> OnRender;             // after visibility, to draw
-  Event<> OnFrameEnd;           // after destruction
+  Event<> OnFrameBegin;        // before anything of a frame (the window pumps events here)
+  Event<float> OnPhysicsStep;  // once per fixed step, after FixedUpdate (argument: step seconds)
+  Event<> OnFixedStepsDone;    // after the frame's fixed steps (none or more), before Start/Update
+  Event<> OnAnimate;           // after routines resumed, before LateUpdate
+  Event<> OnRender;            // after visibility, to draw
+  Event<> OnFrameEnd;          // after destruction
 
   // --- Start-up and frames ------------------------------------------------------------------------
   /// Runs the start-up phases: subsystem registration hooks, before-first-scene hooks, the first
@@ -158,8 +158,7 @@ class Engine {
   T* FindObjectOfType(bool includeInactive = false) const {
     for (const Slot& s : components_)
       if (s.c && !s.c->destroyed_)
-        if (auto* t = dynamic_cast<T*>(s.c); t && (includeInactive || s.c->GameObject().ActiveInHierarchy()))
-          return t;
+        if (auto* t = dynamic_cast<T*>(s.c); t && (includeInactive || s.c->GameObject().ActiveInHierarchy())) return t;
     return nullptr;
   }
 
@@ -231,9 +230,9 @@ class Engine {
   Scene* activeScene_ = nullptr;
 
   uint64_t nextSequence_ = 1;
-  std::vector<Slot> components_;       // creation order
+  std::vector<Slot> components_;          // creation order
   std::vector<Component*> pendingStart_;  // awake, not started
-  std::vector<Slot> fixedUpdateList_;  // (execution order, creation order)
+  std::vector<Slot> fixedUpdateList_;     // (execution order, creation order)
   std::vector<Slot> updateList_;
   std::vector<Slot> lateUpdateList_;
   bool listsNeedCompaction_ = false;

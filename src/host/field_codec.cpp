@@ -73,8 +73,10 @@ Limit Above(double min) { return Limit{min, std::numeric_limits<double>::infinit
 std::string NumberText(double value) {
   char text[40];
   // Whole numbers in full (2147483647, not 2.14748365e+09), others as a float shows them.
-  if (std::floor(value) == value && std::fabs(value) < 1e18) std::snprintf(text, sizeof text, "%.0f", value);
-  else std::snprintf(text, sizeof text, "%.9g", value);
+  if (std::floor(value) == value && std::fabs(value) < 1e18)
+    std::snprintf(text, sizeof text, "%.0f", value);
+  else
+    std::snprintf(text, sizeof text, "%.9g", value);
   return text;
 }
 
@@ -88,7 +90,7 @@ const char* JsonTypeName(const Json& value) { return value.type_name(); }
 
 std::string DescribeJson(const Json& value) {
   constexpr size_t MaxExcerpt = 40;
-  auto bounded = [](std::string text) {
+  auto bounded = [](const std::string& text) {
     return text.size() > MaxExcerpt ? text.substr(0, MaxExcerpt - 3) + "..." : text;
   };
   // Containers show their first few members one level deep; deeper values only by their kind, so
@@ -107,7 +109,7 @@ std::string DescribeJson(const Json& value) {
       if (!array) text += bounded(Json(it.key()).dump()) + ": ";
       text += shallow(it.value());
     }
-    text += shown < value.size() ? ", ...": "";
+    text += shown < value.size() ? ", ..." : "";
     text += array ? "]" : "}";
     return std::string(array ? "array of " : "object of ") + std::to_string(value.size()) + " " + text;
   }
@@ -124,13 +126,17 @@ float ReadFloat(const Json& value, ReadContext& ctx) {
   if (!std::isfinite(d)) ctx.Fail("expected a finite number");
   // A double beyond a float's range would silently become infinity.
   if (std::fabs(d) > double(std::numeric_limits<float>::max()))
-    ctx.Fail("the number " + NumberText(d) + " is out of range (at most " + NumberText(std::numeric_limits<float>::max()) + ")");
+    ctx.Fail("the number " + NumberText(d) + " is out of range (at most " +
+             NumberText(std::numeric_limits<float>::max()) + ")");
   return float(d);
 }
 
 void ReadFloats(const Json& value, float* out, int count, ReadContext& ctx) {
   if (!value.is_array() || int(value.size()) != count)
-    FailType(value, count == 2 ? "an array of 2 numbers" : count == 3 ? "an array of 3 numbers" : "an array of 4 numbers",
+    FailType(value,
+             count == 2   ? "an array of 2 numbers"
+             : count == 3 ? "an array of 3 numbers"
+                          : "an array of 4 numbers",
              ctx);
   for (int i = 0; i < count; ++i) {
     ReadContext::Scope scope(ctx, size_t(i));

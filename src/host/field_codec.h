@@ -148,8 +148,7 @@ class TypeBuilder {
 
   /// An authored data member, read with the codec of its type.
   template <class F, class Base>
-    requires std::is_base_of_v<Base, Owner>
-  TypeBuilder& Field(const std::string& name, F Base::*member) {
+  requires std::is_base_of_v<Base, Owner> TypeBuilder& Field(const std::string& name, F Base::*member) {
     Add(name, [member](void* owner, const Json& value, ReadContext& ctx) {
       Base& target = *static_cast<Owner*>(owner);
       FieldCodec<F>::Read(target.*member, value, ctx);
@@ -158,8 +157,7 @@ class TypeBuilder {
   }
   /// An authored data member whose numbers must lie within `limit`.
   template <class F, class Base>
-    requires std::is_base_of_v<Base, Owner>
-  TypeBuilder& Field(const std::string& name, F Base::*member, Limit limit) {
+  requires std::is_base_of_v<Base, Owner> TypeBuilder& Field(const std::string& name, F Base::*member, Limit limit) {
     Add(name, [member, limit](void* owner, const Json& value, ReadContext& ctx) {
       F read{};
       FieldCodec<F>::Read(read, value, ctx);
@@ -171,14 +169,15 @@ class TypeBuilder {
   }
   /// Shorthand for an authored number within [minimum, maximum]: Field(name, member, Between(...)).
   template <class F, class Base>
-    requires std::is_base_of_v<Base, Owner> && std::is_arithmetic_v<F>
-  TypeBuilder& Field(const std::string& name, F Base::*member, F minimum, F maximum) {
+  requires std::is_base_of_v<Base, Owner> && std::is_arithmetic_v<F> TypeBuilder& Field(const std::string& name,
+                                                                                        F Base::*member, F minimum,
+                                                                                        F maximum) {
     return Field(name, member, Between(double(minimum), double(maximum)));
   }
   /// An authored value that must pass `check`; one that does not fails saying it must be `what`.
   template <class F, class Base, class Check>
-    requires std::is_base_of_v<Base, Owner>
-  TypeBuilder& FieldWhere(const std::string& name, F Base::*member, Check check, std::string what) {
+  requires std::is_base_of_v<Base, Owner> TypeBuilder& FieldWhere(const std::string& name, F Base::*member, Check check,
+                                                                  const std::string& what) {
     Add(name, [member, check, what](void* owner, const Json& value, ReadContext& ctx) {
       F read{};
       FieldCodec<F>::Read(read, value, ctx);
@@ -190,8 +189,7 @@ class TypeBuilder {
   }
   /// An authored property written through a setter (`SetVoxelSize(0.25f)`).
   template <class F, class Base>
-    requires std::is_base_of_v<Base, Owner>
-  TypeBuilder& Setter(const std::string& name, void (Base::*setter)(F)) {
+  requires std::is_base_of_v<Base, Owner> TypeBuilder& Setter(const std::string& name, void (Base::*setter)(F)) {
     Add(name, [setter](void* owner, const Json& value, ReadContext& ctx) {
       std::decay_t<F> v{};
       FieldCodec<std::decay_t<F>>::Read(v, value, ctx);
@@ -201,8 +199,8 @@ class TypeBuilder {
   }
   /// An authored property written through a setter, whose numbers must lie within `limit`.
   template <class F, class Base>
-    requires std::is_base_of_v<Base, Owner>
-  TypeBuilder& Setter(const std::string& name, void (Base::*setter)(F), Limit limit) {
+  requires std::is_base_of_v<Base, Owner> TypeBuilder& Setter(const std::string& name, void (Base::*setter)(F),
+                                                              Limit limit) {
     Add(name, [setter, limit](void* owner, const Json& value, ReadContext& ctx) {
       std::decay_t<F> v{};
       FieldCodec<std::decay_t<F>>::Read(v, value, ctx);
@@ -214,9 +212,8 @@ class TypeBuilder {
   /// A rule between fields, run once all of the object's authored fields are read; it fails with
   /// ctx.Fail("...").
   TypeBuilder& Check(std::function<void(const Owner&, ReadContext&)> check) {
-    fields_.checks.push_back([check = std::move(check)](void* owner, ReadContext& ctx) {
-      check(*static_cast<const Owner*>(owner), ctx);
-    });
+    fields_.checks.push_back(
+        [check = std::move(check)](void* owner, ReadContext& ctx) { check(*static_cast<const Owner*>(owner), ctx); });
     return *this;
   }
 
@@ -286,11 +283,11 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
     if (!std::isfinite(d) || std::floor(d) != d) ctx.Fail("expected an integer, found " + DescribeJson(v));
     // Integers outside a double's exact range are read from their own representation.
     if (v.is_number_integer()) {
-      bool fits = v.is_number_unsigned()
-                      ? v.get<uint64_t>() <= uint64_t(std::numeric_limits<T>::max())
-                      : v.get<int64_t>() >= int64_t(std::numeric_limits<T>::min()) &&
-                            (std::is_signed_v<T> || v.get<int64_t>() >= 0) &&
-                            (v.get<int64_t>() < 0 || uint64_t(v.get<int64_t>()) <= uint64_t(std::numeric_limits<T>::max()));
+      bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= uint64_t(std::numeric_limits<T>::max())
+                                         : v.get<int64_t>() >= int64_t(std::numeric_limits<T>::min()) &&
+                                               (std::is_signed_v<T> || v.get<int64_t>() >= 0) &&
+                                               (v.get<int64_t>() < 0 ||
+                                                uint64_t(v.get<int64_t>()) <= uint64_t(std::numeric_limits<T>::max()));
       if (!fits) ctx.Fail("the integer " + DescribeJson(v) + " is out of range");
       out = v.is_number_unsigned() ? static_cast<T>(v.get<uint64_t>()) : static_cast<T>(v.get<int64_t>());
       return;
@@ -384,7 +381,8 @@ struct FieldCodec<std::shared_ptr<T>> {
     }
     if (!v.is_string()) FailType(v, "a content path", ctx);
     using Stored = std::remove_const_t<T>;
-    out = std::static_pointer_cast<Stored>(LoadAssetForField(std::type_index(typeid(Stored)), v.get<std::string>(), ctx));
+    out =
+        std::static_pointer_cast<Stored>(LoadAssetForField(std::type_index(typeid(Stored)), v.get<std::string>(), ctx));
   }
 };
 
@@ -402,9 +400,8 @@ struct FieldCodec<Ref<T>> {
     std::string id = ReadReferenceId(v, ctx);
     Ref<T>* field = &out;
     ReadContext* context = &ctx;
-    ctx.DeferReference(id, [field, context](const ReferenceTarget& target) {
-      field->Reset(ResolveReference<T>(target, *context));
-    });
+    ctx.DeferReference(
+        id, [field, context](const ReferenceTarget& target) { field->Reset(ResolveReference<T>(target, *context)); });
   }
 };
 

@@ -185,7 +185,7 @@ bool JobHandle::IsCompleted() const {
 }
 
 JobHandle ScheduleParallelForBatches(int iterationCount, int batchSize, std::function<void(int, int)> body,
-                                     JobHandle dependency) {
+                                     const JobHandle& dependency) {
   if (batchSize < 1) throw std::invalid_argument("ScheduleParallelFor: batch size must be at least 1");
   if (iterationCount < 0) throw std::invalid_argument("ScheduleParallelFor: negative iteration count");
   auto state = std::make_shared<JobState>();

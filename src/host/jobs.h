@@ -38,7 +38,7 @@ class JobHandle {
   explicit operator bool() const { return bool(state_); }
 
  private:
-  friend JobHandle ScheduleParallelForBatches(int, int, std::function<void(int, int)>, JobHandle);
+  friend JobHandle ScheduleParallelForBatches(int, int, std::function<void(int, int)>, const JobHandle&);
   explicit JobHandle(std::shared_ptr<detail::JobState> state) : state_(std::move(state)) {}
   std::shared_ptr<detail::JobState> state_;
 };
@@ -51,7 +51,7 @@ inline constexpr int InlineIterationLimit = 128;
 /// Schedules `body(begin, end)` over [0, iterationCount) in batches of `batchSize` iterations, to
 /// start once `dependency` has run. [Limit: batchSize >= 1; iterationCount >= 0]
 JobHandle ScheduleParallelForBatches(int iterationCount, int batchSize, std::function<void(int, int)> body,
-                                     JobHandle dependency = {});
+                                     const JobHandle& dependency = {});
 
 /// Schedules `job.Execute(i)` for every i in [0, iterationCount); `job` is copied.
 template <class Job>

@@ -32,7 +32,12 @@ struct Vec3i {
   constexpr Vec3i operator-(Vec3i o) const { return {x - o.x, y - o.y, z - o.z}; }
   constexpr Vec3i operator*(int32_t k) const { return {x * k, y * k, z * k}; }
   constexpr Vec3i operator-() const { return {-x, -y, -z}; }
-  constexpr Vec3i& operator+=(Vec3i o) { x += o.x; y += o.y; z += o.z; return *this; }
+  constexpr Vec3i& operator+=(Vec3i o) {
+    x += o.x;
+    y += o.y;
+    z += o.z;
+    return *this;
+  }
   constexpr bool operator==(const Vec3i&) const = default;
 
   Vec3 ToVec3() const { return Vec3(float(x), float(y), float(z)); }

@@ -6,9 +6,8 @@
 namespace crumble::host {
 
 namespace {
-const bool filterRegistered = RegisterComponent<MeshFilter>("MeshFilter", [](auto& type) {
-  type.Field("Mesh", &MeshFilter::SharedMesh);
-});
+const bool filterRegistered =
+    RegisterComponent<MeshFilter>("MeshFilter", [](auto& type) { type.Field("Mesh", &MeshFilter::SharedMesh); });
 const bool rendererRegistered = RegisterComponent<MeshRenderer>("MeshRenderer", [](auto& type) {
   type.Field("MaterialColor", &MeshRenderer::MaterialColor, Between(0, 1))
       .Field("UseVertexColors", &MeshRenderer::UseVertexColors)
@@ -54,8 +53,10 @@ void MeshRenderer::SetVisible(bool visible) {
   for (const auto& c : GameObject().Components()) listeners.push_back(c.get());
   for (Component* c : listeners) {
     if (c->IsDestroyed()) continue;
-    if (visible) c->OnBecameVisible();
-    else c->OnBecameInvisible();
+    if (visible)
+      c->OnBecameVisible();
+    else
+      c->OnBecameInvisible();
   }
 }
 

@@ -43,10 +43,14 @@ class Builder {
       const std::string& key = it.key();
       ReadContext::Scope scope(ctx_, key);
       if (key == "name") continue;
-      if (key == "id") ctx_.DefineId(ReadId(it.value()), ReferenceTarget{object, nullptr});
-      else if (key == "components") BuildComponents(*object, it.value());
-      else if (key == "children") BuildChildren(*object, it.value());
-      else if (!ReadObjectProperty(*object, key, it.value())) ctx_.Fail("unknown object property \"" + key + "\"");
+      if (key == "id")
+        ctx_.DefineId(ReadId(it.value()), ReferenceTarget{object, nullptr});
+      else if (key == "components")
+        BuildComponents(*object, it.value());
+      else if (key == "children")
+        BuildChildren(*object, it.value());
+      else if (!ReadObjectProperty(*object, key, it.value()))
+        ctx_.Fail("unknown object property \"" + key + "\"");
     }
     return object;
   }
@@ -117,7 +121,8 @@ class Builder {
     for (size_t i = 0; i < list.size(); ++i) {
       ReadContext::Scope scope(ctx_, i);
       const Json& c = list[i];
-      if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) ctx_.Fail("a component needs a \"type\" name");
+      if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+        ctx_.Fail("a component needs a \"type\" name");
       std::string typeName = c["type"].get<std::string>();
       const ComponentType* type = FindComponentType(typeName);
       if (!type) {
@@ -179,10 +184,12 @@ class Builder {
         std::string name;
         FieldCodec<std::string>::Read(name, it.value(), ctx_);
         root->SetName(name);
-      }
-      else if (key == "id") ctx_.DefineId(ReadId(it.value()), ReferenceTarget{root, nullptr});
-      else if (key == "set") ApplyOverrides(*root, it.value());
-      else if (!ReadObjectProperty(*root, key, it.value())) ctx_.Fail("unknown template instance property \"" + key + "\"");
+      } else if (key == "id")
+        ctx_.DefineId(ReadId(it.value()), ReferenceTarget{root, nullptr});
+      else if (key == "set")
+        ApplyOverrides(*root, it.value());
+      else if (!ReadObjectProperty(*root, key, it.value()))
+        ctx_.Fail("unknown template instance property \"" + key + "\"");
     }
     // The instance's own few lines are kept, so that the object can be copied (InstantiateCopy).
     auto kept = std::make_shared<const Json>(node);

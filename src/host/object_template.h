@@ -57,7 +57,8 @@ std::vector<SceneObject*> BuildObjects(Engine& engine, const Json& file, const s
 /// Builds the objects of a template under `parent` (or at the root of the active scene) and
 /// returns its first root object.
 SceneObject* Instantiate(const ObjectTemplate& objectTemplate, SceneObject* parent = nullptr);
-SceneObject* Instantiate(const ObjectTemplate& objectTemplate, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
+SceneObject* Instantiate(const ObjectTemplate& objectTemplate, Vec3 position, Quat rotation,
+                         SceneObject* parent = nullptr);
 /// A new copy of an object that was built as a template instance, with the instance's own
 /// properties and overrides, under `parent` (or at the root of the active scene). Null for an
 /// object that was not built from a template. Fails like BuildObjects.

@@ -6,7 +6,8 @@ namespace crumble::host {
 
 namespace {
 const bool sourceRegistered = RegisterStruct<ConstraintSource>("ConstraintSource", [](auto& type) {
-  type.Field("SourceTransform", &ConstraintSource::SourceTransform).Field("Weight", &ConstraintSource::Weight, Between(0, 1000));
+  type.Field("SourceTransform", &ConstraintSource::SourceTransform)
+      .Field("Weight", &ConstraintSource::Weight, Between(0, 1000));
 });
 const bool registered = RegisterComponent<PositionConstraint>("PositionConstraint", [](auto& type) {
   type.Field("ConstraintActive", &PositionConstraint::ConstraintActive)

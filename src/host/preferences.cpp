@@ -32,7 +32,7 @@ fs::path UnusedBadName(const fs::path& file) {
 }
 }  // namespace
 
-Preferences::Preferences(fs::path folder) {
+Preferences::Preferences(const fs::path& folder) {
   if (folder.empty()) return;
   file_ = folder / "preferences.json";
   Load();

@@ -14,7 +14,7 @@ namespace crumble::host {
 class Preferences {
  public:
   /// With an empty folder the preferences live in memory only.
-  explicit Preferences(std::filesystem::path folder = {});
+  explicit Preferences(const std::filesystem::path& folder = {});
 
   /// The stored value, or `defaultValue` when the key was never written.
   int GetInt(const std::string& key, int defaultValue = 0) const;

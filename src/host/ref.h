@@ -17,8 +17,8 @@ class Ref {
   Ref(std::nullptr_t) {}
   Ref(T* target) { Reset(target); }
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : target_(other.Get()), lifetime_(other.GetLifetime()) {}
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+      : target_(other.Get()), lifetime_(other.GetLifetime()) {}
 
   void Reset(T* target = nullptr) {
     target_ = target;

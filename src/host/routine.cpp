@@ -65,7 +65,8 @@ void RoutineScheduler::Start(const std::shared_ptr<RoutineState>& state, Routine
 }
 
 void RoutineScheduler::Resume(const std::shared_ptr<RoutineState>& state, std::coroutine_handle<> h) {
-  auto keepAlive = state;
+  // The step may drop the last other owner of the state (a stopped routine); it must outlive the step.
+  auto keepAlive = state;  // NOLINT(performance-unnecessary-copy-initialization): held, not read
   ++state->executing;
   h.resume();
   --state->executing;
@@ -106,8 +107,10 @@ void RoutineScheduler::ResumeAfterUpdate(float now, int frame) {
   }
   for (auto& e : timed) {
     if (!Alive(e)) continue;
-    if (now >= e.time) Resume(e.state, e.handle);
-    else timed_.push_back(std::move(e));
+    if (now >= e.time)
+      Resume(e.state, e.handle);
+    else
+      timed_.push_back(std::move(e));
   }
   for (auto& e : until) {
     if (!Alive(e)) continue;

@@ -41,7 +41,7 @@ class Routine {
   using Handle = std::coroutine_handle<promise_type>;
 
   struct promise_type {
-    std::shared_ptr<RoutineState> state;  // the top-level routine this one runs under
+    std::shared_ptr<RoutineState> state;   // the top-level routine this one runs under
     std::coroutine_handle<> continuation;  // the routine awaiting this one, when nested
     std::exception_ptr exception;
 
@@ -140,10 +140,14 @@ struct WaitAwaiter {
   Wait wait;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) {
-    if constexpr (std::is_same_v<Wait, NextFrame>) QueueNextFrame(h.promise().state, h);
-    else if constexpr (std::is_same_v<Wait, EndOfFrame>) QueueEndOfFrame(h.promise().state, h);
-    else if constexpr (std::is_same_v<Wait, WaitSeconds>) QueueAtTime(h.promise().state, h, wait.seconds);
-    else QueueUntil(h.promise().state, h, std::move(wait.done));
+    if constexpr (std::is_same_v<Wait, NextFrame>)
+      QueueNextFrame(h.promise().state, h);
+    else if constexpr (std::is_same_v<Wait, EndOfFrame>)
+      QueueEndOfFrame(h.promise().state, h);
+    else if constexpr (std::is_same_v<Wait, WaitSeconds>)
+      QueueAtTime(h.promise().state, h, wait.seconds);
+    else
+      QueueUntil(h.promise().state, h, std::move(wait.done));
   }
   void await_resume() const noexcept {}
 };

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "host/event.h"
 #include <string>
 #include <vector>
+#include "host/event.h"
 
 namespace crumble::host {
 

@@ -79,7 +79,8 @@ std::shared_ptr<SceneLoadOperation> SceneManager::Begin(int buildIndex) {
     pending_.push_back(op);
     return op;
   }
-  op->parsed_ = std::async(std::launch::async, [file, contentPath] { return AssetStore::ReadJsonFile(file, contentPath); });
+  op->parsed_ =
+      std::async(std::launch::async, [file, contentPath] { return AssetStore::ReadJsonFile(file, contentPath); });
   pending_.push_back(op);
   return op;
 }
@@ -95,7 +96,7 @@ void SceneManager::ProcessPendingLoads() {
   for (auto& op : pending) Build(*op, op->parsed_.get());
 }
 
-void SceneManager::Build(SceneLoadOperation& op, Json json) {
+void SceneManager::Build(SceneLoadOperation& op, const Json& json) {
   engine_.UnloadAllScenes();
   Scene* scene = engine_.CreateScene(op.name_, op.buildIndex_);
   engine_.SetActiveScene(scene);

@@ -67,7 +67,7 @@ class SceneManager {
 
  private:
   std::shared_ptr<SceneLoadOperation> Begin(int buildIndex);
-  void Build(SceneLoadOperation& op, Json json);
+  void Build(SceneLoadOperation& op, const Json& json);
 
   Engine& engine_;
   std::optional<std::vector<std::string>> buildList_;

@@ -95,14 +95,18 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
       list.erase(it);
     }
   };
-  if (parent_) take(parent_->children_);
-  else if (scene_) take(scene_->roots_);
+  if (parent_)
+    take(parent_->children_);
+  else if (scene_)
+    take(scene_->roots_);
   if (!self) throw std::logic_error("SceneObject::SetParent: object is not owned by its parent or scene");
 
   Scene* newScene = parent ? parent->scene_ : scene_;
   parent_ = parent;
-  if (parent) parent->children_.push_back(std::move(self));
-  else newScene->roots_.push_back(std::move(self));
+  if (parent)
+    parent->children_.push_back(std::move(self));
+  else
+    newScene->roots_.push_back(std::move(self));
   SetSceneRecursive(newScene);
 
   if (worldPositionStays) {

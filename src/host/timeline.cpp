@@ -62,17 +62,22 @@ float ApplyEase(Ease ease, float t) {
 
 namespace {
 const bool easeRegistered = RegisterEnum<Ease>({
-    {"Linear", Ease::Linear},
-    {"QuadIn", Ease::QuadIn}, {"QuadOut", Ease::QuadOut}, {"QuadInOut", Ease::QuadInOut},
-    {"CubicIn", Ease::CubicIn}, {"CubicOut", Ease::CubicOut}, {"CubicInOut", Ease::CubicInOut},
-    {"QuartIn", Ease::QuartIn}, {"QuartOut", Ease::QuartOut}, {"QuartInOut", Ease::QuartInOut},
-    {"QuintIn", Ease::QuintIn}, {"QuintOut", Ease::QuintOut}, {"QuintInOut", Ease::QuintInOut},
-    {"SineIn", Ease::SineIn}, {"SineOut", Ease::SineOut}, {"SineInOut", Ease::SineInOut},
-    {"ExpoIn", Ease::ExpoIn}, {"ExpoOut", Ease::ExpoOut}, {"ExpoInOut", Ease::ExpoInOut},
-    {"CircIn", Ease::CircIn}, {"CircOut", Ease::CircOut}, {"CircInOut", Ease::CircInOut},
-    {"BounceIn", Ease::BounceIn}, {"BounceOut", Ease::BounceOut}, {"BounceInOut", Ease::BounceInOut},
-    {"ElasticIn", Ease::ElasticIn}, {"ElasticOut", Ease::ElasticOut}, {"ElasticInOut", Ease::ElasticInOut},
-    {"BackIn", Ease::BackIn}, {"BackOut", Ease::BackOut}, {"BackInOut", Ease::BackInOut},
+    {"Linear", Ease::Linear},           {"QuadIn", Ease::QuadIn},
+    {"QuadOut", Ease::QuadOut},         {"QuadInOut", Ease::QuadInOut},
+    {"CubicIn", Ease::CubicIn},         {"CubicOut", Ease::CubicOut},
+    {"CubicInOut", Ease::CubicInOut},   {"QuartIn", Ease::QuartIn},
+    {"QuartOut", Ease::QuartOut},       {"QuartInOut", Ease::QuartInOut},
+    {"QuintIn", Ease::QuintIn},         {"QuintOut", Ease::QuintOut},
+    {"QuintInOut", Ease::QuintInOut},   {"SineIn", Ease::SineIn},
+    {"SineOut", Ease::SineOut},         {"SineInOut", Ease::SineInOut},
+    {"ExpoIn", Ease::ExpoIn},           {"ExpoOut", Ease::ExpoOut},
+    {"ExpoInOut", Ease::ExpoInOut},     {"CircIn", Ease::CircIn},
+    {"CircOut", Ease::CircOut},         {"CircInOut", Ease::CircInOut},
+    {"BounceIn", Ease::BounceIn},       {"BounceOut", Ease::BounceOut},
+    {"BounceInOut", Ease::BounceInOut}, {"ElasticIn", Ease::ElasticIn},
+    {"ElasticOut", Ease::ElasticOut},   {"ElasticInOut", Ease::ElasticInOut},
+    {"BackIn", Ease::BackIn},           {"BackOut", Ease::BackOut},
+    {"BackInOut", Ease::BackInOut},
 });
 }  // namespace
 

@@ -48,7 +48,8 @@ std::string GameLevelResultsScreen::GetOrdinalSuffix(int num) {
 
 void GameLevelResultsScreen::Start() {
   level = host::FindObjectOfType<GameLevel>();
-  if (!level) throw std::invalid_argument("GameLevelResultsScreen \"" + GameObject().Name() + "\": the scene has no GameLevel");
+  if (!level)
+    throw std::invalid_argument("GameLevelResultsScreen \"" + GameObject().Name() + "\": the scene has no GameLevel");
   for (const auto& group : AnimationOrder)
     if (group) {
       group->Alpha = 0.0f;
@@ -81,8 +82,10 @@ void GameLevelResultsScreen::LevelOnOnLevelFinished(bool won) {
   if (outcomeReported) return;
   outcomeReported = true;
   host::Analytics& analytics = GameObject().GetEngine().GetAnalytics();
-  if (won) analytics.LevelCompleted("");
-  else analytics.LevelFailed("");
+  if (won)
+    analytics.LevelCompleted("");
+  else
+    analytics.LevelFailed("");
 }
 
 void GameLevelResultsScreen::Update() {

@@ -17,7 +17,7 @@ namespace crumble::host::ui {
 class Button;
 class TextLabel;
 class UiGroup;
-}
+}  // namespace crumble::host::ui
 
 namespace crumble {
 

@@ -70,7 +70,8 @@ PlayerData* Leaderboard::DataOf(CharacterController& character) {
 void Leaderboard::UpdateLeaderboard() {
   if (!level) return;
   std::vector<host::Ref<CharacterController>> sorted = level->Characters();
-  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return PointsOf(a) > PointsOf(b); });
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const auto& a, const auto& b) { return PointsOf(a) > PointsOf(b); });
   for (auto& row : labels)
     if (row) row->GameObject().SetActive(false);
 
@@ -96,7 +97,8 @@ void Leaderboard::UpdateLeaderboard() {
       row->Label->SetText(std::to_string(rank) + " - " + std::to_string(body->Points) + "pts " + data->PlayerName);
       row->Label->Color = opponent ? body->CharacterColor : Rgba(1.0f, 1.0f, 1.0f, 1.0f);
     }
-    if (row->LabelBackground) row->LabelBackground->Color = opponent ? DefaultLabelBackgroundColor : body->CharacterColor;
+    if (row->LabelBackground)
+      row->LabelBackground->Color = opponent ? DefaultLabelBackgroundColor : body->CharacterColor;
   }
   if (LabelsParent) host::ui::RebuildLayoutImmediate(*LabelsParent);
 }

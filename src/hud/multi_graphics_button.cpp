@@ -28,7 +28,8 @@ void MultiGraphicsButton::DoStateTransition(host::ui::SelectionState state, bool
   if (graphics.empty())
     for (host::ui::Graphic* g : GameObject().GetComponentsInChildren<host::ui::Graphic>(true)) graphics.emplace_back(g);
   for (const auto& g : graphics)
-    if (host::ui::Graphic* graphic = g.Get()) graphic->CrossFadeColor(color, instant ? 0.0f : Colors.FadeDuration, true);
+    if (host::ui::Graphic* graphic = g.Get())
+      graphic->CrossFadeColor(color, instant ? 0.0f : Colors.FadeDuration, true);
 }
 
 }  // namespace crumble

@@ -8,7 +8,8 @@
 namespace crumble {
 
 namespace {
-const bool registered = host::RegisterComponent<Screen>("Screen", [](auto& type) { type.Field("group", &Screen::group); });
+const bool registered =
+    host::RegisterComponent<Screen>("Screen", [](auto& type) { type.Field("group", &Screen::group); });
 }  // namespace
 
 void Screen::Awake() { Group(); }

@@ -30,7 +30,8 @@ constexpr float FadeSeconds = 0.5f;
 
 void UiController::Awake() {
   std::string who = "UiController \"" + GameObject().Name() + "\": ";
-  if (!mainMenu || !playButton || !fader) throw std::invalid_argument(who + "mainMenu, playButton and fader must be set");
+  if (!mainMenu || !playButton || !fader)
+    throw std::invalid_argument(who + "mainMenu, playButton and fader must be set");
   host::DontDestroyOnLoad(&GameObject());
   controller = host::FindObjectOfType<GameplayController>();
   if (!controller) throw std::invalid_argument(who + "there is no GameplayController in the scene");

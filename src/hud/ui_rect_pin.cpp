@@ -14,7 +14,8 @@ const bool registered = host::RegisterComponent<UiRectPin>("UiRectPin", [](auto&
 
 void UiRectPin::Start() {
   if (host::ui::RectTransform* target = Target.Get())
-    if (host::SceneObject* parent = target->GameObject().Parent()) targetParent = parent->GetComponent<host::ui::RectTransform>();
+    if (host::SceneObject* parent = target->GameObject().Parent())
+      targetParent = parent->GetComponent<host::ui::RectTransform>();
 }
 
 void UiRectPin::LateUpdate() {

@@ -13,9 +13,9 @@
 #include "control/character_controller.h"
 #include "host/collection_pools.h"
 #include "host/component_registry.h"
+#include "host/engine.h"
 #include "host/physics/collider.h"
 #include "host/physics/physics.h"
-#include "host/engine.h"
 #include "host/random.h"
 #include "host/scene_object.h"
 #include "host/startup.h"
@@ -34,8 +34,8 @@ const bool registered = host::RegisterComponent<DestructionHelper>("DestructionH
       .Field("StaticVoxelsMask", &DestructionHelper::StaticVoxelsMask)
       .Field("CharactersMask", &DestructionHelper::CharactersMask);
 });
-const bool clearRegistered =
-    host::RegisterStartupHook(host::StartupPhase::SubsystemRegistration, "DestructionHelper.Clear", &DestructionHelper::Clear);
+const bool clearRegistered = host::RegisterStartupHook(host::StartupPhase::SubsystemRegistration,
+                                                       "DestructionHelper.Clear", &DestructionHelper::Clear);
 
 // --- 1. Shared scratch state ---------------------------------------------------------------------
 
@@ -86,7 +86,8 @@ void AddDetaching(const VoxelMesh& mesh, std::shared_ptr<const SearchState> sear
 
 /// Takes out the entry of one search (if it is still there).
 void RemoveDetaching(const SearchState* search) {
-  std::erase_if(Shared().currentlyDetachingMeshes, [&](const DetachingEntry& entry) { return entry.search.get() == search; });
+  std::erase_if(Shared().currentlyDetachingMeshes,
+                [&](const DetachingEntry& entry) { return entry.search.get() == search; });
   ForgetGoneMeshes();
 }
 
@@ -169,6 +170,7 @@ bool DestructionHelper::DestroyInRadius(Vec3 pos, float expectedSize, float radi
   host::OverlapSphere(pos, radius, CharactersMask, hits);
   if (hits.size() >= 2) {
     std::vector<CharacterController*> bodies;
+    bodies.reserve(hits.size());
     for (host::Collider* hit : hits) bodies.push_back(hit->GameObject().GetComponent<CharacterController>());
     return AttackBodies(bodies, ignoreBackwards);
   }

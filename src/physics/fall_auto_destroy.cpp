@@ -8,9 +8,8 @@
 namespace crumble {
 
 namespace {
-const bool registered = host::RegisterComponent<FallAutoDestroy>("FallAutoDestroy", [](auto& type) {
-  type.Field("Target", &FallAutoDestroy::Target);
-});
+const bool registered = host::RegisterComponent<FallAutoDestroy>(
+    "FallAutoDestroy", [](auto& type) { type.Field("Target", &FallAutoDestroy::Target); });
 const bool flagRegistered = host::RegisterComponent<VisibilityFlag>("VisibilityFlag");
 }  // namespace
 

@@ -68,8 +68,10 @@ void FrustrumChecker::Check() {
   bool inside = Shared().planes.Intersects(box);
   if (inside == visible) return;
   visible = inside;
-  if (inside) OnVisible.Raise();
-  else OnHidden.Raise();
+  if (inside)
+    OnVisible.Raise();
+  else
+    OnHidden.Raise();
 }
 
 }  // namespace crumble

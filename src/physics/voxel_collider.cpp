@@ -76,7 +76,8 @@ namespace {
 void Still(VoxelCollider& collider, bool kinematic, bool interpolate) {
   if (host::RigidBody* body = collider.RigidBody.Get()) {
     body->SetIsKinematic(kinematic);
-    body->SetInterpolation(interpolate ? host::RigidBodyInterpolation::Interpolate : host::RigidBodyInterpolation::None);
+    body->SetInterpolation(interpolate ? host::RigidBodyInterpolation::Interpolate
+                                       : host::RigidBodyInterpolation::None);
     body->SetDetectCollisions(true);
     body->SetVelocity(Vec3(0.0f));
     body->SetAngularVelocity(Vec3(0.0f));
@@ -105,12 +106,13 @@ VoxelCollider& AsActive(VoxelCollider& collider) {
 }  // namespace VoxelColliderExtensions
 
 namespace {
-const bool registered = host::RegisterComponent<VoxelCollider>("VoxelCollider", [](host::TypeBuilder<VoxelCollider>& type) {
-  type.Field("Scale", &VoxelCollider::Scale)
-      .Field("Size", &VoxelCollider::Size)
-      .Field("serializedRigidbody", &VoxelCollider::serializedRigidbody)
-      .Field("serializedCollider", &VoxelCollider::serializedCollider);
-});
+const bool registered =
+    host::RegisterComponent<VoxelCollider>("VoxelCollider", [](host::TypeBuilder<VoxelCollider>& type) {
+      type.Field("Scale", &VoxelCollider::Scale)
+          .Field("Size", &VoxelCollider::Size)
+          .Field("serializedRigidbody", &VoxelCollider::serializedRigidbody)
+          .Field("serializedCollider", &VoxelCollider::serializedCollider);
+    });
 }  // namespace
 
 }  // namespace crumble

@@ -48,7 +48,8 @@ VoxelMeshCollider* VoxelMeshCollider::AttachedVoxelOf(const host::ColliderHit& h
   auto* boxes = dynamic_cast<host::BoxSetCollider*>(hit.collider);
   if (!boxes || hit.box < 0) return nullptr;
   auto* builder = dynamic_cast<VoxelMeshCollider*>(boxes->Owner.Get());
-  if (!builder || builder->attachedBoxes.Get() != boxes || size_t(hit.box) >= builder->voxelOfBox.size()) return nullptr;
+  if (!builder || builder->attachedBoxes.Get() != boxes || size_t(hit.box) >= builder->voxelOfBox.size())
+    return nullptr;
   voxel = builder->voxelOfBox[size_t(hit.box)];
   return builder;
 }
@@ -156,8 +157,9 @@ void VoxelMeshCollider::MakeFallingBoxes(const std::vector<Vec3i>& voxels, std::
     VoxelColliderMetadata data{voxelMesh, v, host::Ref<VoxelMeshCollider>(this)};
     // Pop → AtPosition → WithData → WithSize → WithLayer → WithScale → AsDetached → AsActive.
     VoxelCollider& box = AsActive(AsDetached(WithScale(
-        WithLayer(WithSize(WithData(AtPosition(pool.Pop(), mesh.GetDefaultVoxelWorldPosition(v)), data), mesh.VoxelSize()),
-                  DetachedLayerIndex),
+        WithLayer(
+            WithSize(WithData(AtPosition(pool.Pop(), mesh.GetDefaultVoxelWorldPosition(v)), data), mesh.VoxelSize()),
+            DetachedLayerIndex),
         scale)));
     detachedColliders.push_back(&box);
     if (result) result->push_back(&box);

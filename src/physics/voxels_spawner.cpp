@@ -81,7 +81,8 @@ bool VoxelsSpawner::PointsAtMe(Vec2 screen) const {
 namespace {
 const bool registered = [] {
   host::RegisterStruct<SpawnCountRange>("SpawnCountRange", [](host::TypeBuilder<SpawnCountRange>& type) {
-    type.Field("x", &SpawnCountRange::x, host::Between(0, 10000)).Field("y", &SpawnCountRange::y, host::Between(0, 10000));
+    type.Field("x", &SpawnCountRange::x, host::Between(0, 10000))
+        .Field("y", &SpawnCountRange::y, host::Between(0, 10000));
   });
   host::RegisterComponent<VoxelsSpawner>("VoxelsSpawner", [](host::TypeBuilder<VoxelsSpawner>& type) {
     type.Field("Template", &VoxelsSpawner::Template)

@@ -28,8 +28,10 @@ void VoxelsTest::Start() {
   for (Vec3i v : voxels) {
     host::SceneObject* copy = host::Instantiate(*prototype, &GameObject());
     Vec3 at = target->GetDefaultVoxelWorldPosition(v);
-    if (auto* body = copy->GetComponent<host::RigidBody>()) body->SetPosition(at);
-    else copy->GetTransform().SetPosition(at);
+    if (auto* body = copy->GetComponent<host::RigidBody>())
+      body->SetPosition(at);
+    else
+      copy->GetTransform().SetPosition(at);
     objects[v] = host::Ref<host::SceneObject>(copy);
   }
 }

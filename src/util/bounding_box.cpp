@@ -6,15 +6,12 @@
 namespace crumble {
 
 namespace {
-const bool aabbRegistered = host::RegisterStruct<Aabb>("Aabb", [](auto& type) {
-  type.Field("center", &Aabb::center).Field("extents", &Aabb::extents);
-});
-const bool registered = host::RegisterComponent<BoundingBox>("BoundingBox", [](auto& type) {
-  type.Field("bounds", &BoundingBox::bounds);
-});
-const bool visualizerRegistered = host::RegisterComponent<BoundingBoxVisualizer>("BoundingBoxVisualizer", [](auto& type) {
-  type.Field("meshRenderer", &BoundingBoxVisualizer::meshRenderer);
-});
+const bool aabbRegistered = host::RegisterStruct<Aabb>(
+    "Aabb", [](auto& type) { type.Field("center", &Aabb::center).Field("extents", &Aabb::extents); });
+const bool registered =
+    host::RegisterComponent<BoundingBox>("BoundingBox", [](auto& type) { type.Field("bounds", &BoundingBox::bounds); });
+const bool visualizerRegistered = host::RegisterComponent<BoundingBoxVisualizer>(
+    "BoundingBoxVisualizer", [](auto& type) { type.Field("meshRenderer", &BoundingBoxVisualizer::meshRenderer); });
 const bool displayRegistered = host::RegisterComponent<BoundsSizeDisplay>("BoundsSizeDisplay");
 }  // namespace
 

@@ -8,12 +8,12 @@
 namespace crumble::host {
 class Camera;
 class SceneObject;
-}
+}  // namespace crumble::host
 namespace crumble::host::ui {
 class Button;
 class RectTransform;
 class UiGroup;
-}
+}  // namespace crumble::host::ui
 
 namespace crumble {
 

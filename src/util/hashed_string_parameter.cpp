@@ -6,7 +6,8 @@
 namespace crumble {
 
 namespace {
-const bool enumRegistered = host::RegisterEnum<HashType>({{"SHADER", HashType::SHADER}, {"ANIMATOR", HashType::ANIMATOR}});
+const bool enumRegistered =
+    host::RegisterEnum<HashType>({{"SHADER", HashType::SHADER}, {"ANIMATOR", HashType::ANIMATOR}});
 const bool registered = host::RegisterStruct<HashedStringParameter>("HashedStringParameter", [](auto& type) {
   type.Field("ParameterString", &HashedStringParameter::ParameterString).Field("Type", &HashedStringParameter::Type);
 });

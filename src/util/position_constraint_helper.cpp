@@ -5,9 +5,8 @@
 namespace crumble {
 
 namespace {
-const bool registered = host::RegisterComponent<PositionConstraintHelper>("PositionConstraintHelper", [](auto& type) {
-  type.Field("Constraint", &PositionConstraintHelper::Constraint);
-});
+const bool registered = host::RegisterComponent<PositionConstraintHelper>(
+    "PositionConstraintHelper", [](auto& type) { type.Field("Constraint", &PositionConstraintHelper::Constraint); });
 }  // namespace
 
 void PositionConstraintHelper::SetOnlyOneSource(host::Transform& source) {

@@ -45,7 +45,9 @@ class ExposedFaces {
  private:
   /// First word of row (y, z) of the occupancy words, which have an empty row all round (y and z
   /// from -1 to size), so that the rows next to any voxel's row exist.
-  int64_t OccupancyRow(int64_t y, int64_t z) const { return ((z + 1) * (int64_t(size_.y) + 2) + (y + 1)) * wordsPerRow_; }
+  int64_t OccupancyRow(int64_t y, int64_t z) const {
+    return ((z + 1) * (int64_t(size_.y) + 2) + (y + 1)) * wordsPerRow_;
+  }
 
   Vec3i lowest_;
   Vec3i size_;

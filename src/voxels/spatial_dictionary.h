@@ -49,9 +49,7 @@ class SpatialDictionary {
 
   /// Covers the box's minimum corner to its maximum corner (minimum + size), both inclusive: one
   /// cell more than the box on every axis.
-  explicit SpatialDictionary(BoxInt bounds) {
-    Install(bounds.min, bounds.min + bounds.size);
-  }
+  explicit SpatialDictionary(BoxInt bounds) { Install(bounds.min, bounds.min + bounds.size); }
 
   SpatialDictionary(const SpatialDictionary& o)
       : min(o.min), max(o.max), size(o.size), data_(o.data_), length_(o.length_), owns_(false) {}
@@ -102,14 +100,11 @@ class SpatialDictionary {
   std::span<const Node> Data() const { return {data_, size_t(length_)}; }
 
   bool IsInsideCurrentBounds(Vec3i key) const {
-    return key.x >= min.x && key.y >= min.y && key.z >= min.z && key.x <= max.x && key.y <= max.y &&
-           key.z <= max.z;
+    return key.x >= min.x && key.y >= min.y && key.z >= min.z && key.x <= max.x && key.y <= max.y && key.z <= max.z;
   }
 
   /// Index of a key already made relative to the minimum corner.
-  static int32_t GetLinearIndex(Vec3i key, Vec3i size) {
-    return key.x + key.y * size.x + key.z * size.x * size.y;
-  }
+  static int32_t GetLinearIndex(Vec3i key, Vec3i size) { return key.x + key.y * size.x + key.z * size.x * size.y; }
 
   bool ContainsKey(Vec3i key) const {
     if (!data_ || length_ == 0 || !IsInsideCurrentBounds(key)) return false;
@@ -162,8 +157,10 @@ class SpatialDictionary {
 
   /// Stores the value, growing the box when the key is outside; returns whether the key was new.
   bool TryAdd(Vec3i key, const T& value) {
-    if (!data_) Install(key, key);  // only after Dispose or default construction
-    else if (!IsInsideCurrentBounds(key)) Grow(key);
+    if (!data_)
+      Install(key, key);  // only after Dispose or default construction
+    else if (!IsInsideCurrentBounds(key))
+      Grow(key);
     Node& node = CellAt(key);
     bool wasSet = length_ != 0 && node.IsSet;
     node = Node(true, value);
@@ -188,8 +185,8 @@ class SpatialDictionary {
   static Vec3i CellsPerAxis(Vec3i lowest, Vec3i highest, int64_t& cells) {
     int64_t x = int64_t(highest.x) - lowest.x + 1, y = int64_t(highest.y) - lowest.y + 1,
             z = int64_t(highest.z) - lowest.z + 1;
-    if (x <= 0 || y <= 0 || z <= 0 || x > INT32_MAX || y > INT32_MAX || z > INT32_MAX ||
-        x * y > INT32_MAX || x * y * z > INT32_MAX)
+    if (x <= 0 || y <= 0 || z <= 0 || x > INT32_MAX || y > INT32_MAX || z > INT32_MAX || x * y > INT32_MAX ||
+        x * y * z > INT32_MAX)
       throw std::length_error("SpatialDictionary: the box is empty or too large to index");
     cells = x * y * z;
     return Vec3i(int32_t(x), int32_t(y), int32_t(z));

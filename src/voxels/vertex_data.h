@@ -44,9 +44,9 @@ struct SideData {
 
  private:
   static constexpr VertexData SideData::*Corners[4] = {&SideData::First, &SideData::Second, &SideData::Third,
-                                                      &SideData::Fourth};
+                                                       &SideData::Fourth};
 };
-static_assert(sizeof(SideData) == 4 * 52);
+static_assert(sizeof(SideData) == size_t(4) * 52);
 
 inline const VertexData VertexData::DeletedVertex{};
 inline const SideData SideData::DeletedSide{};

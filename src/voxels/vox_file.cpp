@@ -60,8 +60,8 @@ class ByteReader {
 
 struct Chunk {
   std::string id;
-  size_t offset = 0;        // of the chunk header
-  size_t content = 0;       // first content byte
+  size_t offset = 0;   // of the chunk header
+  size_t content = 0;  // first content byte
   size_t contentEnd = 0;
   size_t childrenEnd = 0;
 };
@@ -74,8 +74,7 @@ Chunk ReadChunk(const ByteReader& in, size_t offset, size_t parentEnd) {
   c.offset = offset;
   int32_t contentBytes = in.Int32(offset + 4, parentEnd, "chunk content size");
   int32_t childBytes = in.Int32(offset + 8, parentEnd, "chunk children size");
-  if (contentBytes < 0 || childBytes < 0)
-    in.Fail(offset, "chunk \"" + c.id + "\" has a negative size");
+  if (contentBytes < 0 || childBytes < 0) in.Fail(offset, "chunk \"" + c.id + "\" has a negative size");
   size_t available = parentEnd - (offset + 12);
   if (size_t(contentBytes) > available || size_t(childBytes) > available - size_t(contentBytes))
     in.Fail(offset, "chunk \"" + c.id + "\" of " + std::to_string(int64_t(contentBytes) + childBytes) +
@@ -265,7 +264,8 @@ class SceneWalker {
     if (it == nodes_.end()) in_.Fail(from, "the scene refers to node " + std::to_string(id) + ", which does not exist");
     const SceneNode& node = it->second;
     if (depth > VoxLimits::MaxSceneDepth)
-      in_.Fail(node.offset, "the scene is nested deeper than " + std::to_string(VoxLimits::MaxSceneDepth) + " nodes (a cycle?)");
+      in_.Fail(node.offset,
+               "the scene is nested deeper than " + std::to_string(VoxLimits::MaxSceneDepth) + " nodes (a cycle?)");
     if (++visits_ > VoxLimits::MaxSceneNodes)
       in_.Fail(node.offset, "the scene places more than " + std::to_string(VoxLimits::MaxSceneNodes) + " nodes");
     switch (node.kind) {
@@ -380,8 +380,8 @@ VoxScene ParseVox(std::span<const std::byte> bytes, const std::string& fileName,
       if (m.voxelCount < 0) in.Fail(c.content, "negative voxel count");
       int64_t cells = int64_t(m.size.x) * m.size.y * m.size.z;
       if (m.voxelCount > cells)
-        in.Fail(c.content, std::to_string(m.voxelCount) + " voxels do not fit a model of " + std::to_string(cells) +
-                               " cells");
+        in.Fail(c.content,
+                std::to_string(m.voxelCount) + " voxels do not fit a model of " + std::to_string(cells) + " cells");
       m.voxelsOffset = c.content + 4;
       in.Require(m.voxelsOffset, size_t(m.voxelCount) * 4, c.contentEnd, "the voxels of XYZI");
       models.push_back(m);
@@ -479,8 +479,9 @@ VoxScene ReadVoxFile(const std::filesystem::path& file, const std::string& displ
   auto size = std::filesystem::file_size(file, ec);
   if (ec) throw host::ContentError(name, "", "cannot read the file: " + ec.message());
   if (int64_t(size) > VoxLimits::MaxFileBytes)
-    throw host::ContentError(name, "offset 0", "the file has " + std::to_string(size) + " bytes (limit " +
-                                                   std::to_string(VoxLimits::MaxFileBytes) + ")");
+    throw host::ContentError(
+        name, "offset 0",
+        "the file has " + std::to_string(size) + " bytes (limit " + std::to_string(VoxLimits::MaxFileBytes) + ")");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw host::ContentError(name, "", "cannot open the file");
   std::vector<std::byte> bytes(static_cast<size_t>(size));

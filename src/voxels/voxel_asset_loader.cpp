@@ -24,9 +24,17 @@ namespace {
 
 // --- Reading a descriptor's parts --------------------------------------------------------------
 
-const std::set<std::string> DescriptorKeys = {
-    "type",   "Target", "Durability", "SideDurability", "Source", "MergeModels", "PaletteSideDurability",
-    "Voxels", "RegionSideDurability", "VoxelSideDurability", "Swatches"};
+const std::set<std::string> DescriptorKeys = {"type",
+                                              "Target",
+                                              "Durability",
+                                              "SideDurability",
+                                              "Source",
+                                              "MergeModels",
+                                              "PaletteSideDurability",
+                                              "Voxels",
+                                              "RegionSideDurability",
+                                              "VoxelSideDurability",
+                                              "Swatches"};
 
 float ReadNumberAtLeast(const host::Json& value, float minimum, bool inclusive, host::ReadContext& ctx) {
   float v = host::ReadFloat(value, ctx);
@@ -59,16 +67,18 @@ void CheckExtent(const VoxelDataMap& voxels, host::ReadContext& ctx) {
     cells *= extent;
   }
   if (cells > VoxLimits::MaxSceneCells)
-    ctx.Fail("the voxels (with the origin) span " + std::to_string(cells) + " cells (limit " + std::to_string(VoxLimits::MaxSceneCells) + ")");
+    ctx.Fail("the voxels (with the origin) span " + std::to_string(cells) + " cells (limit " +
+             std::to_string(VoxLimits::MaxSceneCells) + ")");
 }
 
-void ReadInlineVoxel(const host::Json& item, float defaultSideDurability, VoxelDataMap& voxels, host::ReadContext& ctx) {
+void ReadInlineVoxel(const host::Json& item, float defaultSideDurability, VoxelDataMap& voxels,
+                     host::ReadContext& ctx) {
   Vec3i position;
   VoxelData data(Rgba(1.0f), defaultSideDurability);
   if (item.is_array()) {
     if (item.size() != 4 && item.size() != 5)
-      ctx.Fail("expected [x, y, z, colour] or [x, y, z, colour, side durability], found " + std::to_string(item.size()) +
-               " values");
+      ctx.Fail("expected [x, y, z, colour] or [x, y, z, colour, side durability], found " +
+               std::to_string(item.size()) + " values");
     host::Json xyz = host::Json::array({item[0], item[1], item[2]});
     position = ReadCoordinate(xyz, ctx);
     {
@@ -158,7 +168,8 @@ void ApplyVoxelSideDurability(const host::Json& list, VoxelDataMap& voxels, host
     }
     auto it = voxels.find(v);
     if (it == voxels.end())
-      ctx.Fail("there is no voxel at (" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")");
+      ctx.Fail("there is no voxel at (" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " +
+               std::to_string(v.z) + ")");
     it.value().SideDurability = durability;
   }
 }
@@ -175,8 +186,7 @@ std::map<int, float> ReadPaletteSideDurability(const host::Json& value, host::Re
     } catch (...) {
       used = 0;
     }
-    if (used != key.size() || index < 1 || index > 255)
-      ctx.Fail("\"" + key + "\" is not a palette index (1..255)");
+    if (used != key.size() || index < 1 || index > 255) ctx.Fail("\"" + key + "\" is not a palette index (1..255)");
     result[index] = ReadNumberAtLeast(durability, 0.0f, false, ctx);
   }
   return result;
@@ -323,9 +333,12 @@ std::shared_ptr<VoxelMeshAsset> ReadVoxelMeshAsset(
       VoxelMeshAsset::ColorSwatch swatch;
       for (const auto& [key, value] : s.items()) {
         host::ReadContext::Scope field(ctx, key);
-        if (key == "Color") swatch.Color = host::ReadColor(value, ctx);
-        else if (key == "Voxels") host::FieldCodec<std::vector<Vec3i>>::Read(swatch.Voxels, value, ctx);
-        else ctx.Fail("unknown field \"" + key + "\" (expected Color, Voxels)");
+        if (key == "Color")
+          swatch.Color = host::ReadColor(value, ctx);
+        else if (key == "Voxels")
+          host::FieldCodec<std::vector<Vec3i>>::Read(swatch.Voxels, value, ctx);
+        else
+          ctx.Fail("unknown field \"" + key + "\" (expected Color, Voxels)");
       }
       asset->Swatches().push_back(std::move(swatch));
     }
@@ -358,8 +371,10 @@ host::Json ColorToJson(Rgba color) {
 std::string ColorToHex(Rgba color) {
   auto byte = [](float c) { return int(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); };
   char text[10];
-  if (byte(color.a) == 255) std::snprintf(text, sizeof text, "#%02x%02x%02x", byte(color.r), byte(color.g), byte(color.b));
-  else std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", byte(color.r), byte(color.g), byte(color.b), byte(color.a));
+  if (byte(color.a) == 255)
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", byte(color.r), byte(color.g), byte(color.b));
+  else
+    std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", byte(color.r), byte(color.g), byte(color.b), byte(color.a));
   return text;
 }
 

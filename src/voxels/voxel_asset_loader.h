@@ -27,10 +27,10 @@
 // runs on the main thread, as every content load does.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <cstdint>
 #include <string>
 
 #include "host/field_codec.h"

@@ -44,7 +44,8 @@ host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)
 
     if (const VoxelMeshAsset* asset = GetVoxelMeshAsset().get())
       for (const auto& [v, data] : asset->GetVoxelData())
-        if (!deletedVoxels.ContainsKey(v) && !detachedVoxels.ContainsKey(v)) distanceMap->insert_or_assign(v, UnreachedCost);
+        if (!deletedVoxels.ContainsKey(v) && !detachedVoxels.ContainsKey(v))
+          distanceMap->insert_or_assign(v, UnreachedCost);
     startVersion = geometryVersion;
     co_await host::NextFrame{};
     if (meshLifetime.expired() || !IsInitialized()) co_return;

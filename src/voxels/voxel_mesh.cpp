@@ -66,9 +66,9 @@ const bool componentRegistered = host::RegisterComponent<VoxelMesh>("VoxelMesh",
       .Field("voxelSize", &VoxelMesh::voxelSize, host::Above(0).AtMost(1000));
 });
 
-const bool startupRegistered = host::RegisterStartupHook(host::StartupPhase::SubsystemRegistration,
-                                                         "VoxelMesh.OnSubsystemRegistration",
-                                                         &VoxelMesh::OnSubsystemRegistration);
+const bool startupRegistered =
+    host::RegisterStartupHook(host::StartupPhase::SubsystemRegistration, "VoxelMesh.OnSubsystemRegistration",
+                              &VoxelMesh::OnSubsystemRegistration);
 
 constexpr int CommandMapCapacity = 2048;
 constexpr int JobBatchSize = 8;
@@ -117,7 +117,8 @@ struct PositionUpdateJob {
     Mat4 m = Transform * command.Transform;
     Vec4 placed[8];
     for (int c = 0; c < 8; ++c)
-      placed[c] = m * Vec4(c & 1 ? HalfSize : -HalfSize, c & 2 ? HalfSize : -HalfSize, c & 4 ? HalfSize : -HalfSize, 1.0f);
+      placed[c] =
+          m * Vec4(c & 1 ? HalfSize : -HalfSize, c & 2 ? HalfSize : -HalfSize, c & 4 ? HalfSize : -HalfSize, 1.0f);
     for (int side = 0; side < 6; ++side) {
       int32_t slot = info[side];
       if (slot < 0 || slot >= SlotCount) continue;
@@ -377,9 +378,7 @@ void VoxelMesh::SwitchToWideIndices() {
   indecies.Dispose();
 }
 
-int VoxelMesh::IndexCount() const {
-  return wideIndecies.IsCreated() ? wideIndecies.Length() : indecies.Length();
-}
+int VoxelMesh::IndexCount() const { return wideIndecies.IsCreated() ? wideIndecies.Length() : indecies.Length(); }
 
 uint32_t VoxelMesh::Index(int position) const {
   if (position < 0 || position >= IndexCount()) throw std::out_of_range("Out of range");
@@ -543,7 +542,8 @@ void VoxelMesh::ExposeNeighboursOf(Vec3i voxel) {
     if (!voxelInfos.TryGetValue(n, info) || info[facing] >= 0 || deletedVoxels.ContainsKey(n)) continue;
     const auto& asset = GetVoxelMeshAsset();
     if (!asset) return;
-    if (auto it = asset->GetVoxelData().find(n); it != asset->GetVoxelData().end()) AddVoxelSide(n, it->second.Color, facing);
+    if (auto it = asset->GetVoxelData().find(n); it != asset->GetVoxelData().end())
+      AddVoxelSide(n, it->second.Color, facing);
   }
 }
 
@@ -681,8 +681,10 @@ void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisp
   int capacity = faces + std::min(faces / 4 + 64, std::numeric_limits<int32_t>::max() / 6 - faces);
   vertexData.Reserve(capacity);
   if (faces > MaxSlotsWithShortIndices) SwitchToWideIndices();
-  if (wideIndecies.IsCreated()) wideIndecies.Reserve(6 * capacity);
-  else indecies.Reserve(6 * capacity);
+  if (wideIndecies.IsCreated())
+    wideIndecies.Reserve(6 * capacity);
+  else
+    indecies.Reserve(6 * capacity);
 
   vertexData.ResizeUninitialized(faces);
   SideData* quad = vertexData.Data();
@@ -719,8 +721,10 @@ void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisp
   // The grid was empty and the map holds each coordinate once.
   voxelInfoCount = int(voxels.size());
   FinishStreaming();
-  if (wideIndecies.IsCreated()) AppendSlotIndices(wideIndecies, faces);
-  else AppendSlotIndices(indecies, faces);
+  if (wideIndecies.IsCreated())
+    AppendSlotIndices(wideIndecies, faces);
+  else
+    AppendSlotIndices(indecies, faces);
   if (faces > 0) {
     geometryIsDirty = true;
     Vec3 half(voxelSize / 2.0f);
@@ -877,9 +881,9 @@ void VoxelMesh::StartGeometryUpdate() {
   if (!positionUpdateCommands.IsEmpty()) {
     auto commands = std::make_unique<host::NativeArray<PositionUpdateCommand>>(
         positionUpdateCommands.GetValueArray(host::Allocator::TempJob));
-    PositionUpdateJob job{WorldToLocal(),        commands->Data(),         prototype.Data(),
-                          voxelInfos,           vertexData.Data(),        vertexData.Length(),
-                          changedSlotChunks.data(), CornersOf(prototype), voxelSize / 2.0f};
+    PositionUpdateJob job{WorldToLocal(),    commands->Data(),    prototype.Data(),         voxelInfos,
+                          vertexData.Data(), vertexData.Length(), changedSlotChunks.data(), CornersOf(prototype),
+                          voxelSize / 2.0f};
     host::JobHandle dependency = handles.empty() ? host::JobHandle() : handles.back();
     handles.push_back(host::ScheduleParallelFor(job, commands->Length(), JobBatchSize, dependency));
     jobContainersToDispose.push_back(std::move(commands));
@@ -940,7 +944,8 @@ void VoxelMesh::Upload() {
       int first = int(chunk * SlotsPerChangeChunk);
       int last = std::min(slots, int(end * SlotsPerChangeChunk));
       if (first < last)
-        mesh->SetVertexBufferData(std::as_bytes(vertexData.AsSpan().subspan(size_t(first), size_t(last - first))), 4 * first);
+        mesh->SetVertexBufferData(std::as_bytes(vertexData.AsSpan().subspan(size_t(first), size_t(last - first))),
+                                  4 * first);
       chunk = end;
     }
   }

@@ -57,7 +57,8 @@ TEST(LevelVoxelMeshPoint, WithdrawsOnceMoreThanTheThresholdIsDetached) {
   PointsRun run;
   LevelNavigationMap* map = run.Map();
   // 100 voxels: 10 × 10 × 1.
-  testing::TestStructure s = testing::MakeStructure(run.engine, testing::Block({0, 0, 0}, {10, 1, 10}), 0.1f, Vec3(0.0f));
+  testing::TestStructure s =
+      testing::MakeStructure(run.engine, testing::Block({0, 0, 0}, {10, 1, 10}), 0.1f, Vec3(0.0f));
   auto* point = s.builder->GameObject().AddComponent<LevelVoxelMeshPoint>();
   run.engine.RunFrame();
   ASSERT_EQ(s.builder->InitialVoxelsCount(), 100);
@@ -65,8 +66,8 @@ TEST(LevelVoxelMeshPoint, WithdrawsOnceMoreThanTheThresholdIsDetached) {
   ASSERT_EQ(map->Points().size(), 1u);
   std::vector<Vec3i> voxels = testing::Block({0, 0, 0}, {10, 1, 10});
   auto remove = [&](size_t from, size_t to) {
-    s.builder->DetachVoxels(std::vector<Vec3i>(voxels.begin() + ptrdiff_t(from), voxels.begin() + ptrdiff_t(to)), nullptr,
-                            1.0f, [](Vec3i) { return true; });
+    s.builder->DetachVoxels(std::vector<Vec3i>(voxels.begin() + ptrdiff_t(from), voxels.begin() + ptrdiff_t(to)),
+                            nullptr, 1.0f, [](Vec3i) { return true; });
   };
   remove(0, 90);
   EXPECT_EQ(s.builder->DetachedVoxelsCount(), 90);

@@ -38,7 +38,8 @@ TEST(OpponentContentLimits, NavigationAndControlFieldsOutsideTheirRangesAreRefus
       {R"({"type": "NavMeshSurface", "Build": {"MinRegionSize": 1001}})", "/Build/MinRegionSize", "must be 0..1000"},
       // Within their own ranges, but Recast keeps these counts of cells in a byte.
       {R"({"type": "NavMeshSurface", "Build": {"AgentRadius": 10, "CellSize": 0.05}})", "/Build", "at most 127 cells"},
-      {R"({"type": "NavMeshSurface", "Build": {"AgentHeight": 10, "CellHeight": 0.01}})", "/Build", "at most 255 cells"},
+      {R"({"type": "NavMeshSurface", "Build": {"AgentHeight": 10, "CellHeight": 0.01}})", "/Build",
+       "at most 255 cells"},
       {R"({"type": "LevelVoxelMeshPoint", "UnregisterTreshold": 1.5})", "/UnregisterTreshold", "must be 0..1"},
       {R"({"type": "LevelVoxelMeshPoint", "UnregisterTreshold": -0.1})", "/UnregisterTreshold", "must be 0..1"},
       {R"({"type": "SimpleNavigationPoint", "Radius": 1})", "/Radius", "unknown field"},
@@ -70,7 +71,8 @@ TEST(OpponentContentLimits, TheGamesOwnOpponentAndNavigationValuesLoad) {
        "Build": {"CellSize": 0.05, "CellHeight": 0.025, "AgentHeight": 0.25, "AgentRadius": 0.1, "TileSize": 48}},
       {"type": "LevelVoxelMeshPoint", "UnregisterTreshold": 1},
       {"type": "CharacterControllerAi", "AttackStopDuration": 0}]}]})";
-  EXPECT_NO_THROW(host::BuildObjects(engine, host::Json::parse(text), "templates/opponent.json", engine.ActiveScene(), nullptr));
+  EXPECT_NO_THROW(
+      host::BuildObjects(engine, host::Json::parse(text), "templates/opponent.json", engine.ActiveScene(), nullptr));
 }
 
 }  // namespace

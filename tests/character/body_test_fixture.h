@@ -51,7 +51,7 @@ struct BodyParts {
 /// A participant laid out as the body templates are: root (controller) → "Visual" → "Jump" (jump
 /// height) → body (VoxelCharacter) → inner cube and shell.
 inline BodyParts MakeBody(host::Engine& engine, std::vector<std::shared_ptr<VoxelCharacterData>> stages,
-                         bool player = false, const std::string& name = "Body") {
+                          bool player = false, const std::string& name = "Body") {
   BodyParts b;
   b.root = engine.CreateObject(name);
   b.controller = player ? static_cast<CharacterController*>(b.root->AddComponent<CharacterControllerPlayer>())
@@ -103,8 +103,8 @@ struct TestStructure {
 };
 
 /// A level structure with every voxel's box built before the first frame.
-inline TestStructure MakeStructure(host::Engine& engine, const std::vector<Vec3i>& voxels, float voxelSize, Vec3 position,
-                                   float durability = 35.0f, Rgba color = Rgba(0.6f, 0.5f, 0.4f, 1.0f)) {
+inline TestStructure MakeStructure(host::Engine& engine, const std::vector<Vec3i>& voxels, float voxelSize,
+                                   Vec3 position, float durability = 35.0f, Rgba color = Rgba(0.6f, 0.5f, 0.4f, 1.0f)) {
   auto asset = std::make_shared<VoxelMeshAsset>();
   asset->Durability = durability;
   for (Vec3i v : voxels) asset->GetVoxelData().insert({v, VoxelData{color, 1.0f}});

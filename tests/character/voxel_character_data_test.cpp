@@ -13,7 +13,8 @@
 namespace crumble {
 namespace {
 
-VoxelCharacterData Stage(int characterPower, int voxelPower, float initialSize = 0.25f, float voxelInitialSize = 0.125f) {
+VoxelCharacterData Stage(int characterPower, int voxelPower, float initialSize = 0.25f,
+                         float voxelInitialSize = 0.125f) {
   VoxelCharacterData data;
   data.InitialSize = initialSize;
   data.VoxelInitialSize = voxelInitialSize;
@@ -68,11 +69,11 @@ TEST(VoxelCharacterDataTest, SlotCountsFollowTheSizeRatio) {
     size_t slots;
   };
   const std::vector<Case> cases = {
-      {0, 0, 0.25f, 0.125f, 4, 56},     // defaults: n = 2
-      {1, 0, 0.25f, 0.125f, 6, 152},    // n = 4
-      {0, 0, 0.1f, 0.125f, 2, 8},       // smaller than one voxel: n = 0, every cell is shell
-      {0, 0, 0.3625f, 0.125f, 4, 56},   // ratio 2.9 truncates to n = 2
-      {2, 2, 0.25f, 0.125f, 4, 56},     // both powers doubled: same n
+      {0, 0, 0.25f, 0.125f, 4, 56},    // defaults: n = 2
+      {1, 0, 0.25f, 0.125f, 6, 152},   // n = 4
+      {0, 0, 0.1f, 0.125f, 2, 8},      // smaller than one voxel: n = 0, every cell is shell
+      {0, 0, 0.3625f, 0.125f, 4, 56},  // ratio 2.9 truncates to n = 2
+      {2, 2, 0.25f, 0.125f, 4, 56},    // both powers doubled: same n
   };
   for (const Case& c : cases) {
     VoxelCharacterData data = Stage(c.characterPower, c.voxelPower, c.initialSize, c.voxelInitialSize);
@@ -121,10 +122,10 @@ TEST(VoxelCharacterDataTest, LayoutIsRefusedForSizesItCannotLayOut) {
     int characterPower;
   };
   const std::vector<Case> cases = {
-      {0.25f, 0.0f, 0},      // no voxel size: the ratio would divide by zero
-      {0.25f, -0.125f, 0},   // negative voxel size
-      {0.25f, 1e-6f, 0},     // 250,000 voxels an edge: the slot count would overflow
-      {0.25f, 0.125f, 12},   // 2^13 voxels an edge
+      {0.25f, 0.0f, 0},     // no voxel size: the ratio would divide by zero
+      {0.25f, -0.125f, 0},  // negative voxel size
+      {0.25f, 1e-6f, 0},    // 250,000 voxels an edge: the slot count would overflow
+      {0.25f, 0.125f, 12},  // 2^13 voxels an edge
   };
   for (const Case& c : cases) {
     VoxelCharacterData data = Stage(0, 0);
@@ -144,7 +145,8 @@ TEST(VoxelCharacterDataTest, AuthoredStagesGrowAndCarryTheirGeneratedLayout) {
   host::Engine engine(options);
   std::vector<std::string> paths;
   for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(CRUMBLE_CONTENT_DIR) / "stages"))
-    if (entry.path().filename().string().rfind("body_stage_", 0) == 0) paths.push_back("stages/" + entry.path().filename().string());
+    if (entry.path().filename().string().rfind("body_stage_", 0) == 0)
+      paths.push_back("stages/" + entry.path().filename().string());
   std::sort(paths.begin(), paths.end());
   ASSERT_GE(paths.size(), 6u);
   float previousSize = 0.0f, previousFullBody = 0.0f;

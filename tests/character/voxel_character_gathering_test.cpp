@@ -40,9 +40,10 @@ class VoxelCharacterGatheringTest : public ::testing::Test {
   /// Knocks `count` voxels of a fresh row of voxels of `size` loose, `scale` times larger, at 0.4 m.
   std::vector<VoxelCollider*> Pieces(float size, float scale, int count = 1) {
     std::vector<Vec3i> cells;
+    cells.reserve(size_t(count));
     for (int i = 0; i < count; ++i) cells.emplace_back(i, 0, 0);
-    TestStructure s = MakeStructure(engine, cells, size, Vec3(0.0f, size * scale / 2.0f, 0.4f), 35.0f,
-                                    Rgba(1.0f, 0.0f, 0.0f, 1.0f));
+    TestStructure s =
+        MakeStructure(engine, cells, size, Vec3(0.0f, size * scale / 2.0f, 0.4f), 35.0f, Rgba(1.0f, 0.0f, 0.0f, 1.0f));
     engine.RunFrame();
     std::vector<VoxelCollider*> loose;
     s.builder->DetachVoxels(cells, &loose, scale, {});
@@ -79,7 +80,7 @@ TEST_F(VoxelCharacterGatheringTest, PieceIsWorthItsEdgeInBodyVoxelsSquared) {
 }
 
 TEST_F(VoxelCharacterGatheringTest, LastFreeSlotsTakeWhatFitsAndLaterPiecesWait) {
-  b.body->ConsumeVirtually(52);  // 4 slots left
+  b.body->ConsumeVirtually(52);                               // 4 slots left
   std::vector<VoxelCollider*> big = Pieces(0.375f, 1.0f, 2);  // two pieces worth 9 each
   engine.RunFrame();
   EXPECT_EQ(b.body->Points, 52 + 4) << "only 4 slots were free";

@@ -140,7 +140,8 @@ TEST(VoxelCharacterBreakUpTest, BodyBecomesABlockOfDebrisKnockedLooseOnTheThirdF
       {1, 0, 0.05f, 0.375f, 8},   // CharacterSize 0.5: n ≈ 1.33, two cells an axis
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "powers " << c.characterPower << "/" << c.voxelPower << ", min " << c.minVoxelSize);
+    SCOPED_TRACE(::testing::Message() << "powers " << c.characterPower << "/" << c.voxelPower << ", min "
+                                      << c.minVoxelSize);
     host::Engine engine;
     testing::MakePool(engine);
     auto b = testing::MakeBody(engine, {testing::MakeStage(c.characterPower, c.voxelPower)});

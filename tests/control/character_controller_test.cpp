@@ -173,7 +173,8 @@ TEST_F(CharacterControllerInLevelTest, AnimatorWaitsForTheLevelToStart) {
   EXPECT_TRUE(performed.empty()) << "no attack reaches its impact during the countdown";
   RunUntil(level->StartTime() + 0.5f);
   EXPECT_TRUE(animator->Enabled());
-  EXPECT_EQ(performed, std::vector<AttackType>{AttackType::GROUND}) << "the pending trigger plays once the level starts";
+  EXPECT_EQ(performed, std::vector<AttackType>{AttackType::GROUND})
+      << "the pending trigger plays once the level starts";
 }
 
 }  // namespace

@@ -24,19 +24,28 @@ struct ComponentCase {
 
 TEST(ContentLimitsTest, ComponentFieldsOutsideTheirRangesAreRefusedAtLoad) {
   const ComponentCase cases[] = {
-      {R"({"type": "VoxelCharacter", "ScanBufferSize": 2147483647})", "/objects/0/components/0/ScanBufferSize", "must be 0..65536"},
-      {R"({"type": "VoxelCharacter", "ScanBufferSize": -1})", "/objects/0/components/0/ScanBufferSize", "must be 0..65536"},
-      {R"({"type": "VoxelCharacter", "ConsumeTimeRange": [0.1, -1]})", "/objects/0/components/0/ConsumeTimeRange/1", "must be 0..3600"},
-      {R"({"type": "CharacterControllerAi", "AttackRadius": 1e39})", "/objects/0/components/0/AttackRadius", "out of range"},
-      {R"({"type": "CharacterControllerPlayer", "AttackRadius": -2})", "/objects/0/components/0/AttackRadius", "must be 0..100"},
+      {R"({"type": "VoxelCharacter", "ScanBufferSize": 2147483647})", "/objects/0/components/0/ScanBufferSize",
+       "must be 0..65536"},
+      {R"({"type": "VoxelCharacter", "ScanBufferSize": -1})", "/objects/0/components/0/ScanBufferSize",
+       "must be 0..65536"},
+      {R"({"type": "VoxelCharacter", "ConsumeTimeRange": [0.1, -1]})", "/objects/0/components/0/ConsumeTimeRange/1",
+       "must be 0..3600"},
+      {R"({"type": "CharacterControllerAi", "AttackRadius": 1e39})", "/objects/0/components/0/AttackRadius",
+       "out of range"},
+      {R"({"type": "CharacterControllerPlayer", "AttackRadius": -2})", "/objects/0/components/0/AttackRadius",
+       "must be 0..100"},
       {R"({"type": "Camera", "FieldOfView": 0})", "/objects/0/components/0/FieldOfView", "must be 1..179"},
       {R"({"type": "Camera", "FieldOfView": -30})", "/objects/0/components/0/FieldOfView", "must be 1..179"},
-      {R"({"type": "Camera", "NearClipPlane": 10, "FarClipPlane": 5})", "/objects/0/components/0", "must be beyond NearClipPlane"},
+      {R"({"type": "Camera", "NearClipPlane": 10, "FarClipPlane": 5})", "/objects/0/components/0",
+       "must be beyond NearClipPlane"},
       {R"({"type": "VoxelMesh", "voxelSize": 0})", "/objects/0/components/0/voxelSize", "must be > 0"},
       {R"({"type": "VoxelMesh", "voxelSize": -1})", "/objects/0/components/0/voxelSize", "must be > 0"},
-      {R"({"type": "VoxelMeshCollider", "AttachedLayerIndex": 40})", "/objects/0/components/0/AttachedLayerIndex", "must be 0..31"},
-      {R"({"type": "VoxelMeshCollider", "CollidersGenerationSteps": 0})", "/objects/0/components/0/CollidersGenerationSteps", "must be 1..1000"},
-      {R"({"type": "FrustrumChecker", "UpdateFrequency": 0})", "/objects/0/components/0/UpdateFrequency", "must be > 0"},
+      {R"({"type": "VoxelMeshCollider", "AttachedLayerIndex": 40})", "/objects/0/components/0/AttachedLayerIndex",
+       "must be 0..31"},
+      {R"({"type": "VoxelMeshCollider", "CollidersGenerationSteps": 0})",
+       "/objects/0/components/0/CollidersGenerationSteps", "must be 1..1000"},
+      {R"({"type": "FrustrumChecker", "UpdateFrequency": 0})", "/objects/0/components/0/UpdateFrequency",
+       "must be > 0"},
       {R"({"type": "SphereCollider", "Radius": -1})", "/objects/0/components/0/Radius", "must be 0..100000"},
       {R"({"type": "RigidBody", "Mass": 0})", "/objects/0/components/0/Mass", "must be > 0"},
   };
@@ -58,9 +67,11 @@ TEST(ContentLimitsTest, ComponentFieldsOutsideTheirRangesAreRefusedAtLoad) {
 
 TEST(ContentLimitsTest, DeepNestingInATemplateFieldIsRefusedNotACrash) {
   testing::TempFolder content;
-  content.Write("templates/deep.json", R"({"objects": [{"components": [{"type": "CharacterControllerAi", "AttackRadius": )" +
-                                           std::string(100000, '[') + std::string(100000, ']') + "}]}]}");
-  content.Write("templates/layer.json", R"({"objects": [{"layer": )" + std::string(100000, '[') + std::string(100000, ']') + "}]}");
+  content.Write("templates/deep.json",
+                R"({"objects": [{"components": [{"type": "CharacterControllerAi", "AttackRadius": )" +
+                    std::string(100000, '[') + std::string(100000, ']') + "}]}]}");
+  content.Write("templates/layer.json",
+                R"({"objects": [{"layer": )" + std::string(100000, '[') + std::string(100000, ']') + "}]}");
   host::EngineOptions options;
   options.contentRoot = content.Path();
   host::Engine engine(options);
@@ -114,7 +125,8 @@ TEST_F(StageLimitsTest, SizesOutsideTheirRangesAndStaleSlotsNameTheStage) {
       {"VoxelInitialSize", "0", "stages/stage.json: /VoxelInitialSize: must be > 0"},
       {"InitialSize", "-0.25", "stages/stage.json: /InitialSize: must be > 0"},
       // In range, but the stored slots were laid out for other sizes.
-      {"CharacterSizePower", "3", "stages/stage.json: Voxels (56 slots) are not the layout of this stage's sizes (1736 slots)"},
+      {"CharacterSizePower", "3",
+       "stages/stage.json: Voxels (56 slots) are not the layout of this stage's sizes (1736 slots)"},
       {"CharacterSizePower", "30", "stages/stage.json: the stage's sizes lay out no shell"},
       {"Voxels", "[{\"GridPosition\": [0, 0, 0]}]", "stages/stage.json: Voxels (1 slots)"},
   };

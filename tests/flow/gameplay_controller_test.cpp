@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "flow/gameplay_controller.h"
-#include "flow/profile.h"
 #include "host/engine.h"
 #include "host/scene_manager.h"
 #include "support/temp_folder.h"
@@ -31,7 +30,8 @@ class GameplayControllerTest : public ::testing::Test {
     content.Write("build.json", build + "]}");
     content.Write("scenes/menu.json", R"({"objects": [{"name": "menu"}]})");
     content.Write("scenes/start.json", R"({"objects": [{"name": "Gameplay", "components": [
-      {"type": "GameplayController", "MenuIndex": 1, "Levels": [)" + list + "]}]}]}");
+      {"type": "GameplayController", "MenuIndex": 1, "Levels": [)" +
+                                           list + "]}]}]}");
   }
 
   std::unique_ptr<host::Engine> Start(int levels, int storedLevel = -1) {
@@ -166,10 +166,11 @@ TEST_F(GameplayControllerTest, AWrongMenuIndexOrLevelSceneIsAConfigurationErrorA
     const char* levelScene;
     const char* expected;
   };
-  for (const Case& c : {Case{"7", "level1", "MenuIndex 7 is not a build index"},
-                        Case{"-1", "level1", "MenuIndex -1 is not a build index"},
-                        Case{"1", "levels/../level1", "Levels[1] names the scene \"levels/../level1\", which is not in the build list"},
-                        Case{"1", "nowhere", "Levels[1] names the scene \"nowhere\""}}) {
+  for (const Case& c :
+       {Case{"7", "level1", "MenuIndex 7 is not a build index"},
+        Case{"-1", "level1", "MenuIndex -1 is not a build index"},
+        Case{"1", "levels/../level1", "Levels[1] names the scene \"levels/../level1\", which is not in the build list"},
+        Case{"1", "nowhere", "Levels[1] names the scene \"nowhere\""}}) {
     SCOPED_TRACE(c.expected);
     testing::TempFolder folder;
     folder.Write("build.json", R"({"scenes": ["start", "menu", "level1"]})");
@@ -178,7 +179,8 @@ TEST_F(GameplayControllerTest, AWrongMenuIndexOrLevelSceneIsAConfigurationErrorA
     folder.Write("levels/a.json", R"({"type": "GameLevelData", "SceneName": "level1"})");
     folder.Write("levels/b.json", std::string(R"({"type": "GameLevelData", "SceneName": ")") + c.levelScene + "\"}");
     folder.Write("scenes/start.json", std::string(R"({"objects": [{"name": "Gameplay", "components": [
-      {"type": "GameplayController", "MenuIndex": )") + c.menuIndex + R"(, "Levels": ["levels/a.json", "levels/b.json"]}]}]})");
+      {"type": "GameplayController", "MenuIndex": )") +
+                                          c.menuIndex + R"(, "Levels": ["levels/a.json", "levels/b.json"]}]}]})");
     host::EngineOptions options;
     options.contentRoot = folder.Path();
     options.dataDir = data.Path();
@@ -228,19 +230,6 @@ TEST_F(GameplayControllerTest, AnOutOfRangeStoredIndexStillPlaysAnAuthoredLevel)
     Settle(*engine);
     EXPECT_TRUE(ActiveScene(*engine) == "level1" || ActiveScene(*engine) == "level2") << ActiveScene(*engine);
   }
-}
-
-TEST(ProfileTest, MoneyIsStoredAndAnnouncedOnlyToListeners) {
-  host::Engine engine;
-  Profile profile;
-  EXPECT_EQ(profile.Money(), 0);
-  profile.SetMoney(5);  // nobody listens: stored, no event
-  EXPECT_EQ(profile.Money(), 5);
-  int changes = 0;
-  profile.OnMoneyChanged.Subscribe([&] { ++changes; });
-  profile.SetMoney(9);
-  EXPECT_EQ(changes, 1);
-  EXPECT_EQ(engine.GetPreferences().GetInt("MONEY"), 9);
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ struct Picky : Component {
     if (Size > 10) throw std::invalid_argument("Picky: Size above 10 cannot be shown");
   }
 };
-const bool pickyRegistered = RegisterComponent<Picky>("TestPicky", [](auto& type) { type.Field("Size", &Picky::Size); });
+const bool pickyRegistered =
+    RegisterComponent<Picky>("TestPicky", [](auto& type) { type.Field("Size", &Picky::Size); });
 
 class ContentLoadingTest : public ::testing::Test {
  protected:

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "host/asset_store.h"
-#include "host/field_codec.h"
 #include "host/engine.h"
+#include "host/field_codec.h"
 
 namespace crumble::host {
 namespace {
@@ -112,6 +112,89 @@ TEST_F(FieldCodecTest, FoundValuesAreDescribedShortlyWhateverTheirDepth) {
     FAIL();
   } catch (const ContentError& e) {
     EXPECT_EQ(e.Reason(), "expected a number, found array of 1 [[...]]");
+  }
+}
+
+enum class Shade { Light, Dark };
+const bool shadeRegistered = RegisterEnum<Shade>({{"Light", Shade::Light}, {"Dark", Shade::Dark}});
+
+struct Plain {
+  bool Flag = false;
+  int Count = 0;
+  float Speed = 0.0f;
+  std::string Label;
+  Vec3 Offset{0.0f};
+  Vec3i Cell{0, 0, 0};
+  Rgba Tint{1.0f};
+  Shade Look = Shade::Light;
+  std::vector<int> Numbers;
+};
+
+const bool plainRegistered = RegisterStruct<Plain>("Plain", [](auto& type) {
+  type.Field("Flag", &Plain::Flag)
+      .Field("Count", &Plain::Count)
+      .Field("Speed", &Plain::Speed)
+      .Field("Label", &Plain::Label)
+      .Field("Offset", &Plain::Offset)
+      .Field("Cell", &Plain::Cell)
+      .Field("Tint", &Plain::Tint)
+      .Field("Look", &Plain::Look)
+      .Field("Numbers", &Plain::Numbers);
+});
+
+TEST_F(FieldCodecTest, EveryKindOfFieldReadsAsWrittenAndAbsentFieldsKeepTheirDefaults) {
+  ReadContext ctx(engine, "data/plain.json");
+  Plain p;
+  FieldCodec<Plain>::Read(p, Json::parse(R"({"Flag": true, "Count": -3, "Speed": 2.5, "Label": "hi",
+    "Offset": [1, 2, 3], "Cell": [4, -5, 6], "Tint": "#ff000080", "Look": "Dark", "Numbers": [1, 2]})"),
+                          ctx);
+  EXPECT_TRUE(p.Flag);
+  EXPECT_EQ(p.Count, -3);
+  EXPECT_FLOAT_EQ(p.Speed, 2.5f);
+  EXPECT_EQ(p.Label, "hi");
+  EXPECT_EQ(p.Offset, Vec3(1, 2, 3));
+  EXPECT_EQ(p.Cell, Vec3i(4, -5, 6));
+  EXPECT_FLOAT_EQ(p.Tint.r, 1.0f);
+  EXPECT_NEAR(p.Tint.a, 128.0f / 255.0f, 1e-6);
+  EXPECT_EQ(p.Look, Shade::Dark);
+  EXPECT_EQ(p.Numbers, (std::vector<int>{1, 2}));
+  Plain defaults;
+  FieldCodec<Plain>::Read(defaults, Json::parse("{}"), ctx);
+  EXPECT_EQ(defaults.Count, 0);
+  EXPECT_EQ(defaults.Look, Shade::Light);
+}
+
+TEST_F(FieldCodecTest, AValueOfTheWrongKindNamesItsPlaceAndWhatWasFound) {
+  struct Case {
+    const char* json;
+    const char* place;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {R"({"Flag": 1})", "/Flag", "expected a boolean, found"},
+      {R"({"Count": "three"})", "/Count", "expected an integer"},
+      {R"({"Count": 1.5})", "/Count", "expected an integer, found number 1.5"},
+      {R"({"Speed": "fast"})", "/Speed", "expected a number"},
+      {R"({"Label": 3})", "/Label", "expected a string"},
+      {R"({"Offset": [1, 2]})", "/Offset", "array of 3 numbers"},
+      {R"({"Cell": [1, 2, 3.5]})", "/Cell/2", "expected an integer"},
+      {R"({"Tint": "red"})", "/Tint", "expected a colour"},
+      {R"({"Look": "Grey"})", "/Look", "unknown value string \"Grey\" (expected one of: Dark, Light)"},
+      {R"({"Numbers": [1, "two"]})", "/Numbers/1", "expected an integer"},
+      {R"({"Nope": 1})", "/Nope", "unknown field \"Nope\" of Plain"},
+      {R"([1])", "", "expected an object"},
+  };
+  for (const Case& c : cases) {
+    ReadContext ctx(engine, "data/plain.json");
+    Plain p;
+    try {
+      FieldCodec<Plain>::Read(p, Json::parse(c.json), ctx);
+      ADD_FAILURE() << c.json << " was read";
+    } catch (const ContentError& e) {
+      EXPECT_EQ(e.File(), "data/plain.json");
+      EXPECT_EQ(e.Place(), c.place) << c.json;
+      EXPECT_NE(e.Reason().find(c.reason), std::string::npos) << c.json << " gave: " << e.what();
+    }
   }
 }
 

@@ -39,7 +39,8 @@ TEST(PreferencesTest, NonIntegerValuesAreTreatedAsCorrupt) {
 }
 
 TEST(PreferencesTest, IntegersOutside32BitsAreCorruptNotWrapped) {
-  for (const char* text : {R"({"CURR_LEVEL": 4294967297})", R"({"MONEY": -2147483649})", R"({"MONEY": 18446744073709551615})"}) {
+  for (const char* text :
+       {R"({"CURR_LEVEL": 4294967297})", R"({"MONEY": -2147483649})", R"({"MONEY": 18446744073709551615})"}) {
     testing::TempFolder data;
     data.Write("preferences.json", text);
     Preferences p(data.Path());
@@ -60,8 +61,9 @@ TEST(PreferencesTest, EachCorruptFileIsKeptUnderItsOwnName) {
   Preferences(data.Path()).SetInt("MONEY", 1);
   data.Write("preferences.json", "second bad");
   Preferences(data.Path()).SetInt("MONEY", 2);
-  data.Write("preferences.json", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
-                                 "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[");
+  data.Write("preferences.json",
+             "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+             "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[");
   EXPECT_EQ(Preferences(data.Path()).GetInt("MONEY", -1), -1) << "deep nesting is corrupt too";
   EXPECT_EQ(data.Read("preferences.json.bad"), "first bad");
   EXPECT_EQ(data.Read("preferences.json.bad.2"), "second bad");

@@ -22,8 +22,10 @@ TEST(RandomTest, ASeedDrawsTheSameNumbersOnEveryPlatform) {
 
   Random random(42);
   std::vector<int> ints;
+  ints.reserve(6);
   for (int i = 0; i < 6; ++i) ints.push_back(random.Range(0, 100));
   std::vector<float> floats;
+  floats.reserve(3);
   for (int i = 0; i < 3; ++i) floats.push_back(random.Range(-1.0f, 1.0f));
   Vec3 inside = random.InsideUnitSphere();
   Vec3 on = random.OnUnitSphere();
@@ -95,7 +97,10 @@ TEST(RandomTest, DrawsAreUniform) {
   constexpr int Draws = 200000;
   // Spans of 7 and of a third of 2^64 (where a modulo would favour the low third twice over).
   std::vector<int> sevens(7, 0);
-  for (int i = 0; i < Draws; ++i) ++sevens[size_t(random.Range(-3, 4) + 3)];
+  for (int i = 0; i < Draws; ++i) {
+    int slot = random.Range(-3, 4) + 3;
+    ++sevens[size_t(slot)];
+  }
   EXPECT_LT(ChiSquare(sevens, Draws), 27.9) << "6 degrees of freedom";
   std::vector<int> thirds(3, 0);
   const uint64_t span = UINT64_MAX / 3 * 2;

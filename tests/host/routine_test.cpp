@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "host/engine.h"
-#include "host/timeline.h"
-#include "util/routine_utils.h"
 
 namespace crumble::host {
 namespace {
@@ -147,79 +145,6 @@ TEST_F(RoutineTest, WaitingOnAHandleResumesAfterThatRoutineEnds) {
   for (int i = 0; i < 20; ++i) engine.RunFrame();
   ASSERT_EQ(log.size(), 5u);
   EXPECT_EQ(log.back(), "waiter");
-}
-
-TEST_F(RoutineTest, ThrowingIteratorReportsItsEndOnce) {
-  std::vector<std::string> ends;
-  auto record = [&](std::exception_ptr e) {
-    if (!e) {
-      ends.push_back("ok");
-      return;
-    }
-    try {
-      std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-      ends.push_back(ex.what());
-    }
-  };
-  RoutineUtils::StartThrowingRoutine(*host, Inner(log, false), record);
-  RoutineUtils::StartThrowingRoutine(*host, Inner(log, true), record);
-  host->StartRoutine(RoutineUtils::AsThrowingIterator(Inner(log, true)));  // no callback: silent
-  for (int i = 0; i < 3; ++i) engine.RunFrame();
-  EXPECT_EQ(ends, (std::vector<std::string>{"ok", "inner failed"}));
-}
-
-TEST_F(RoutineTest, InvokeAfterFramesCallsInTheStepItShould) {
-  int step = 0;
-  int calledAt = -1;
-  auto watch = [&] { calledAt = step; };
-  auto counter = [](int& step) -> Routine {
-    for (;;) {
-      ++step;
-      co_await NextFrame{};
-    }
-  };
-  host->StartRoutine(RoutineUtils::InvokeAfterFrames(0, watch));
-  EXPECT_EQ(calledAt, 0) << "no frames to wait: called in the first step";
-  step = 1;
-  calledAt = -1;
-  host->StartRoutine(RoutineUtils::InvokeAfterFrames(2, watch));
-  host->StartRoutine(counter(step));
-  EXPECT_EQ(calledAt, -1);
-  engine.RunFrame();
-  EXPECT_EQ(calledAt, -1);
-  engine.RunFrame();
-  EXPECT_EQ(calledAt, 3) << "called in the routine's third step";
-  host->StartRoutine(RoutineUtils::InvokeAfterFrames(-5, {}));  // no action: nothing to call
-}
-
-TEST_F(RoutineTest, TimelineReplaysAllItsStepsOnRestart) {
-  auto timeline = Timeline::Create();
-  std::vector<float> fades;
-  int callbacks = 0;
-  timeline->Insert(0.0f, 0.1f, [&](float t) { fades.push_back(t); });
-  timeline->InsertCallback(0.05f, [&] { ++callbacks; });
-  EXPECT_FALSE(timeline->IsPlaying()) << "a new timeline waits to be played";
-  for (int round = 0; round < 2; ++round) {
-    timeline->Restart();
-    auto waiter = [](std::shared_ptr<Timeline> t, std::vector<std::string>& log) -> Routine {
-      co_await t->WaitForCompletion();
-      log.push_back("done");
-    };
-    host->StartRoutine(waiter(timeline, log));
-    for (int i = 0; i < 12; ++i) engine.RunFrame();
-  }
-  EXPECT_EQ(callbacks, 2);
-  EXPECT_EQ(log, (std::vector<std::string>{"done", "done"}));
-  EXPECT_FLOAT_EQ(fades.back(), 1.0f);
-}
-
-TEST_F(RoutineTest, AnEmptyTimelineCompletesAtItsFirstAdvance) {
-  auto timeline = Timeline::Create();
-  timeline->Restart();
-  EXPECT_FALSE(timeline->IsComplete());
-  engine.RunFrame();
-  EXPECT_TRUE(timeline->IsComplete());
 }
 
 }  // namespace

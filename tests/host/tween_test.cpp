@@ -22,7 +22,8 @@ class TweenTest : public ::testing::Test {
 };
 
 TEST_F(TweenTest, RunsEasedValuesToOneAndCompletesOnce) {
-  tween.Start(0.1f, Ease::QuadIn, [&](float u) { values.push_back(u); }, [&] { ++completions; });
+  tween.Start(
+      0.1f, Ease::QuadIn, [&](float u) { values.push_back(u); }, [&] { ++completions; });
   EXPECT_TRUE(tween.IsRunning());
   Frames(12);
   ASSERT_GE(values.size(), 5u);
@@ -35,7 +36,8 @@ TEST_F(TweenTest, RunsEasedValuesToOneAndCompletesOnce) {
 }
 
 TEST_F(TweenTest, CancelStopsWhereItStandsWithoutCompleting) {
-  tween.Start(1.0f, Ease::Linear, [&](float u) { values.push_back(u); }, [&] { ++completions; });
+  tween.Start(
+      1.0f, Ease::Linear, [&](float u) { values.push_back(u); }, [&] { ++completions; });
   Frames(3);
   tween.Cancel();
   size_t seen = values.size();
@@ -47,15 +49,19 @@ TEST_F(TweenTest, CancelStopsWhereItStandsWithoutCompleting) {
 }
 
 TEST_F(TweenTest, StartingAgainReplacesTheRunningOneAndCompletionMayRestart) {
-  tween.Start(1.0f, Ease::Linear, [&](float) { values.push_back(-1.0f); }, [&] { ++completions; });
+  tween.Start(
+      1.0f, Ease::Linear, [&](float) { values.push_back(-1.0f); }, [&] { ++completions; });
   Frames(2);
   values.clear();
   int restarts = 0;
   std::function<void()> again = [&] {
     ++completions;
-    if (++restarts < 2) tween.Start(0.05f, Ease::Linear, [&](float u) { values.push_back(u); }, again);
+    if (++restarts < 2)
+      tween.Start(
+          0.05f, Ease::Linear, [&](float u) { values.push_back(u); }, again);
   };
-  tween.Start(0.05f, Ease::Linear, [&](float u) { values.push_back(u); }, again);
+  tween.Start(
+      0.05f, Ease::Linear, [&](float u) { values.push_back(u); }, again);
   Frames(30);
   EXPECT_EQ(completions, 2) << "the replaced tween never completes; the restarted one does";
   for (float v : values) EXPECT_GE(v, 0.0f);
@@ -63,15 +69,19 @@ TEST_F(TweenTest, StartingAgainReplacesTheRunningOneAndCompletionMayRestart) {
 }
 
 TEST_F(TweenTest, ACallbackMayCancelItsOwnTweenAndDestroyingCancels) {
-  tween.Start(1.0f, Ease::Linear, [&](float u) {
-    values.push_back(u);
-    tween.Cancel();
-  }, [&] { ++completions; });
+  tween.Start(
+      1.0f, Ease::Linear,
+      [&](float u) {
+        values.push_back(u);
+        tween.Cancel();
+      },
+      [&] { ++completions; });
   Frames(10);
   EXPECT_EQ(values.size(), 1u);
   {
     Tween local;
-    local.Start(0.05f, Ease::Linear, [&](float u) { values.push_back(u); }, [&] { ++completions; });
+    local.Start(
+        0.05f, Ease::Linear, [&](float u) { values.push_back(u); }, [&] { ++completions; });
   }
   Frames(10);
   EXPECT_EQ(values.size(), 1u);

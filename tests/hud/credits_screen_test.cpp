@@ -29,26 +29,30 @@ class CreditsScreenTest : public ::testing::Test {
     std::string files;
     for (int i = 0; i < 30; ++i) files += std::string(i ? ", " : "") + "\"model" + std::to_string(i) + ".vox\"";
     folder.Write("ui/credits.json", R"({"type": "Credits", "Heading": "THANKS", "Sections": [{"Title": "Models",
-        "Work": "W", "Author": "A", "Licence": "L", "LicenceLink": "https://l/", "Files": [)" + files + "]}]}");
+        "Work": "W", "Author": "A", "Licence": "L", "LicenceLink": "https://l/", "Files": [)" +
+                                        files + "]}]}");
     host::EngineOptions options;
     options.contentRoot = folder.Path();
     engine = std::make_unique<host::Engine>(options);
     engine->CreateScene("menu");
-    root = host::BuildObjects(*engine, host::Json::parse(Ui()), "scenes/menu.json", engine->ActiveScene(), nullptr).at(0);
+    root =
+        host::BuildObjects(*engine, host::Json::parse(Ui()), "scenes/menu.json", engine->ActiveScene(), nullptr).at(0);
     credits = root->GetComponent<CreditsScreen>();
   }
 
   static std::string Button(const std::string& id, int x, int y) {
     return R"({"name": ")" + id + R"(", "id": ")" + id + R"(", "components": [{"type": "RectTransform",
-        "AnchorMin": [0.5, 0], "AnchorMax": [0.5, 0], "AnchoredPosition": [)" + std::to_string(x) + ", " +
-           std::to_string(y) + R"(], "SizeDelta": [200, 100]}, {"type": "Image"}, {"type": "Button"}]})";
+        "AnchorMin": [0.5, 0], "AnchorMax": [0.5, 0], "AnchoredPosition": [)" +
+           std::to_string(x) + ", " + std::to_string(y) +
+           R"(], "SizeDelta": [200, 100]}, {"type": "Image"}, {"type": "Button"}]})";
   }
   static std::string Ui() {
     return R"({"objects": [{"name": "UI", "components": [{"type": "Canvas"},
         {"type": "CreditsScreen", "Content": "ui/credits.json", "screen": "#panel", "OpenButton": "#open",
          "BackButton": "#back", "PreviousButton": "#previous", "NextButton": "#next", "Heading": "#heading",
          "Body": "#body", "PageLabel": "#page"}],
-      "children": [)" + Button("open", 0, 1000) + R"(,
+      "children": [)" +
+           Button("open", 0, 1000) + R"(,
         {"name": "Panel", "components": [{"type": "RectTransform", "AnchorMin": [0, 0], "AnchorMax": [1, 1]},
            {"type": "UiGroup"}, {"type": "Screen", "id": "panel"}],
          "children": [
@@ -56,7 +60,8 @@ class CreditsScreenTest : public ::testing::Test {
            {"name": "Body", "components": [{"type": "RectTransform", "AnchorMin": [0.5, 0.5], "AnchorMax": [0.5, 0.5],
               "SizeDelta": [1000, 400]}, {"type": "TextLabel", "id": "body", "FontSize": 40}]},
            {"name": "Page", "components": [{"type": "RectTransform"}, {"type": "TextLabel", "id": "page"}]},
-           )" + Button("back", 0, 100) + "," + Button("previous", -300, 100) + "," + Button("next", 300, 100) + R"(]}]}]})";
+           )" +
+           Button("back", 0, 100) + "," + Button("previous", -300, 100) + "," + Button("next", 300, 100) + R"(]}]}]})";
   }
 
   void Click(const std::string& name) {

@@ -66,14 +66,16 @@ TEST(CreditsTest, TheMenusCreditsAgreeWithCreditsMd) {
 
 TEST(CreditsTest, TheLinesShowEveryFieldAndSeparateTheSections) {
   Credits credits;
-  CreditsSection a{"Models", "A Work", "Ann", "example.org/a", "CC BY 4.0", "https://l/", {"Unchanged."}, {"a.vox", "b.vox"}};
+  CreditsSection a{"Models",    "A Work",     "Ann",          "example.org/a",
+                   "CC BY 4.0", "https://l/", {"Unchanged."}, {"a.vox", "b.vox"}};
   CreditsSection b{"", "B Work", "Bob", "", "CC BY 3.0", "https://m/", {}, {"c.vox"}};
   credits.Sections = {a, b};
   credits.Closing = {"The rest is ours."};
-  const std::vector<std::string> expected = {
-      "<b>Models</b>", "\"A Work\"", "by Ann", "example.org/a", "Licence: CC BY 4.0", "https://l/", "Unchanged.",
-      "   a.vox",      "   b.vox",   "",       "\"B Work\"",    "by Bob",             "Licence: CC BY 3.0",
-      "https://m/",    "   c.vox",   "",       "The rest is ours."};
+  const std::vector<std::string> expected = {"<b>Models</b>",      "\"A Work\"", "by Ann",     "example.org/a",
+                                             "Licence: CC BY 4.0", "https://l/", "Unchanged.", "   a.vox",
+                                             "   b.vox",           "",           "\"B Work\"", "by Bob",
+                                             "Licence: CC BY 3.0", "https://m/", "   c.vox",   "",
+                                             "The rest is ours."};
   EXPECT_EQ(credits.Lines(), expected);
 }
 

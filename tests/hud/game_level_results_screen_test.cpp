@@ -67,7 +67,8 @@ TEST_F(ResultsScreenTest, AfterThePlayersEarlyDeathTheRowsFillUpwardsAsOpponents
   EXPECT_EQ(screen->ResultLabel->Color, screen->LooseLabelColor);
   const std::string still = "STILL PLAYING...";
   EXPECT_EQ(Rows(), (std::vector<std::string>{still, still, still, "4th 3pts YOU"}));
-  EXPECT_EQ(screen->ResultsLabels[3]->Label->Color, Rgba(0.5f, 0.5f, 0.5f, 1.0f)) << "the player's row keeps its colour";
+  EXPECT_EQ(screen->ResultsLabels[3]->Label->Color, Rgba(0.5f, 0.5f, 0.5f, 1.0f))
+      << "the player's row keeps its colour";
   EXPECT_EQ(screen->ResultsLabels[3]->LabelBackground->Color, screen->ResultLabelPlayerBackgroundColor);
 
   KillAndWait(opponents[2]);

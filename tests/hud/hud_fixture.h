@@ -39,7 +39,8 @@ class HudFixture : public ::testing::Test {
     host::SceneObject* o = engine.CreateObject(name);
     CharacterController* c = player ? static_cast<CharacterController*>(o->AddComponent<CharacterControllerPlayer>())
                                     : o->AddComponent<CharacterControllerAi>();
-    PlayerData* data = player ? static_cast<PlayerData*>(o->AddComponent<PlayerDataLive>()) : o->AddComponent<PlayerDataAi>();
+    PlayerData* data =
+        player ? static_cast<PlayerData*>(o->AddComponent<PlayerDataLive>()) : o->AddComponent<PlayerDataAi>();
     data->PlayerName = name;
     auto* body = o->AddComponent<VoxelCharacter>();
     body->Points = points;

@@ -25,8 +25,7 @@ class LeaderboardTest : public testing::HudFixture {
   /// The text of each shown row, in order ("" for a hidden one).
   std::vector<std::string> Rows() {
     std::vector<std::string> texts;
-    for (const auto& row : board->Labels())
-      texts.push_back(row->GameObject().ActiveSelf() ? row->Label->Text() : "");
+    for (const auto& row : board->Labels()) texts.push_back(row->GameObject().ActiveSelf() ? row->Label->Text() : "");
     return texts;
   }
 

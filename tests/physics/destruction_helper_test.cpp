@@ -162,6 +162,7 @@ TEST_F(DestructionHelperTest, SecondAttackDuringASearchBreaksVoxelsButStartsNoSe
 TEST_F(DestructionHelperTest, CutColumnLosesItsUpperPartAFewFramesLater) {
   // A one-voxel column, 24 voxels high, right in front of the attacker: the attack cuts its foot.
   std::vector<Vec3i> column;
+  column.reserve(24);
   for (int y = 0; y < 24; ++y) column.emplace_back(0, y, 0);
   TestStructure tower = MakeStructure(*engine, column, 0.125f, Vec3(0.0f, 0.0625f, 0.25f));
   engine->RunFrame();
@@ -185,6 +186,7 @@ TEST_F(DestructionHelperTest, CutColumnLosesItsUpperPartAFewFramesLater) {
 TEST_F(DestructionHelperTest, HiddenAttackerIsCreditedForTheIslandsItsSearchDeletes) {
   Hide();
   std::vector<Vec3i> column;
+  column.reserve(24);
   for (int y = 0; y < 24; ++y) column.emplace_back(0, y, 0);
   TestStructure tower = MakeStructure(*engine, column, 0.125f, Vec3(0.0f, 0.0625f, 0.25f));
   engine->RunFrame();

@@ -194,7 +194,8 @@ TEST(VoxelCollidersPoolTemplate, BoxesComeFromTheVoxelColliderTemplate) {
   EXPECT_FALSE(box.GameObject().ActiveSelf());
   ASSERT_TRUE(box.RigidBody);
   ASSERT_TRUE(box.Collider);
-  EXPECT_EQ(box.RigidBody.Get(), box.GameObject().GetComponent<host::RigidBody>()) << "filled from the authored references";
+  EXPECT_EQ(box.RigidBody.Get(), box.GameObject().GetComponent<host::RigidBody>())
+      << "filled from the authored references";
   EXPECT_TRUE(box.RigidBody->IsKinematic());
   EXPECT_TRUE(box.RigidBody->FreezeRotationX() && box.RigidBody->FreezeRotationZ());
 }

@@ -41,9 +41,9 @@ TEST_F(VoxelMeshColliderTest, GenerationStepsThinTheSnapshotEvenly) {
     std::vector<int> countsAfterFrames;  // after the first frame, then after each frame of finishing
   };
   const Case cases[] = {
-      {3, true, {4, 7, 10, 10}},   // 10 voxels: indices 0,3,6,9 / 1,4,7 / 2,5,8
+      {3, true, {4, 7, 10, 10}},  // 10 voxels: indices 0,3,6,9 / 1,4,7 / 2,5,8
       {1, true, {10, 10}},
-      {3, false, {0, 4, 7, 10}},   // nothing until asked; the first step then runs in the same frame
+      {3, false, {0, 4, 7, 10}},  // nothing until asked; the first step then runs in the same frame
   };
   for (const Case& c : cases) {
     PoolRig local;
@@ -104,7 +104,8 @@ TEST_F(VoxelMeshColliderTest, LaterStepsGiveNoBoxToVoxelsKnockedLooseMeanwhile) 
   EXPECT_EQ(builder->AttachedCount(), 8);
   for (int x : {1, 2}) {
     Vec3 centre = builder->GetVoxelMesh()->GetDefaultVoxelWorldPosition({x, 0, 0});
-    EXPECT_TRUE(host::OverlapSphere(centre, 0.01f, host::LayerBit(6)).empty()) << "no attached box where voxel " << x << " was";
+    EXPECT_TRUE(host::OverlapSphere(centre, 0.01f, host::LayerBit(6)).empty())
+        << "no attached box where voxel " << x << " was";
   }
 }
 

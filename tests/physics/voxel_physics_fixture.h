@@ -18,7 +18,8 @@ inline std::shared_ptr<VoxelMeshAsset> BlockAsset(Vec3i size) {
   auto asset = std::make_shared<VoxelMeshAsset>();
   for (int x = 0; x < size.x; ++x)
     for (int y = 0; y < size.y; ++y)
-      for (int z = 0; z < size.z; ++z) asset->GetVoxelData()[Vec3i(x, y, z)] = VoxelData(Rgba(0.8f, 0.4f, 0.2f, 1), 1.0f);
+      for (int z = 0; z < size.z; ++z)
+        asset->GetVoxelData()[Vec3i(x, y, z)] = VoxelData(Rgba(0.8f, 0.4f, 0.2f, 1), 1.0f);
   return asset;
 }
 

@@ -59,7 +59,10 @@ TEST(MeshChangeRanges, AResizedBufferCoversItsNewTailAndNothingBeyondItsEnd) {
   };
   // Each case starts with blocks 1 and 3 of four changed.
   const Case cases[] = {
-      {"grown: the tail, even where it is written with zeros", {6 * V}, 5, {{Block, 2 * Block}, {3 * Block, 6 * Block}}},
+      {"grown: the tail, even where it is written with zeros",
+       {6 * V},
+       5,
+       {{Block, 2 * Block}, {3 * Block, 6 * Block}}},
       {"shrunk: what lay beyond the end is dropped", {2 * V}, -1, {{Block, 2 * Block}}},
       {"shrunk into a range: it is cut at the end", {7 * V / 2}, -1, {{Block, 2 * Block}, {3 * Block, 7 * Block / 2}}},
       {"shrunk and grown back: what came back is new", {V, 3 * V}, 2, {{Block, 3 * Block}}},

@@ -3,17 +3,17 @@
 // engine's input, the UI and the developer overlay drawn over the frame.
 #include <gtest/gtest.h>
 
-#include <CLI/CLI.hpp>
 #include <SDL2/SDL.h>
 #include <imgui.h>
 #include <link.h>
 #include <stb_image.h>
+#include <CLI/CLI.hpp>
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <filesystem>
 #include <glm/gtc/quaternion.hpp>
+#include <string>
 
 #include "host/camera.h"
 #include "host/engine.h"

@@ -29,10 +29,10 @@ const std::array<std::array<Vec3, 4>, 6> SideCorners = {{
     {{{1, -1, 1}, {-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}}},
     {{{1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}}},
 }};
-const std::array<Vec2, 4> UvsTurnedBack = {{{0.015625f, 0.046875f}, {0.015625f, 0.015625f},
-                                            {0.046875f, 0.015625f}, {0.046875f, 0.046875f}}};
-const std::array<Vec2, 4> UvsTurnedOn = {{{0.046875f, 0.015625f}, {0.046875f, 0.046875f},
-                                          {0.015625f, 0.046875f}, {0.015625f, 0.015625f}}};
+const std::array<Vec2, 4> UvsTurnedBack = {
+    {{0.015625f, 0.046875f}, {0.015625f, 0.015625f}, {0.046875f, 0.015625f}, {0.046875f, 0.046875f}}};
+const std::array<Vec2, 4> UvsTurnedOn = {
+    {{0.046875f, 0.015625f}, {0.046875f, 0.046875f}, {0.015625f, 0.046875f}, {0.015625f, 0.015625f}}};
 
 std::array<VertexAttribute, 4> VoxelLayout() {
   return {{{VertexAttributeKind::Position, 4},
@@ -45,8 +45,7 @@ std::array<VertexAttribute, 4> VoxelLayout() {
 
 Offscreen::Offscreen(GraphicsApi api, int size)
     : device(OffscreenOptions(api, size)),
-      renderer(api == GraphicsApi::OpenGl33Core ? ShaderDialect::Glsl330Core : ShaderDialect::GlslEs300, size,
-               size) {}
+      renderer(api == GraphicsApi::OpenGl33Core ? ShaderDialect::Glsl330Core : ShaderDialect::GlslEs300, size, size) {}
 
 const std::array<Vec3i, 6> SideNormals = {{{0, 1, 0}, {0, -1, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}}};
 
@@ -71,7 +70,7 @@ Quad DeletedQuad() {
 }
 
 VoxelBlock::VoxelBlock(int size, float voxelSize_, Rgba color, IndexFormat format,
-                       std::function<Rgba(Vec3i, int)> colorOf)
+                       const std::function<Rgba(Vec3i, int)>& colorOf)
     : mesh(std::make_shared<Mesh>()), voxelSize(voxelSize_) {
   auto inside = [&](Vec3i v) { return v.x >= 0 && v.y >= 0 && v.z >= 0 && v.x < size && v.y < size && v.z < size; };
   for (int x = 0; x < size; ++x)

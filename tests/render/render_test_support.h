@@ -52,7 +52,7 @@ class VoxelBlock {
   /// A block of `size`^3 voxels, (0, 0, 0) to (size - 1, ...), only its outer sides drawn. `colorOf`
   /// gives the colour of a side; by default every side is `color`.
   VoxelBlock(int size, float voxelSize, Rgba color, IndexFormat format = IndexFormat::UInt16,
-             std::function<Rgba(Vec3i voxel, int side)> colorOf = {});
+             const std::function<Rgba(Vec3i voxel, int side)>& colorOf = {});
 
   std::shared_ptr<Mesh> mesh;
   std::vector<Quad> quads;

@@ -27,8 +27,7 @@ int HuePattern(Rgba c) { return HuePattern(Rgba8{uint8_t(c.r * 255), uint8_t(c.g
 
 struct Scene {
   Offscreen gl;
-  VoxelBlock block{4, 0.5f, Rgba(1.0f), IndexFormat::UInt16,
-                   [](Vec3i, int side) { return SideColors[size_t(side)]; }};
+  VoxelBlock block{4, 0.5f, Rgba(1.0f), IndexFormat::UInt16, [](Vec3i, int side) { return SideColors[size_t(side)]; }};
   // The block spans -0.25..1.75 on each axis: centre it at (0, 3, 0).
   Vec3 centre{0.0f, 3.0f, 0.0f};
   Mat4 placement = glm::translate(Mat4(1.0f), centre - Vec3(0.75f));
@@ -37,8 +36,8 @@ struct Scene {
 
   Image ViewFrom(Vec3 direction, const Mat4& extra = Mat4(1.0f)) {
     CameraView camera = CameraView::LookAt(centre + direction * 6.0f, centre, 40.0f, 1.0f, 0.1f, 100.0f);
-    DrawItem item = VoxelItem(block.mesh, glm::translate(Mat4(1.0f), centre) * extra *
-                                              glm::translate(Mat4(1.0f), -Vec3(0.75f)));
+    DrawItem item =
+        VoxelItem(block.mesh, glm::translate(Mat4(1.0f), centre) * extra * glm::translate(Mat4(1.0f), -Vec3(0.75f)));
     gl.renderer.Render(camera, std::span<const DrawItem>(&item, 1));
     return gl.renderer.ReadPixels();
   }

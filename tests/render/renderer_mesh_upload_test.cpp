@@ -113,7 +113,8 @@ struct QuadWall {
   }
   // The pixel at the middle of a slot's place, or of the place it would have.
   Rgba8 PlaceOf(const Image& picture, int slot) const {
-    Vec3 centre(float(slot % 25) * Size, float(slot / 25) * Size, -Size * 0.5f);
+    int column = slot % 25, row = slot / 25;
+    Vec3 centre(float(column) * Size, float(row) * Size, -Size * 0.5f);
     auto pixel = PixelOf(camera, centre, picture.width, picture.height);
     return picture.At(pixel->first, pixel->second);
   }
@@ -130,9 +131,9 @@ TEST(RenderMeshGrowth, AGrowingMeshDrawsAsIfSentWholeAndIsReSentOnlyWhenItOutgro
   wall.Draw(wall.block.mesh);
   struct Step {
     const char* what;
-    int count;          // quads after the step
-    int firstNew;       // slots rewritten from here on
-    int generation;     // colours of the rewritten slots, or QuadWall::Deleted
+    int count;       // quads after the step
+    int firstNew;    // slots rewritten from here on
+    int generation;  // colours of the rewritten slots, or QuadWall::Deleted
     IndexFormat format;
     int reallocations;  // device buffers made anew
   };

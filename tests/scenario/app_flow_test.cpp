@@ -84,8 +84,8 @@ TEST_P(BrokenContentTest, EndsTheRunWithOneLineNamingFileAndField) {
   start.replace(at, std::string(GetParam().from).size(), GetParam().to);
   content.Write("scenes/start.json", start);
   testing::TempFolder data;
-  RunResult run = RunGame("--headless --frames 10 --content " + content.Path().string() + " --data-dir " +
-                          data.Path().string());
+  RunResult run =
+      RunGame("--headless --frames 10 --content " + content.Path().string() + " --data-dir " + data.Path().string());
   EXPECT_NE(run.status, 0);
   EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
   EXPECT_NE(run.output.find("scenes/start.json"), std::string::npos) << run.output;
@@ -105,8 +105,8 @@ TEST(AppFlowTest, HelpAndVersionSayWhatTheyUsuallySay) {
   RunResult version = RunGame("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_NE(version.output.find("crumble"), std::string::npos);
-  RunResult unknownLevel = RunGame("--headless --frames 5 --level ../../etc/passwd --content " +
-                                   std::string(CRUMBLE_CONTENT_DIR));
+  RunResult unknownLevel =
+      RunGame("--headless --frames 5 --level ../../etc/passwd --content " + std::string(CRUMBLE_CONTENT_DIR));
   EXPECT_NE(unknownLevel.status, 0);
   EXPECT_NE(unknownLevel.output.find("no scene named"), std::string::npos) << unknownLevel.output;
 }
@@ -133,8 +133,8 @@ TEST(AppFlowTest, UsageErrorsExit2WithOneCrumbleLine) {
     EXPECT_EQ(run.output.rfind("crumble: ", 0), 0u) << run.output;
     EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
   }
-  RunResult largest = RunGame("--seed 18446744073709551615 --headless --frames 1 --data-dir " + data.Path().string() +
-                              "/d" + content);
+  RunResult largest =
+      RunGame("--seed 18446744073709551615 --headless --frames 1 --data-dir " + data.Path().string() + "/d" + content);
   EXPECT_EQ(largest.status, 0) << largest.output;
 }
 
@@ -159,7 +159,8 @@ TEST(AppFlowTest, AListedSceneThatCannotLoadEndsTheRunWithItsError) {
 
 TEST(AppFlowTest, WithoutADisplayTheGameSaysSoAndRunsHeadless) {
   testing::TempFolder data;
-  for (const char* display : {"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:917"}) {
+  for (const char* display : {"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
+                              "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:917"}) {
     std::string command = std::string(display) + " " + CRUMBLE_GAME_BINARY + " --frames 400 --content " +
                           CRUMBLE_CONTENT_DIR + " --data-dir " + data.Path().string() + " 2>&1";
     RunResult run;
@@ -169,7 +170,8 @@ TEST(AppFlowTest, WithoutADisplayTheGameSaysSoAndRunsHeadless) {
     while (fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
     int status = pclose(pipe);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run.output;
-    EXPECT_NE(run.output.find("crumble: no display; running headless"), std::string::npos) << display << "\n" << run.output;
+    EXPECT_NE(run.output.find("crumble: no display; running headless"), std::string::npos) << display << "\n"
+                                                                                           << run.output;
     // As with --headless: nobody presses play, so the run goes from the menu into a level.
     EXPECT_NE(run.output.find("scene \"level"), std::string::npos) << run.output;
   }

@@ -117,7 +117,7 @@ TEST_F(BodyFightScenario, OfTwoEqualBodiesExactlyOneKillsTheOther) {
 
 TEST_F(BodyFightScenario, ABodyThatFallsOutOfTheLevelDies) {
   opponent->GetComponent<host::RigidBody>()->SetIsKinematic(false);  // no agent holds it up
-  opponent->GetTransform().SetPosition(Vec3(30.0f, 0.5f, 0.0f));  // beyond the ground's edge
+  opponent->GetTransform().SetPosition(Vec3(30.0f, 0.5f, 0.0f));     // beyond the ground's edge
   ASSERT_TRUE(RunUntil([&] { return opponent->Voxel()->IsDestroyed(); }, 120));
   EXPECT_LT(opponent->GetTransform().Position().y, -3.0f);
   RunFrames(3);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "game_run.h"
 #include "flow/run_report.h"
+#include "game_run.h"
 #include "host/engine.h"
 #include "physics/voxel_mesh_collider.h"
 

@@ -92,7 +92,8 @@ TEST(OpponentsScenario, InTheFirstLevelAGrownOpponentKillsTheSmallerBodiesWhichF
   while (host::GameTime() < level->StartTime() + 40.0f && !(fled && hunter->Voxel()->Kills > 0)) {
     run.RunFrames(1);
     for (auto* o : opponents)
-      if (o != hunter && o->GameObject().ActiveInHierarchy()) fled = fled || branch(o).find("/Flee/Flee") != std::string::npos;
+      if (o != hunter && o->GameObject().ActiveInHierarchy())
+        fled = fled || branch(o).find("/Flee/Flee") != std::string::npos;
   }
   EXPECT_TRUE(fled) << "no smaller opponent fled";
   EXPECT_GE(hunter->Voxel()->Kills, 1);

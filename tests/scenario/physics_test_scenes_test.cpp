@@ -94,7 +94,8 @@ TEST(PhysicsTestScenes, DestructionBlastDropsEveryBoxInRangeAndThePiecesExpire) 
 
   // A second later the pieces have dropped, and each voxel's quads follow its box.
   float highestBefore = 0.0f;
-  for (VoxelCollider* box : test->DetachedVoxels()) highestBefore = std::max(highestBefore, box->GetTransform().Position().y);
+  for (VoxelCollider* box : test->DetachedVoxels())
+    highestBefore = std::max(highestBefore, box->GetTransform().Position().y);
   run.Frames(60);
   int lower = 0, following = 0;
   for (VoxelCollider* box : builder->DetachedColliders()) {

@@ -67,18 +67,19 @@ TEST(PlayByItself, AHeadlessRunWalksMenuLevelResultsMenuAndTheNextLevel) {
   testing::TempFolder data;
   auto run = RunGame(duels.Arguments() + " --frames 1500 --data-dir " + data.Path().string());
   ASSERT_EQ(run.status, 0) << run.output;
-  std::vector<std::string> walk = {"scene \"menu\" loaded",      "pressed \"Play Button\"",     "scene \"test_duel\" loaded",
-                                   "level finished: ",           "pressed \"Continue Button\"", "scene \"menu\" loaded",
-                                   "pressed \"Play Button\"",    "scene \"test_duel_b\" loaded"};
+  std::vector<std::string> walk = {
+      "scene \"menu\" loaded",   "pressed \"Play Button\"",     "scene \"test_duel\" loaded",
+      "level finished: ",        "pressed \"Continue Button\"", "scene \"menu\" loaded",
+      "pressed \"Play Button\"", "scene \"test_duel_b\" loaded"};
   std::vector<size_t> at = InOrder(run.output, walk);
   for (size_t i = 0; i < walk.size(); ++i) EXPECT_NE(at[i], std::string::npos) << walk[i] << "\n" << run.output;
 
   std::vector<std::string> events = Events(data.Path());
   ASSERT_GE(events.size(), 6u) << run.output;
   bool won = run.output.find("level finished: won") != std::string::npos;
-  std::vector<std::string> expected = {"main menu loaded", "gameplay started", "level started 1",
-                                       won ? "level completed" : "level failed", "gameplay started",
-                                       "level started 2"};
+  std::vector<std::string> expected = {"main menu loaded", "gameplay started",
+                                       "level started 1",  won ? "level completed" : "level failed",
+                                       "gameplay started", "level started 2"};
   EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 6), expected);
 }
 
@@ -87,8 +88,8 @@ TEST(PlayByItself, PlaysLevelsInOrderFromTheSavedProgressWrappingRoundAndReports
   testing::TempFolder data, out;
   data.Write("preferences.json", R"({"CURR_LEVEL": 1})");
   fs::path reports = out.Path() / "made" / "here";
-  auto run = RunGame(duels.Arguments() + " --play-levels 3 --report-dir " + reports.string() + " --frames 6000 --data-dir " +
-                     data.Path().string());
+  auto run = RunGame(duels.Arguments() + " --play-levels 3 --report-dir " + reports.string() +
+                     " --frames 6000 --data-dir " + data.Path().string());
   ASSERT_EQ(run.status, 0) << run.output;
 
   nlohmann::json summary = ReadJsonFile(reports / "summary.json");
@@ -153,8 +154,8 @@ TEST(PlayByItself, ARunCutShortByFramesFailsAndWritesNoSavedProgress) {
   TwoDuels duels;
   testing::TempFolder home, out;
   auto run = testing::RunCommand("XDG_DATA_HOME=" + home.Path().string() + " HOME=" + home.Path().string() + " " +
-                                 CRUMBLE_GAME_BINARY + " " + duels.Arguments() + " --play-levels 2 --frames 200 --report-dir " +
-                                 out.Path().string());
+                                 CRUMBLE_GAME_BINARY + " " + duels.Arguments() +
+                                 " --play-levels 2 --frames 200 --report-dir " + out.Path().string());
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find("crumble: the run ended after 0 of 2 levels (--frames ran out)"), std::string::npos)
       << run.output;

@@ -10,7 +10,6 @@
 #include "control/character_controller_ai.h"
 #include "flow/game_level.h"
 #include "flow/game_level_data.h"
-#include "host/clock.h"
 #include "game_run.h"
 #include "host/analytics.h"
 #include "host/audio/audio.h"
@@ -62,7 +61,8 @@ class ScreensFlow : public ::testing::Test {
   }
   std::vector<std::string> Events() {
     std::vector<std::string> names;
-    for (const auto& e : game.engine.GetAnalytics().Reported()) names.push_back(e.event + (e.level.empty() ? "" : " " + e.level));
+    for (const auto& e : game.engine.GetAnalytics().Reported())
+      names.push_back(e.event + (e.level.empty() ? "" : " " + e.level));
     return names;
   }
 

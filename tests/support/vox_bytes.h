@@ -118,7 +118,8 @@ inline Bytes SmallFigure() {
 
 /// Two models, placed three times by a scene graph: merged there are 1 + 1 + 3 voxels.
 inline Bytes PlacedFigures() {
-  Bytes models = Join({Size(1, 1, 1), Xyzi({{0, 0, 0, 1}}), Size(3, 1, 1), Xyzi({{0, 0, 0, 2}, {1, 0, 0, 2}, {2, 0, 0, 3}})});
+  Bytes models =
+      Join({Size(1, 1, 1), Xyzi({{0, 0, 0, 1}}), Size(3, 1, 1), Xyzi({{0, 0, 0, 2}, {1, 0, 0, 2}, {2, 0, 0, 3}})});
   Bytes graph = Join({Trn(0, 1, {}), Grp(1, {2, 4, 6}), Trn(2, 3, {{"_t", "5 0 0"}}), Shp(3, 0),
                       Trn(4, 5, {{"_t", "-5 0 0"}}), Shp(5, 0), Trn(6, 7, {{"_t", "0 4 0"}}), Shp(7, 1)});
   return File(Join({models, graph}));
@@ -126,7 +127,8 @@ inline Bytes PlacedFigures() {
 
 inline void WriteBytes(const std::filesystem::path& file, const Bytes& bytes) {
   std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 /// The shared third-party models beside the repository ("<repo>/../shared/vox/").
@@ -136,11 +138,10 @@ inline bool SharedModelsPresent() { return std::filesystem::is_directory(SharedM
 }  // namespace crumble::testing::vox
 
 /// Skips the test when the shared third-party models are not beside the repository.
-#define CRUMBLE_SKIP_WITHOUT_SHARED_MODELS()                                                          \
-  do {                                                                                                \
-    if (!::crumble::testing::vox::SharedModelsPresent())                                              \
-      GTEST_SKIP() << "the shared third-party .vox models are expected in "                          \
-                   << ::crumble::testing::vox::SharedModels()                                         \
-                   << " (a checkout with ../shared beside it); the same behaviours are checked on "  \
-                      "hand-made models";                                                             \
+#define CRUMBLE_SKIP_WITHOUT_SHARED_MODELS()                                                                           \
+  do {                                                                                                                 \
+    if (!::crumble::testing::vox::SharedModelsPresent())                                                               \
+      GTEST_SKIP() << "the shared third-party .vox models are expected in " << ::crumble::testing::vox::SharedModels() \
+                   << " (a checkout with ../shared beside it); the same behaviours are checked on "                    \
+                      "hand-made models";                                                                              \
   } while (false)

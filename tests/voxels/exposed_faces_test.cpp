@@ -36,8 +36,8 @@ TEST(ExposedFacesTest, MatchesNeighbourLookupsAcrossWordEdges) {
         int64_t count = 0;
         for (const auto& [v, data] : voxels) {
           uint8_t expected = SidesByLookup(voxels, v);
-          ASSERT_EQ(faces.SidesOf(v), expected) << "voxel (" << v.x << ", " << v.y << ", " << v.z << ") of a "
-                                                << size.x << "x" << size.y << "x" << size.z << " box";
+          ASSERT_EQ(faces.SidesOf(v), expected) << "voxel (" << v.x << ", " << v.y << ", " << v.z << ") of a " << size.x
+                                                << "x" << size.y << "x" << size.z << " box";
           count += __builtin_popcount(expected);
         }
         EXPECT_EQ(faces.Count(), count);

@@ -183,9 +183,7 @@ TEST(SpatialDictionaryTest, AgreesWithAHashMapOverRandomEdits) {
         EXPECT_EQ(d.TryAdd(k, step), !expected.count(k));
         expected[k] = step;
         break;
-      case 1:
-        EXPECT_EQ(d.Delete(k), expected.erase(k) == 1);
-        break;
+      case 1: EXPECT_EQ(d.Delete(k), expected.erase(k) == 1); break;
       default: {
         int v = -1;
         auto it = expected.find(k);

@@ -88,7 +88,8 @@ TEST(VoxFileTest, MapsZUpToYUpAndPaletteIndicesFromOne) {
 }
 
 TEST(VoxFileTest, PlacesModelsByTranslationAndRotation) {
-  Bytes models = Join({Size(1, 1, 1), Xyzi({{0, 0, 0, 1}}), Size(3, 1, 1), Xyzi({{0, 0, 0, 1}, {1, 0, 0, 2}, {2, 0, 0, 3}})});
+  Bytes models =
+      Join({Size(1, 1, 1), Xyzi({{0, 0, 0, 1}}), Size(3, 1, 1), Xyzi({{0, 0, 0, 1}, {1, 0, 0, 2}, {2, 0, 0, 3}})});
   // Root transform → group → two transforms → shapes. The second turns x onto y ("_r" 1).
   Bytes graph = Join({Trn(0, 1, {}), Grp(1, {2, 4}), Trn(2, 3, {{"_t", "5 0 0"}}), Shp(3, 0),
                       Trn(4, 5, {{"_t", "0 0 0"}, {"_r", "1"}}), Shp(5, 1)});
@@ -149,17 +150,22 @@ std::vector<BadFile> BadFiles() {
       {"negative chunk size", negative, "offset 20", "negative"},
       {"size over the limit", File(Join({Size(300, 1, 1), Xyzi({})})), "offset 32", "outside 1..256"},
       {"zero size", File(Join({Size(4, 0, 4), Xyzi({})})), "offset 36", "outside 1..256"},
-      {"voxel outside its model", File(Join({Size(2, 2, 2), Xyzi({{0, 0, 0, 1}, {1, 2, 1, 1}})})), "offset 64", "outside its model"},
+      {"voxel outside its model", File(Join({Size(2, 2, 2), Xyzi({{0, 0, 0, 1}, {1, 2, 1, 1}})})), "offset 64",
+       "outside its model"},
       {"palette index 0", File(Join({Size(2, 2, 2), Xyzi({{0, 0, 0, 0}})})), "offset 60", "index 0"},
       {"XYZI without SIZE", File(Join({Xyzi({{0, 0, 0, 1}})})), "offset 20", "without a SIZE"},
       {"SIZE without XYZI", File(Join({Size(1, 1, 1)})), "offset 20", "without its XYZI"},
       {"no model", File({}), "offset 8", "no model"},
       {"short palette", shortRgba, "offset 76", "RGBA"},
-      {"shape of a missing model", File(Join({Size(1, 1, 1), Xyzi({{0, 0, 0, 1}}), Trn(0, 1, {}), Shp(1, 3)})), "offset", "model 3"},
+      {"shape of a missing model", File(Join({Size(1, 1, 1), Xyzi({{0, 0, 0, 1}}), Trn(0, 1, {}), Shp(1, 3)})),
+       "offset", "model 3"},
       {"missing child node", File(Join({Size(1, 1, 1), Xyzi({{0, 0, 0, 1}}), Trn(0, 9, {})})), "offset", "node 9"},
-      {"a cycle in the scene", File(Join({Size(1, 1, 1), Xyzi({{0, 0, 0, 1}}), Trn(0, 1, {}), Grp(1, {0})})), "offset", "deeper"},
-      {"bad translation", File(Join({Size(1, 1, 1), Xyzi({{0, 0, 0, 1}}), Trn(0, 1, {{"_t", "1 x 2"}}), Shp(1, 0)})), "offset", "translation"},
-      {"bad rotation", File(Join({Size(1, 1, 1), Xyzi({{0, 0, 0, 1}}), Trn(0, 1, {{"_r", "5"}}), Shp(1, 0)})), "offset", "rotation"},
+      {"a cycle in the scene", File(Join({Size(1, 1, 1), Xyzi({{0, 0, 0, 1}}), Trn(0, 1, {}), Grp(1, {0})})), "offset",
+       "deeper"},
+      {"bad translation", File(Join({Size(1, 1, 1), Xyzi({{0, 0, 0, 1}}), Trn(0, 1, {{"_t", "1 x 2"}}), Shp(1, 0)})),
+       "offset", "translation"},
+      {"bad rotation", File(Join({Size(1, 1, 1), Xyzi({{0, 0, 0, 1}}), Trn(0, 1, {{"_r", "5"}}), Shp(1, 0)})), "offset",
+       "rotation"},
   };
 }
 

@@ -18,7 +18,7 @@ struct RoutineHost : host::Component {};
 
 /// A search on a mesh, started on an object of its own; records every pass's report.
 struct Search {
-  Search(MeshRig& rig, std::function<void(std::vector<Vec3i>&)> react = {}) : rig(rig) {
+  Search(MeshRig& rig, const std::function<void(std::vector<Vec3i>&)>& react = {}) : rig(rig) {
     host = rig.engine.CreateObject("destruction")->AddComponent<RoutineHost>();
     handle = host->StartRoutine(rig.mesh->GetVoxelIslands([this, react](std::vector<Vec3i>& items) {
       reports.push_back(items);

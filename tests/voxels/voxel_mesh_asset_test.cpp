@@ -69,9 +69,8 @@ TEST(VoxelMeshAssetTest, MapEnumeratesInInsertionOrder) {
 class VoxelAssetContentTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() /
-           ("crumble-voxel-assets-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root = fs::temp_directory_path() / ("crumble-voxel-assets-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     fs::create_directories(root / "voxels");
     // A small figure written here stands for a character model, so that nothing outside the
@@ -83,9 +82,7 @@ class VoxelAssetContentTest : public ::testing::Test {
     engine.reset();
     fs::remove_all(root);
   }
-  void Write(const std::string& contentPath, const std::string& text) {
-    std::ofstream(root / contentPath) << text;
-  }
+  void Write(const std::string& contentPath, const std::string& text) { std::ofstream(root / contentPath) << text; }
   std::shared_ptr<VoxelMeshAsset> Load(const std::string& contentPath) {
     return engine->Assets().Load<VoxelMeshAsset>(contentPath);
   }
@@ -117,7 +114,8 @@ TEST_F(VoxelAssetContentTest, InlineVoxelsKeepTheirOrderColoursAndDurabilities) 
   // Written back and read again, the asset is the same.
   Write("voxels/again.json", WriteVoxelMeshAsset(*asset).dump());
   auto again = Load("voxels/again.json");
-  EXPECT_EQ((std::vector<std::pair<Vec3i, VoxelData>>(again->GetVoxelData().begin(), again->GetVoxelData().end())), voxels);
+  EXPECT_EQ((std::vector<std::pair<Vec3i, VoxelData>>(again->GetVoxelData().begin(), again->GetVoxelData().end())),
+            voxels);
   EXPECT_EQ(again->Durability, 20);
 }
 
@@ -125,7 +123,8 @@ TEST_F(VoxelAssetContentTest, SourceModelsTakeSideDurabilityByPaletteIndex) {
   VoxScene scene = ReadVoxFile(root / "voxels/mike.vox");
   int someIndex = scene.Voxels.begin()->second;
   Write("voxels/mike.json", R"({"type": "VoxelMeshAsset", "Durability": 50, "SideDurability": 1.5,
-    "Source": "voxels/mike.vox", "PaletteSideDurability": {")" + std::to_string(someIndex) + R"(": 7}})");
+    "Source": "voxels/mike.vox", "PaletteSideDurability": {")" +
+                                std::to_string(someIndex) + R"(": 7}})");
   auto asset = Load("voxels/mike.json");
   EXPECT_EQ(asset->Durability, 50);
   EXPECT_EQ(asset->Target, "voxels/mike.vox");
@@ -157,8 +156,8 @@ TEST_F(VoxelAssetContentTest, RegionsAndSingleVoxelsOverrideSideDurabilityInOrde
   VoxScene scene = ReadVoxFile(root / "voxels/mike.vox");
   Vec3i first = scene.Voxels.begin()->first;
   Write("voxels/mike2.json", R"({"type": "VoxelMeshAsset", "Source": "voxels/mike.vox", "VoxelSideDurability": [[)" +
-                                 std::to_string(first.x) + "," + std::to_string(first.y) + "," + std::to_string(first.z) +
-                                 ", 6]]}");
+                                 std::to_string(first.x) + "," + std::to_string(first.y) + "," +
+                                 std::to_string(first.z) + ", 6]]}");
   EXPECT_EQ(Load("voxels/mike2.json")->GetVoxelData().begin()->second.SideDurability, 6.0f);
 }
 
@@ -172,19 +171,31 @@ TEST_F(VoxelAssetContentTest, BadDescriptorsNameTheFileAndThePlace) {
       {"unknown field", R"({"type": "VoxelMeshAsset", "Colour": 1})", "/Colour", "unknown field"},
       {"wrong type", R"({"type": "Mesh"})", "/type", "VoxelMeshAsset"},
       {"both sources", R"({"type": "VoxelMeshAsset", "Source": "voxels/mike.vox", "Voxels": []})", "", "either"},
-      {"duplicate voxel", R"({"type": "VoxelMeshAsset", "Voxels": [[0,0,0,"#ffffff"], [0,0,0,"#000000"]]})", "/Voxels/1", "second voxel"},
+      {"duplicate voxel", R"({"type": "VoxelMeshAsset", "Voxels": [[0,0,0,"#ffffff"], [0,0,0,"#000000"]]})",
+       "/Voxels/1", "second voxel"},
       {"bad colour", R"({"type": "VoxelMeshAsset", "Voxels": [[0,0,0,"red"]]})", "/Voxels/0/3", "colour"},
-      {"fractional coordinate", R"({"type": "VoxelMeshAsset", "Voxels": [[0.5,0,0,"#ffffff"]]})", "/Voxels/0/0", "integer"},
+      {"fractional coordinate", R"({"type": "VoxelMeshAsset", "Voxels": [[0.5,0,0,"#ffffff"]]})", "/Voxels/0/0",
+       "integer"},
       {"negative durability", R"({"type": "VoxelMeshAsset", "Durability": -1})", "/Durability", ">= 0"},
       {"zero side durability", R"({"type": "VoxelMeshAsset", "SideDurability": 0})", "/SideDurability", "> 0"},
-      {"palette index out of range", R"({"type": "VoxelMeshAsset", "Source": "voxels/mike.vox", "PaletteSideDurability": {"300": 1}})", "/PaletteSideDurability/300", "palette index"},
-      {"palette without a source", R"({"type": "VoxelMeshAsset", "PaletteSideDurability": {}})", "/PaletteSideDurability", "Source"},
+      {"palette index out of range",
+       R"({"type": "VoxelMeshAsset", "Source": "voxels/mike.vox", "PaletteSideDurability": {"300": 1}})",
+       "/PaletteSideDurability/300", "palette index"},
+      {"palette without a source", R"({"type": "VoxelMeshAsset", "PaletteSideDurability": {}})",
+       "/PaletteSideDurability", "Source"},
       {"missing source", R"({"type": "VoxelMeshAsset", "Source": "voxels/none.vox"})", "/Source", "missing file"},
-      {"source outside the content", R"({"type": "VoxelMeshAsset", "Source": "../mike.vox"})", "/Source", "leaves the content folder"},
-      {"durability of a missing voxel", R"({"type": "VoxelMeshAsset", "Voxels": [[0,0,0,"#ffffff"]], "VoxelSideDurability": [[1,0,0,2]]})", "/VoxelSideDurability/0", "no voxel"},
-      {"empty region", R"({"type": "VoxelMeshAsset", "RegionSideDurability": [{"Min": [0,0,0], "Max": [0,-1,0], "SideDurability": 2}]})", "/RegionSideDurability/0/Max", "below Min"},
-      {"too wide", R"({"type": "VoxelMeshAsset", "Voxels": [[0,0,0,"#ffffff"], [5000,0,0,"#ffffff"]]})", "/Voxels", "limit"},
-      {"far from the origin", R"({"type": "VoxelMeshAsset", "Voxels": [[3000,3000,3000,"#ffffff"]]})", "/Voxels", "limit"},
+      {"source outside the content", R"({"type": "VoxelMeshAsset", "Source": "../mike.vox"})", "/Source",
+       "leaves the content folder"},
+      {"durability of a missing voxel",
+       R"({"type": "VoxelMeshAsset", "Voxels": [[0,0,0,"#ffffff"]], "VoxelSideDurability": [[1,0,0,2]]})",
+       "/VoxelSideDurability/0", "no voxel"},
+      {"empty region",
+       R"({"type": "VoxelMeshAsset", "RegionSideDurability": [{"Min": [0,0,0], "Max": [0,-1,0], "SideDurability": 2}]})",
+       "/RegionSideDurability/0/Max", "below Min"},
+      {"too wide", R"({"type": "VoxelMeshAsset", "Voxels": [[0,0,0,"#ffffff"], [5000,0,0,"#ffffff"]]})", "/Voxels",
+       "limit"},
+      {"far from the origin", R"({"type": "VoxelMeshAsset", "Voxels": [[3000,3000,3000,"#ffffff"]]})", "/Voxels",
+       "limit"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,7 +246,8 @@ int ExposedFaces(const VoxelDataMap& voxels) {
 }
 
 TEST_F(VoxelAssetContentTest, ModelsAndDescriptorsLoadIntoMeshesWithOneQuadPerExposedFace) {
-  Write("voxels/l.json", R"({"type": "VoxelMeshAsset", "Voxels": [[0,0,0,"#ffffff"], [1,0,0,"#ffffff"], [1,1,0,"#ffffff"]]})");
+  Write("voxels/l.json",
+        R"({"type": "VoxelMeshAsset", "Voxels": [[0,0,0,"#ffffff"], [1,0,0,"#ffffff"], [1,1,0,"#ffffff"]]})");
   for (const char* path : {"voxels/mike.vox", "voxels/l.json"}) {
     SCOPED_TRACE(path);
     auto asset = Load(path);
@@ -255,8 +267,9 @@ TEST_F(VoxelAssetContentTest, AModelThatWouldCostTooMuchIsRefusedNamingIt) {
       for (int y = 0; y < 128; ++y)
         for (int z = 0; z < depth; ++z)
           if ((x + y + z) % 2 == 0) cells.push_back({uint8_t(x), uint8_t(y), uint8_t(z), 1});
-    testing::vox::WriteBytes(root / "voxels/board.vox",
-                             testing::vox::File(testing::vox::Join({testing::vox::Size(128, 128, depth), testing::vox::Xyzi(cells)})));
+    testing::vox::WriteBytes(
+        root / "voxels/board.vox",
+        testing::vox::File(testing::vox::Join({testing::vox::Size(128, 128, depth), testing::vox::Xyzi(cells)})));
     engine = std::make_unique<host::Engine>(host::EngineOptions{root, {}});
     if (depth == 16) {
       EXPECT_EQ(CountExposedFaces(Load("voxels/board.vox")->GetVoxelData()), 6 * int64_t(cells.size()));
@@ -284,7 +297,8 @@ TEST_F(VoxelAssetContentTest, ColoursOutsideZeroToOneAreRefusedAndOthersWriteBac
     EXPECT_EQ(e.Place(), "/Voxels/0/3/0");
     EXPECT_NE(e.Reason().find("must be 0..1, found 2"), std::string::npos) << e.what();
   }
-  Write("voxels/soft.json", R"({"type": "VoxelMeshAsset", "Voxels": [[0, 0, 0, [0.3, 0.5, 0.7, 1]], [1, 0, 0, "#ff8800"],
+  Write("voxels/soft.json",
+        R"({"type": "VoxelMeshAsset", "Voxels": [[0, 0, 0, [0.3, 0.5, 0.7, 1]], [1, 0, 0, "#ff8800"],
     [2, 0, 0, [0.2, 0.4, 0.6, 0.5]]], "Swatches": [{"Color": [0.1, 0.2, 0.3, 1], "Voxels": [[0, 0, 0]]}]})");
   auto read = Load("voxels/soft.json");
   host::Json written = WriteVoxelMeshAsset(*read);

@@ -83,8 +83,8 @@ TEST(VoxelMeshFramesTest, EditsFramesRebuildsAndSearchesKeepTheMeshConsistentAnd
             if (!inAsset && !m.IsDeleted(v)) m.CreateVoxel(v, Yellow);
             break;
           case 4:
-            m.SetVoxelPosition(v, Trs(Vec3(0.05f * float(rng() % 40), 1.0f, 0.0f), EulerDegrees(Vec3(0, 30, 0)),
-                                      Vec3(0.1f)));
+            m.SetVoxelPosition(
+                v, Trs(Vec3(0.05f * float(rng() % 40), 1.0f, 0.0f), EulerDegrees(Vec3(0, 30, 0)), Vec3(0.1f)));
             break;
           case 5: m.SetVoxelColor(v, Rgba(float(rng() % 4) / 4.0f, 0.5f, 0.5f, 1.0f)); break;
           case 6:
@@ -92,8 +92,10 @@ TEST(VoxelMeshFramesTest, EditsFramesRebuildsAndSearchesKeepTheMeshConsistentAnd
               ++searches;
               searchHost->StartRoutine(m.GetVoxelIslands([&m](std::vector<Vec3i>& items) {
                 for (size_t i = 0; i < items.size(); ++i) {
-                  if (i % 2) m.DeleteVoxel(items[i]);
-                  else m.DetachVoxel(items[i]);
+                  if (i % 2)
+                    m.DeleteVoxel(items[i]);
+                  else
+                    m.DetachVoxel(items[i]);
                 }
               }));
             }

@@ -158,8 +158,8 @@ Structure Crates(int size, int layers) {
   for (int layer = 0; layer < layers; ++layer) {
     int inset = layer;
     const char* color = layer % 2 == 0 ? "#c8924a" : "#a8743a";
-    s.Box(inset, layer * size, inset, inset + size * (layers - layer) - 1, layer * size + size - 1,
-          inset + size - 1, color, 1.2f);
+    s.Box(inset, layer * size, inset, inset + size * (layers - layer) - 1, layer * size + size - 1, inset + size - 1,
+          color, 1.2f);
   }
   return s;
 }

@@ -98,8 +98,9 @@ int main(int argc, char** argv) {
       bool same = generated.Voxels == stage->Voxels;
       if (check) {
         if (!same) ++differing;
-        std::printf("%s: %s (%zu slots, character %.4g, voxel %.4g)\n", path.c_str(), same ? "up to date" : "OUT OF DATE",
-                    generated.Voxels.size(), double(generated.CharacterSize()), double(generated.VoxelSize()));
+        std::printf("%s: %s (%zu slots, character %.4g, voxel %.4g)\n", path.c_str(),
+                    same ? "up to date" : "OUT OF DATE", generated.Voxels.size(), double(generated.CharacterSize()),
+                    double(generated.VoxelSize()));
         continue;
       }
       fs::path file = engine.Assets().Resolve(path);

@@ -68,7 +68,8 @@ std::string Format(const host::Json& json) {
     text += "  " + host::Json(std::string(key)).dump() + ": ";
     if (std::string(key) == "Voxels" && !value.empty()) {
       text += "[\n";
-      for (size_t i = 0; i < value.size(); ++i) text += "    " + value[i].dump() + (i + 1 < value.size() ? ",\n" : "\n");
+      for (size_t i = 0; i < value.size(); ++i)
+        text += "    " + value[i].dump() + (i + 1 < value.size() ? ",\n" : "\n");
       text += "  ]";
     } else {
       text += value.dump();

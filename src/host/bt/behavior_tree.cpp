@@ -20,8 +20,8 @@ void BehaviorTree::OnDisable() {
 }
 
 namespace {
-const bool registered =
-    RegisterComponent<BehaviorTree>("BehaviorTree", [](TypeBuilder<BehaviorTree>& type) { type.Field("Tree", &BehaviorTree::Tree); });
+const bool registered = RegisterComponent<BehaviorTree>(
+    "BehaviorTree", [](TypeBuilder<BehaviorTree>& type) { type.Field("Tree", &BehaviorTree::Tree); });
 }  // namespace
 
 }  // namespace crumble::host

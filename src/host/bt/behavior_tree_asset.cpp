@@ -95,9 +95,11 @@ class TreeParser {
     asset->file_ = file_;
     pugi::xml_document doc;
     pugi::xml_parse_result result = doc.load_buffer(text_.data(), text_.size());
-    if (!result) Fail(LineOf(size_t(std::max<ptrdiff_t>(0, result.offset))), std::string("XML: ") + result.description());
+    if (!result)
+      Fail(LineOf(size_t(std::max<ptrdiff_t>(0, result.offset))), std::string("XML: ") + result.description());
     pugi::xml_node root = doc.document_element();
-    if (std::strcmp(root.name(), "root") != 0) Fail(Line(root), "expected a <root> element, found <" + std::string(root.name()) + ">");
+    if (std::strcmp(root.name(), "root") != 0)
+      Fail(Line(root), "expected a <root> element, found <" + std::string(root.name()) + ">");
     if (std::string(root.attribute("BTCPP_format").value()) != "4")
       Fail(Line(root), "expected BTCPP_format=\"4\" on <root>");
     for (pugi::xml_attribute a : root.attributes())
@@ -193,7 +195,8 @@ class TreeParser {
   BehaviorTreeAsset::NodeDef ParseNode(const pugi::xml_node& element, BehaviorTreeAsset::TreeDef& tree, int depth) {
     BehaviorTreeAsset::NodeDef def;
     def.line = Line(element);
-    if (depth > BehaviorTreeAsset::MaxDepth) Fail(def.line, "the tree nests deeper than " + std::to_string(BehaviorTreeAsset::MaxDepth) + " nodes");
+    if (depth > BehaviorTreeAsset::MaxDepth)
+      Fail(def.line, "the tree nests deeper than " + std::to_string(BehaviorTreeAsset::MaxDepth) + " nodes");
     std::string tag = element.name();
     std::string typeName = tag;
     // The older generic form <Action ID="Name"/> names the type in an attribute.
@@ -238,14 +241,17 @@ class TreeParser {
       for (pugi::xml_attribute a : element.attributes()) {
         std::string name = a.name(), value = a.value();
         if (name == "name" || name == "_description" || (generic && name == "ID")) continue;
-        if (name == "value") def.setText = value;
+        if (name == "value")
+          def.setText = value;
         else if (name == "output_key") {
           std::string key;
           def.setKey = IsKey(value, name, key) ? key : value;
           if (!ValidKeyName(def.setKey)) Fail(def.line, "output_key: \"" + value + "\" is not a valid entry name");
-        } else Fail(def.line, "<SetBlackboard> has no port \"" + name + "\" (expected value, output_key)");
+        } else
+          Fail(def.line, "<SetBlackboard> has no port \"" + name + "\" (expected value, output_key)");
       }
-      if (def.setKey.empty() || !element.attribute("value")) Fail(def.line, "<SetBlackboard> needs value and output_key");
+      if (def.setKey.empty() || !element.attribute("value"))
+        Fail(def.line, "<SetBlackboard> needs value and output_key");
       return def;
     }
 
@@ -271,7 +277,8 @@ class TreeParser {
       if (!port) {
         std::string known;
         for (const PortInfo& p : def.type->ports) known += (known.empty() ? "" : ", ") + p.name;
-        Fail(def.line, typeName + " has no port \"" + name + "\"" + (known.empty() ? "" : " (expected one of: " + known + ")"));
+        Fail(def.line,
+             typeName + " has no port \"" + name + "\"" + (known.empty() ? "" : " (expected one of: " + known + ")"));
       }
       const BlackboardType& type = TypeOf(*port, def.line);
       BehaviorTreeAsset::Binding binding;
@@ -366,7 +373,8 @@ class TreeParser {
     return order;
   }
 
-  void TypeSubtreeRemaps(const BehaviorTreeAsset& asset, BehaviorTreeAsset::TreeDef& tree, BehaviorTreeAsset::NodeDef& def) {
+  void TypeSubtreeRemaps(const BehaviorTreeAsset& asset, BehaviorTreeAsset::TreeDef& tree,
+                         BehaviorTreeAsset::NodeDef& def) {
     if (def.special == BehaviorTreeAsset::Special::SubTree) {
       const BehaviorTreeAsset::TreeDef& child = asset.trees_[size_t(def.subtree)];
       for (auto& remap : def.remaps) {
@@ -380,14 +388,15 @@ class TreeParser {
         } else {
           std::string text = static_cast<Entry<std::string>&>(*remap.literal).value;
           remap.literal = ParseLiteral(*it->second, text, def.line, where);
-          for (const PortInfo* reader : Readers(child, remap.childKey)) CheckLimit(*reader, *remap.literal, def.line, where);
+          for (const PortInfo* reader : Readers(child, remap.childKey))
+            CheckLimit(*reader, *remap.literal, def.line, where);
         }
       }
       if (def.autoremap)
         for (const auto& [key, type] : child.keys) {
           const auto& name = key;  // clang 14 lets no lambda capture a structured binding
-          bool explicitlyMapped = std::any_of(def.remaps.begin(), def.remaps.end(),
-                                              [&](const auto& r) { return r.childKey == name; });
+          bool explicitlyMapped =
+              std::any_of(def.remaps.begin(), def.remaps.end(), [&](const auto& r) { return r.childKey == name; });
           if (!explicitlyMapped) {
             UseKey(tree, key, type, def.line, "SubTree " + child.id + " (autoremap)");
             for (const PortInfo* reader : Readers(child, key)) AddReader(tree, key, reader);
@@ -458,8 +467,10 @@ std::unique_ptr<Node> Build(const BehaviorTreeAsset& asset, const BehaviorTreeAs
     case BehaviorTreeAsset::Special::None: {
       node = def.type->make();
       for (const auto& binding : def.bindings) {
-        if (binding.literal) binding.port->assign(*node, *binding.literal);
-        else binding.port->bind(*node, board.GetOrAdd(binding.key, *FindBlackboardType(binding.port->valueType)));
+        if (binding.literal)
+          binding.port->assign(*node, *binding.literal);
+        else
+          binding.port->bind(*node, board.GetOrAdd(binding.key, *FindBlackboardType(binding.port->valueType)));
       }
       for (const auto& child : def.children) node->Children().push_back(Build(asset, child, tree, board, owner));
       break;

@@ -50,9 +50,12 @@ bool ParseInt(const std::string& raw, int& out) {
 
 bool ParseBool(const std::string& raw, bool& out) {
   std::string text = Trimmed(raw);
-  if (text == "true" || text == "1") out = true;
-  else if (text == "false" || text == "0") out = false;
-  else return false;
+  if (text == "true" || text == "1")
+    out = true;
+  else if (text == "false" || text == "0")
+    out = false;
+  else
+    return false;
   return true;
 }
 
@@ -75,10 +78,10 @@ void RegisterBuiltins() {
   RegisterBlackboardType<float>("float", ParseFloat, FloatText);
   RegisterBlackboardType<int>("int", ParseInt, [](const int& v) { return std::to_string(v); });
   RegisterBlackboardType<bool>("bool", ParseBool, [](const bool& v) { return std::string(v ? "true" : "false"); });
-  RegisterBlackboardType<Vec2>("Vec2", ParseVector2, [](const Vec2& v) { return FloatText(v.x) + ";" + FloatText(v.y); });
-  RegisterBlackboardType<Ref<SceneObject>>("object", nullptr, [](const Ref<SceneObject>& v) {
-    return v ? "\"" + v->Name() + "\"" : std::string("none");
-  });
+  RegisterBlackboardType<Vec2>("Vec2", ParseVector2,
+                               [](const Vec2& v) { return FloatText(v.x) + ";" + FloatText(v.y); });
+  RegisterBlackboardType<Ref<SceneObject>>(
+      "object", nullptr, [](const Ref<SceneObject>& v) { return v ? "\"" + v->Name() + "\"" : std::string("none"); });
 }
 
 }  // namespace

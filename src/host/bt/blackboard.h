@@ -113,7 +113,9 @@ bool RegisterBlackboardType(std::string name, std::function<bool(const std::stri
   type.type = std::type_index(typeid(T));
   type.make = [] { return std::make_shared<Entry<T>>(); };
   if (parse)
-    type.parse = [parse](const std::string& text, EntryBase& into) { return parse(text, static_cast<Entry<T>&>(into).value); };
+    type.parse = [parse](const std::string& text, EntryBase& into) {
+      return parse(text, static_cast<Entry<T>&>(into).value);
+    };
   type.describe = [describe](const EntryBase& e) { return describe(static_cast<const Entry<T>&>(e).value); };
   type.copy = [](const EntryBase& from, EntryBase& to) {
     static_cast<Entry<T>&>(to).value = static_cast<const Entry<T>&>(from).value;

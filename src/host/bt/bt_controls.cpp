@@ -260,11 +260,13 @@ const bool registered = [] {
   RegisterNode<Inverter>("Inverter", NodeKind::Decorator);
   RegisterNode<ForceSuccess>("ForceSuccess", NodeKind::Decorator);
   RegisterNode<ForceFailure>("ForceFailure", NodeKind::Decorator);
-  RegisterNode<Repeat>("Repeat", NodeKind::Decorator,
-                       [](NodeTypeBuilder<Repeat>& t) { t.Setting("num_cycles", &Repeat::num_cycles, Between(-1, 1e9)); });
-  RegisterNode<RetryUntilSuccessful>("RetryUntilSuccessful", NodeKind::Decorator, [](NodeTypeBuilder<RetryUntilSuccessful>& t) {
-    t.Setting("num_attempts", &RetryUntilSuccessful::num_attempts, Between(-1, 1e9));
+  RegisterNode<Repeat>("Repeat", NodeKind::Decorator, [](NodeTypeBuilder<Repeat>& t) {
+    t.Setting("num_cycles", &Repeat::num_cycles, Between(-1, 1e9));
   });
+  RegisterNode<RetryUntilSuccessful>("RetryUntilSuccessful", NodeKind::Decorator,
+                                     [](NodeTypeBuilder<RetryUntilSuccessful>& t) {
+                                       t.Setting("num_attempts", &RetryUntilSuccessful::num_attempts, Between(-1, 1e9));
+                                     });
   RegisterNode<KeepRunningUntilFailure>("KeepRunningUntilFailure", NodeKind::Decorator);
   RegisterTask<AlwaysSuccess>("AlwaysSuccess");
   RegisterTask<AlwaysFailure>("AlwaysFailure");

@@ -65,8 +65,8 @@ class NodeTypeBuilder {
 
   /// An authored value written as a literal, optionally within a limit.
   template <class U, class Base>
-    requires std::is_base_of_v<Base, T>
-  NodeTypeBuilder& Setting(const std::string& name, U Base::*member, Limit limit = {}) {
+  requires std::is_base_of_v<Base, T> NodeTypeBuilder& Setting(const std::string& name, U Base::*member,
+                                                               Limit limit = {}) {
     PortInfo p = Port<U>(name, PortKind::Setting, limit);
     p.assign = [member](Node& n, const EntryBase& e) {
       static_cast<Base&>(static_cast<T&>(n)).*member = static_cast<const Entry<U>&>(e).value;
@@ -75,18 +75,17 @@ class NodeTypeBuilder {
     return *this;
   }
   template <class U, class Base>
-    requires std::is_base_of_v<Base, T>
-  NodeTypeBuilder& Input(const std::string& name, Shared<U> Base::*member, Limit limit = {}) {
+  requires std::is_base_of_v<Base, T> NodeTypeBuilder& Input(const std::string& name, Shared<U> Base::*member,
+                                                             Limit limit = {}) {
     return SharedPort(name, PortKind::Input, member, limit);
   }
   template <class U, class Base>
-    requires std::is_base_of_v<Base, T>
-  NodeTypeBuilder& Output(const std::string& name, Shared<U> Base::*member) {
+  requires std::is_base_of_v<Base, T> NodeTypeBuilder& Output(const std::string& name, Shared<U> Base::*member) {
     return SharedPort(name, PortKind::Output, member, Limit{});
   }
   template <class U, class Base>
-    requires std::is_base_of_v<Base, T>
-  NodeTypeBuilder& InOut(const std::string& name, Shared<U> Base::*member, Limit limit = {}) {
+  requires std::is_base_of_v<Base, T> NodeTypeBuilder& InOut(const std::string& name, Shared<U> Base::*member,
+                                                             Limit limit = {}) {
     return SharedPort(name, PortKind::InOut, member, limit);
   }
 

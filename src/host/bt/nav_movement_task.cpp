@@ -54,7 +54,8 @@ Status Chase::OnUpdate() {
   if (!target || !Agent()) return Status::Failure;
   Vec3 at = target->GetTransform().Position();
   Vec3 self = Owner().GetTransform().Position();
-  if (glm::distance(Vec3(at.x, 0.0f, at.z), Vec3(self.x, 0.0f, self.z)) <= ArriveDistance.Value()) return Status::Success;
+  if (glm::distance(Vec3(at.x, 0.0f, at.z), Vec3(self.x, 0.0f, self.z)) <= ArriveDistance.Value())
+    return Status::Success;
   float now = GameTime();
   if (lastSetTime < 0.0f || now - lastSetTime >= kReplanSeconds || glm::distance(at, lastTarget) > 0.5f) {
     if (!SetDestination(at)) return Status::Failure;
@@ -84,7 +85,8 @@ Status Flee::OnUpdate() {
   static const float turns[] = {0.0f, 45.0f, -45.0f, 90.0f, -90.0f, 135.0f, -135.0f};
   for (float degrees : turns) {
     float r = glm::radians(degrees);
-    Vec3 dir(heading.x * std::cos(r) - heading.z * std::sin(r), 0.0f, heading.x * std::sin(r) + heading.z * std::cos(r));
+    Vec3 dir(heading.x * std::cos(r) - heading.z * std::sin(r), 0.0f,
+             heading.x * std::sin(r) + heading.z * std::cos(r));
     Vec3 onMesh;
     if (SamplePosition(self + dir * LookAhead.Value(), onMesh) && SetDestination(onMesh)) {
       lastSetTime = now;
@@ -104,7 +106,9 @@ const bool registered = [] {
   constexpr double kFar = 1e4;
   const Limit speed = Between(0, NavMeshAgent::MaxSpeed);
   RegisterTask<Chase>("Chase", [&](NodeTypeBuilder<Chase>& t) {
-    t.Input("Target", &Chase::Target).Input("Speed", &Chase::Speed, speed).Input("ArriveDistance", &Chase::ArriveDistance, Between(0, kFar));
+    t.Input("Target", &Chase::Target)
+        .Input("Speed", &Chase::Speed, speed)
+        .Input("ArriveDistance", &Chase::ArriveDistance, Between(0, kFar));
   });
   RegisterTask<Flee>("Flee", [&](NodeTypeBuilder<Flee>& t) {
     t.Input("Target", &Flee::Target)

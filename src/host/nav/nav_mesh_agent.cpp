@@ -34,14 +34,17 @@ dtCrowdAgentParams ParamsOf(const NavMeshAgent& agent, float speed, float radius
   // chaser from ever reaching its target. Avoidance and the crowd's collision handling keep them
   // from overlapping.
   p.separationWeight = 0.0f;
-  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE;
+  p.updateFlags =
+      DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE;
   p.obstacleAvoidanceType = 0;
   p.queryFilterType = 0;
   p.userData = const_cast<NavMeshAgent*>(&agent);
   return p;
 }
 
-float Finite(float v, float lo, float hi, float fallback) { return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback; }
+float Finite(float v, float lo, float hi, float fallback) {
+  return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
+}
 
 }  // namespace
 
@@ -165,7 +168,8 @@ float NavMeshAgent::RemainingDistance() const {
   Vec3 at(agent->npos[0], agent->npos[1], agent->npos[2]);
   float total = 0.0f;
   for (int i = 0; i < agent->ncorners; ++i) {
-    Vec3 corner(agent->cornerVerts[3 * i], agent->cornerVerts[3 * i + 1], agent->cornerVerts[3 * i + 2]);
+    const float* c = &agent->cornerVerts[ptrdiff_t(3) * i];
+    Vec3 corner(c[0], c[1], c[2]);
     total += glm::distance(at, corner);
     at = corner;
   }
@@ -188,8 +192,10 @@ void NavMeshAgent::PathCorners(std::vector<Vec3>& corners) const {
   if (crowdIndex < 0) return;
   const dtCrowdAgent* agent = NavigationOf(*this).Crowd()->getAgent(crowdIndex);
   if (!agent) return;
-  for (int i = 0; i < agent->ncorners; ++i)
-    corners.emplace_back(agent->cornerVerts[3 * i], agent->cornerVerts[3 * i + 1], agent->cornerVerts[3 * i + 2]);
+  for (int i = 0; i < agent->ncorners; ++i) {
+    const float* c = &agent->cornerVerts[ptrdiff_t(3) * i];
+    corners.emplace_back(c[0], c[1], c[2]);
+  }
 }
 
 namespace {

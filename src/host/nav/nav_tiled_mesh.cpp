@@ -120,7 +120,7 @@ bool NavTiledMesh::Prepare(const NavBuildSettings& settings, const NavBounds& ar
     Clear();
     return false;
   }
-  isQueued_.assign(size_t(tilesX_ * tilesZ_), 0);
+  isQueued_.assign(size_t(tilesX_) * size_t(tilesZ_), 0);
   for (int z = 0; z < tilesZ_; ++z)
     for (int x = 0; x < tilesX_; ++x) Queue(x, z);
   return true;
@@ -236,7 +236,8 @@ bool NavTiledMesh::RunStep(TileJob& job) {
     case TileJob::Rasterize: {
       const NavGeometry& g = job.geometry;
       int count = job.stepEnds[job.nextRasterStep++] - job.nextTriangle;
-      if (!rcRasterizeTriangles(ctx, g.Vertices().data(), g.VertexCount(), g.Triangles().data() + 3 * job.nextTriangle,
+      if (!rcRasterizeTriangles(ctx, g.Vertices().data(), g.VertexCount(),
+                                g.Triangles().data() + ptrdiff_t(3) * job.nextTriangle,
                                 g.Areas().data() + job.nextTriangle, count, *b.solid, cfg.walkableClimb))
         return nothing();
       job.nextTriangle += count;
@@ -280,8 +281,7 @@ bool NavTiledMesh::RunStep(TileJob& job) {
     case TileJob::Publish:
       if (!Publish(job)) return nothing();
       return false;
-    case TileJob::StepCount:
-      break;
+    case TileJob::StepCount: break;
   }
   return false;
 }
@@ -332,7 +332,7 @@ namespace {
 // Collecting also covers a structure re-reading its voxels after a change.
 double PassWeight(int step) {
   //                           Collect Rasterize Filter Compact Erode Regions Contours PolyMesh Detail Publish
-  static const double weights[] = {4.0, 0.0,     2.4,   1.6,    1.4,  2.0,    1.0,     0.8,     1.6,   0.2};
+  static const double weights[] = {4.0, 0.0, 2.4, 1.6, 1.4, 2.0, 1.0, 0.8, 1.6, 0.2};
   return weights[step];
 }
 // What rasterising a triangle costs beyond the cells under it.
@@ -354,7 +354,7 @@ void NavTiledMesh::PlanRasterizing(TileJob& job) {
     // Recast walks the rows and cells under the triangle's bounds, clipped to the tile.
     float x0 = 1e30f, x1 = -1e30f, z0 = 1e30f, z1 = -1e30f;
     for (int k = 0; k < 3; ++k) {
-      const float* p = v + 3 * t[3 * i + k];
+      const float* p = v + ptrdiff_t(3) * t[3 * i + k];
       x0 = std::min(x0, p[0]);
       x1 = std::max(x1, p[0]);
       z0 = std::min(z0, p[2]);
@@ -362,7 +362,8 @@ void NavTiledMesh::PlanRasterizing(TileJob& job) {
     }
     float w = std::min(x1, cfg.bmax[0]) - std::max(x0, cfg.bmin[0]);
     float d = std::min(z1, cfg.bmax[2]) - std::max(z0, cfg.bmin[2]);
-    double cells = w >= 0.0f && d >= 0.0f ? double(std::floor(w / cfg.cs) + 1.0f) * double(std::floor(d / cfg.cs) + 1.0f) : 0.0;
+    double cells =
+        w >= 0.0f && d >= 0.0f ? double(std::floor(w / cfg.cs) + 1.0f) * double(std::floor(d / cfg.cs) + 1.0f) : 0.0;
     double cost = kTriangleCost + cells;
     if (step > 0.0 && step + cost > RasterizeStepCost) {
       job.stepEnds.push_back(i);
@@ -422,7 +423,8 @@ bool NavTiledMesh::SamplePosition(Vec3 position, float maxDistance, Vec3& result
   float extents[3] = {maxDistance, maxDistance, maxDistance};
   dtPolyRef ref = 0;
   float nearest[3];
-  if (dtStatusFailed(query_->findNearestPoly(&position.x, extents, filter_.get(), &ref, nearest)) || ref == 0) return false;
+  if (dtStatusFailed(query_->findNearestPoly(&position.x, extents, filter_.get(), &ref, nearest)) || ref == 0)
+    return false;
   Vec3 found(nearest[0], nearest[1], nearest[2]);
   if (glm::distance(found, position) > maxDistance) return false;
   result = found;
@@ -447,7 +449,10 @@ bool NavTiledMesh::FindPath(Vec3 from, Vec3 to, std::vector<Vec3>& corners, floa
   float target[3] = {end[0], end[1], end[2]};
   if (path[count - 1] != endRef) query_->closestPointOnPoly(path[count - 1], end, target, nullptr);
   query_->findStraightPath(start, target, path, count, straight, nullptr, nullptr, &straightCount, kMaxPathPolys);
-  for (int i = 0; i < straightCount; ++i) corners.emplace_back(straight[3 * i], straight[3 * i + 1], straight[3 * i + 2]);
+  for (int i = 0; i < straightCount; ++i) {
+    const float* at = &straight[ptrdiff_t(3) * i];
+    corners.emplace_back(at[0], at[1], at[2]);
+  }
   return path[count - 1] == endRef && !dtStatusDetail(status, DT_PARTIAL_RESULT);
 }
 
@@ -462,7 +467,7 @@ void NavTiledMesh::ForEachPolygon(const std::function<void(const Vec3* vertices,
       const dtPoly& poly = tile->polys[p];
       if (poly.getType() != DT_POLYTYPE_GROUND) continue;
       for (int v = 0; v < poly.vertCount; ++v) {
-        const float* at = &tile->verts[poly.verts[v] * 3];
+        const float* at = &tile->verts[ptrdiff_t(poly.verts[v]) * 3];
         corners[v] = Vec3(at[0], at[1], at[2]);
       }
       polygon(corners, poly.vertCount);

@@ -113,9 +113,9 @@ class NavTiledMesh {
   std::unique_ptr<dtQueryFilter> filter_;
   int tilesX_ = 0;
   int tilesZ_ = 0;
-  std::deque<int> dirty_;           // tile indices, oldest first
-  std::vector<uint8_t> isQueued_;   // per tile
-  std::unique_ptr<TileJob> job_;    // the tile under way in the spread rebuild
+  std::deque<int> dirty_;          // tile indices, oldest first
+  std::vector<uint8_t> isQueued_;  // per tile
+  std::unique_ptr<TileJob> job_;   // the tile under way in the spread rebuild
   int lastSteps_ = 0;
   double lastWork_ = 0.0;
 };

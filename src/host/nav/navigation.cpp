@@ -178,8 +178,7 @@ void Navigation::Update(float seconds) {
   if (!crowd_) return;
   auto start = std::chrono::steady_clock::now();
   for (NavMeshAgent* agent : agents_) {
-    if (agent->crowdIndex >= 0 &&
-        glm::distance(agent->GetTransform().Position(), agent->lastWrittenPosition) > 1e-3f)
+    if (agent->crowdIndex >= 0 && glm::distance(agent->GetTransform().Position(), agent->lastWrittenPosition) > 1e-3f)
       agent->Leave();  // moved from elsewhere: join again where it stands now
     if (agent->crowdIndex < 0 && !agent->Join()) continue;
     agent->PushParameters();

@@ -37,7 +37,8 @@ void Draw(Navigation& navigation) {
   ImDrawList& list = *ImGui::GetBackgroundDrawList();
   const Vec3 lift(0.0f, 0.01f, 0.0f);
   navigation.Mesh().ForEachPolygon([&](const Vec3* v, int count) {
-    for (int i = 0; i < count; ++i) DrawLine(list, vp, v[i] + lift, v[(i + 1) % count] + lift, IM_COL32(40, 200, 255, 160), 1.0f);
+    for (int i = 0; i < count; ++i)
+      DrawLine(list, vp, v[i] + lift, v[(i + 1) % count] + lift, IM_COL32(40, 200, 255, 160), 1.0f);
   });
   std::vector<Vec3> corners;
   for (NavMeshAgent* agent : navigation.Agents()) {
@@ -47,7 +48,9 @@ void Draw(Navigation& navigation) {
       DrawLine(list, vp, at, corner + lift, IM_COL32(255, 220, 40, 230), 2.0f);
       at = corner + lift;
     }
-    if (agent->HasDestination()) DrawLine(list, vp, agent->Destination(), agent->Destination() + Vec3(0, 0.3f, 0), IM_COL32(255, 80, 40, 255), 3.0f);
+    if (agent->HasDestination())
+      DrawLine(list, vp, agent->Destination(), agent->Destination() + Vec3(0, 0.3f, 0), IM_COL32(255, 80, 40, 255),
+               3.0f);
   }
 }
 

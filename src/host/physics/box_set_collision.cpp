@@ -4,9 +4,9 @@
 #include <new>
 #include <vector>
 
-#include <btBulletCollisionCommon.h>
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <btBulletCollisionCommon.h>
 
 #include "host/physics/box_set.h"
 #include "host/physics/bullet_convert.h"
@@ -35,7 +35,8 @@ class BoxSetShape : public btConcaveShape {
 
   // Sweeps and rays: the faces of every box in the region, two triangles each.
   void processAllTriangles(btTriangleCallback* callback, const btVector3& lo, const btVector3& hi) const override {
-    static constexpr int Faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    static constexpr int Faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                        {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     Vec3 h = set_.HalfExtents();
     set_.ForEachTouching(FromBullet(lo), FromBullet(hi), [&](int box, Vec3 center) {
       btVector3 corners[8];
@@ -100,8 +101,10 @@ class BoxSetAlgorithm : public btActivatingCollisionAlgorithm {
         result->setShapeIdentifiersB(-1, child.box);
       }
       child.algorithm->processCollision(&boxWrap, otherWrap, dispatchInfo, result);
-      if (setIsBody0) result->setBody0Wrap(saved);
-      else result->setBody1Wrap(saved);
+      if (setIsBody0)
+        result->setBody0Wrap(saved);
+      else
+        result->setBody1Wrap(saved);
     }
   }
 

@@ -156,7 +156,9 @@ namespace {
 
 const bool registered = [] {
   RegisterComponent<BoxCollider>("BoxCollider", [](TypeBuilder<BoxCollider>& type) {
-    type.Setter("Size", &BoxCollider::SetSize, Between(0, 1e5)).Setter("Center", &Collider::SetCenter, Between(-1e6, 1e6)).Setter("IsTrigger", &Collider::SetIsTrigger);
+    type.Setter("Size", &BoxCollider::SetSize, Between(0, 1e5))
+        .Setter("Center", &Collider::SetCenter, Between(-1e6, 1e6))
+        .Setter("IsTrigger", &Collider::SetIsTrigger);
   });
   RegisterComponent<SphereCollider>("SphereCollider", [](TypeBuilder<SphereCollider>& type) {
     type.Setter("Radius", &SphereCollider::SetRadius, Between(0, 1e5))

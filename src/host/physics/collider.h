@@ -67,8 +67,8 @@ class Collider : public Component {
   PhysicsScene* scene_ = nullptr;  // set while in the world
   Vec3 builtScale_{1.0f};          // the object scale the shape was built for
   bool shapeDirty_ = true;
-  uint64_t followedVersion_ = 0;   // the transform version the physics object is placed at
-  bool restDrawn_ = false;         // an interpolated body's resting pose has been drawn
+  uint64_t followedVersion_ = 0;  // the transform version the physics object is placed at
+  bool restDrawn_ = false;        // an interpolated body's resting pose has been drawn
 };
 
 }  // namespace crumble::host

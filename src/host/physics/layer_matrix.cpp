@@ -51,7 +51,8 @@ int ReadLayer(const LayerMatrix& matrix, const nlohmann::json& value, const std:
   }
   if (value.is_number_integer()) {
     long long layer = value.get<long long>();
-    if (layer < 0 || layer >= LayerCount) throw ContentError(file, place, "layer " + DescribeJson(value) + " is not in 0..31");
+    if (layer < 0 || layer >= LayerCount)
+      throw ContentError(file, place, "layer " + DescribeJson(value) + " is not in 0..31");
     return int(layer);
   }
   throw ContentError(file, place, "expected a layer name or index, found " + DescribeJson(value));
@@ -73,7 +74,8 @@ LayerMatrix LayerMatrix::FromJson(const nlohmann::json& json, const std::string&
     matrix.names_[0].clear();
     for (size_t i = 0; i < layers.size(); ++i) {
       std::string place = "/layers/" + std::to_string(i);
-      if (!layers[i].is_string()) throw ContentError(file, place, "expected a layer name, found " + DescribeJson(layers[i]));
+      if (!layers[i].is_string())
+        throw ContentError(file, place, "expected a layer name, found " + DescribeJson(layers[i]));
       std::string name = layers[i].get<std::string>();
       if (!name.empty() && matrix.NameToLayer(name) >= 0)
         throw ContentError(file, place, "the layer name \"" + name + "\" is used twice");

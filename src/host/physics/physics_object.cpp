@@ -23,14 +23,14 @@ float DragToDamping(float drag) {
   return std::clamp(1.0f - std::pow(keptPerStep, 1.0f / DampingStep), 0.0f, 1.0f);
 }
 
-std::unique_ptr<btCollisionShape> MakeCore(ShapeKind kind, Vec3 halfExtents, float radius, float halfSegment, int axis) {
+std::unique_ptr<btCollisionShape> MakeCore(ShapeKind kind, Vec3 halfExtents, float radius, float halfSegment,
+                                           int axis) {
   switch (kind) {
     case ShapeKind::Box:
       // Bullet keeps the box's margin below a tenth of its smallest half size, so a 0.1 m voxel
       // box gets a 5 mm margin rather than the 4 cm default.
       return std::make_unique<btBoxShape>(ToBullet(halfExtents));
-    case ShapeKind::Sphere:
-      return std::make_unique<btSphereShape>(radius);
+    case ShapeKind::Sphere: return std::make_unique<btSphereShape>(radius);
     case ShapeKind::Capsule:
       if (axis == 0) return std::make_unique<btCapsuleShapeX>(radius, 2.0f * halfSegment);
       if (axis == 2) return std::make_unique<btCapsuleShapeZ>(radius, 2.0f * halfSegment);
@@ -141,7 +141,8 @@ bool PhysicsObject::RemoveBox(int box) {
   if (!boxes_ || !boxes_->Contains(box)) return false;
   Vec3 center = boxes_->CenterOf(box);
   boxes_->Remove(box);
-  if (world_) world_->BoxRemoved(*this, Aabb::FromMinMax(center - boxes_->HalfExtents(), center + boxes_->HalfExtents()));
+  if (world_)
+    world_->BoxRemoved(*this, Aabb::FromMinMax(center - boxes_->HalfExtents(), center + boxes_->HalfExtents()));
   return true;
 }
 
@@ -225,7 +226,8 @@ Vec3 PhysicsObject::WithoutFrozenSpin(Vec3 w) const {
 }
 
 void PhysicsObject::ApplyMotionSettings() {
-  int flags = body_->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  int flags = body_->getCollisionFlags() &
+              ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
   if (trigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   if (IsSimulated()) {
     btVector3 inertia(0, 0, 0);
@@ -312,12 +314,8 @@ void PhysicsObject::AddForce(Vec3 force, ForceMode mode) {
   body_->activate();
   btVector3 f = ToBullet(force);
   switch (mode) {
-    case ForceMode::Force:
-      body_->applyCentralForce(f);
-      break;
-    case ForceMode::Acceleration:
-      body_->applyCentralForce(f * mass_);
-      break;
+    case ForceMode::Force: body_->applyCentralForce(f); break;
+    case ForceMode::Acceleration: body_->applyCentralForce(f * mass_); break;
     case ForceMode::Impulse:
       // As Bullet's impulse, but kept also while the body waits to start (held with no mass).
       body_->setLinearVelocity(body_->getLinearVelocity() + f * body_->getLinearFactor() / mass_);

@@ -191,13 +191,13 @@ class PhysicsObject {
 
   // Kept by the world.
   PhysicsWorld* world_ = nullptr;
-  int simulatedIndex_ = -1;        // in the world's list of simulated objects
-  int triggerIndex_ = -1;          // in the world's list of triggers
-  uint32_t id_ = 0;                // unique within the world, for ordering pairs
-  Vec3 previousPosition_{0.0f};    // the pose before the last step, for interpolation
+  int simulatedIndex_ = -1;      // in the world's list of simulated objects
+  int triggerIndex_ = -1;        // in the world's list of triggers
+  uint32_t id_ = 0;              // unique within the world, for ordering pairs
+  Vec3 previousPosition_{0.0f};  // the pose before the last step, for interpolation
   Quat previousRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-  bool restingPoseSaved_ = false;  // asleep, with the previous pose equal to the current one
-  bool waiting_ = false;           // simulated, held still until the world starts it
+  bool restingPoseSaved_ = false;             // asleep, with the previous pose equal to the current one
+  bool waiting_ = false;                      // simulated, held still until the world starts it
   std::vector<btBroadphaseProxy*> partners_;  // broadphase pairs this object is in
   uint64_t gridKey_ = 0;                      // the query grid's cell holding the object
   int gridSlot_ = -1;

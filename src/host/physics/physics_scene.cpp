@@ -114,7 +114,8 @@ void PhysicsScene::WriteBackPoses() {
     WriteTransform(*c, o->Position(), o->Rotation(), writing_, c->followedVersion_);
   }
   for (Collider* c : std::exchange(placedByBody_, {}))
-    if (c->scene_ == this) WriteTransform(*c, c->object_.Position(), c->object_.Rotation(), writing_, c->followedVersion_);
+    if (c->scene_ == this)
+      WriteTransform(*c, c->object_.Position(), c->object_.Rotation(), writing_, c->followedVersion_);
 }
 
 void PhysicsScene::Interpolate(float alpha) {
@@ -175,7 +176,8 @@ int PhysicsScene::OverlapSphere(Vec3 center, float radius, LayerMask mask, std::
   return n;
 }
 
-int PhysicsScene::OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, LayerMask mask, std::span<Collider*> results) {
+int PhysicsScene::OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, LayerMask mask,
+                             std::span<Collider*> results) {
   FollowMovedObjects();
   scratch_.resize(results.size());
   int n = world_.OverlapBox(center, halfExtents, rotation, mask, std::span(scratch_));

@@ -12,6 +12,7 @@
 #include "host/physics/physics_world.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "host/physics/box_set.h"
 #include "host/physics/box_set_collision.h"
@@ -36,7 +37,8 @@ int FilterGroup(const PhysicsObject& object) { return static_cast<int>(LayerBit(
 class PairFilter : public btOverlapFilterCallback {
  public:
   bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
-    if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+    if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) ||
+        !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
       return false;
     const PhysicsObject* oa = ObjectOf(a);
     const PhysicsObject* ob = ObjectOf(b);
@@ -209,7 +211,7 @@ struct PhysicsWorld::Parts {
 
 // --- The world: layers and gravity -------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld(LayerMatrix layers) : layers_(layers), parts_(std::make_unique<Parts>()) {}
+PhysicsWorld::PhysicsWorld(LayerMatrix layers) : layers_(std::move(layers)), parts_(std::make_unique<Parts>()) {}
 
 PhysicsWorld::~PhysicsWorld() {
   for (PhysicsObject* o : AllObjects()) Remove(*o);
@@ -256,8 +258,10 @@ void PhysicsWorld::Add(PhysicsObject& object) {
   body.clearForces();
   if (object.IsSimulated()) {
     // In turn: while others wait, a new object waits behind them.
-    if (activationsThisStep_ >= activationsPerStep_ || WaitingCount() > 0) AddWaiting(object);
-    else AddSimulated(object);
+    if (activationsThisStep_ >= activationsPerStep_ || WaitingCount() > 0)
+      AddWaiting(object);
+    else
+      AddSimulated(object);
   } else {
     AddFixed(object);
   }
@@ -427,7 +431,8 @@ void PhysicsWorld::WakeAround(const Aabb& bounds) {
   auto wake = [&](PhysicsObject& o) {
     if (!o.IsMoving() || o.Bullet().getActivationState() != ISLAND_SLEEPING) return;
     Aabb b = o.WorldBounds();
-    if (glm::all(glm::lessThanEqual(b.Min(), hi)) && glm::all(glm::lessThanEqual(lo, b.Max()))) o.Bullet().activate(true);
+    if (glm::all(glm::lessThanEqual(b.Min(), hi)) && glm::all(glm::lessThanEqual(lo, b.Max())))
+      o.Bullet().activate(true);
   };
   // With few simulated objects (a level being built) a look at each costs less than the grid's
   // cells around the bounds.

@@ -115,8 +115,7 @@ class PhysicsWorld {
   /// As above, into a caller's buffer; stops when it is full. Returns the count stored.
   int OverlapSphere(Vec3 center, float radius, LayerMask mask, std::span<PhysicsObject*> results) const;
   /// Objects touching an oriented box, into a caller's buffer. Returns the count stored.
-  int OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, LayerMask mask,
-                 std::span<PhysicsObject*> results) const;
+  int OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, LayerMask mask, std::span<PhysicsObject*> results) const;
   /// The same three, as hits.
   int OverlapSphere(Vec3 center, float radius, LayerMask mask, std::vector<QueryHit>& results) const;
   int OverlapSphere(Vec3 center, float radius, LayerMask mask, std::span<QueryHit> results) const;

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "host/component.h"
-#include "host/physics/force_mode.h"
 #include "host/math.h"
+#include "host/physics/force_mode.h"
 
 namespace crumble::host {
 

@@ -59,8 +59,10 @@ float SegmentBoxDistanceSquared(Vec3 a, Vec3 b, const WorldShape& box) {
   float lo = 0.0f, hi = 1.0f;
   for (int i = 0; i < 48; ++i) {
     float m1 = lo + (hi - lo) / 3.0f, m2 = hi - (hi - lo) / 3.0f;
-    if (PointBoxDistanceSquared(a + (b - a) * m1, box) <= PointBoxDistanceSquared(a + (b - a) * m2, box)) hi = m2;
-    else lo = m1;
+    if (PointBoxDistanceSquared(a + (b - a) * m1, box) <= PointBoxDistanceSquared(a + (b - a) * m2, box))
+      hi = m2;
+    else
+      lo = m1;
   }
   float best = PointBoxDistanceSquared(a + (b - a) * ((lo + hi) * 0.5f), box);
   return std::min({best, PointBoxDistanceSquared(a, box), PointBoxDistanceSquared(b, box)});
@@ -112,8 +114,7 @@ bool SphereOverlaps(const WorldShape& sphere, const WorldShape& other) {
       Vec3 d = sphere.center - other.center;
       return Within(glm::dot(d, d), sphere.radius + other.radius);
     }
-    case ShapeKind::Box:
-      return Within(PointBoxDistanceSquared(sphere.center, other), sphere.radius);
+    case ShapeKind::Box: return Within(PointBoxDistanceSquared(sphere.center, other), sphere.radius);
     case ShapeKind::Capsule:
       return Within(PointSegmentDistanceSquared(sphere.center, other.SegmentStart(), other.SegmentEnd()),
                     sphere.radius + other.radius);
@@ -123,8 +124,7 @@ bool SphereOverlaps(const WorldShape& sphere, const WorldShape& other) {
 
 bool CapsuleOverlaps(const WorldShape& capsule, const WorldShape& other) {
   switch (other.kind) {
-    case ShapeKind::Sphere:
-      return SphereOverlaps(other, capsule);
+    case ShapeKind::Sphere: return SphereOverlaps(other, capsule);
     case ShapeKind::Box:
       return Within(SegmentBoxDistanceSquared(capsule.SegmentStart(), capsule.SegmentEnd(), other), capsule.radius);
     case ShapeKind::Capsule:

@@ -54,8 +54,8 @@ MeshUpload GpuMesh::Synchronise(Mesh& mesh) {
   UpdateMaxIndex(mesh);
   glBindVertexArray(vertexArray_.Name());
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_.Name());
-  SendBuffer(GL_ARRAY_BUFFER, vertexRoom_, mesh.VertexLayoutChanged(), mesh.VertexBytes(),
-             mesh.ChangedVertexRanges(), upload);
+  SendBuffer(GL_ARRAY_BUFFER, vertexRoom_, mesh.VertexLayoutChanged(), mesh.VertexBytes(), mesh.ChangedVertexRanges(),
+             upload);
   // Attribute pointers name the buffer, not its storage: only a new layout needs them set again.
   if (fresh_ || mesh.VertexLayoutChanged()) BindLayout(mesh);
   // Bound with the vertex array bound, so the vertex array records it.

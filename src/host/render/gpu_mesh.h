@@ -42,7 +42,8 @@ class GpuMesh {
   /// Why the mesh is not drawable ("index 70000 is beyond the 4096 vertices"); empty when it is.
   const std::string& Problem() const { return problem_; }
 
-  /// Draws the triangles of every sub-mesh as last synchronised (all indices when there is none). Returns the number of triangles drawn and adds the draw calls made to `drawCalls`.
+  /// Draws the triangles of every sub-mesh as last synchronised (all indices when there is none). Returns the number of
+  /// triangles drawn and adds the draw calls made to `drawCalls`.
   uint64_t Draw(int& drawCalls) const;
 
  private:

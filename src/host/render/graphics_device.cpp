@@ -71,8 +71,8 @@ GraphicsDevice::GraphicsDevice(const GraphicsDeviceOptions& options)
     flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   }
-  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             options.width, options.height, flags);
+  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                             options.height, flags);
   if (window_ == nullptr) {
     std::string reason = SdlFailure("cannot open the window");
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -80,9 +80,9 @@ GraphicsDevice::GraphicsDevice(const GraphicsDeviceOptions& options)
   }
   context_ = SDL_GL_CreateContext(window_);
   if (context_ == nullptr) {
-    std::string reason = SdlFailure(options.api == GraphicsApi::OpenGl33Core
-                                        ? "cannot create an OpenGL 3.3 core context"
-                                        : "cannot create an OpenGL ES 3.0 context");
+    std::string reason =
+        SdlFailure(options.api == GraphicsApi::OpenGl33Core ? "cannot create an OpenGL 3.3 core context"
+                                                            : "cannot create an OpenGL ES 3.0 context");
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw GraphicsError(reason);

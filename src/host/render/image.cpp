@@ -16,14 +16,13 @@ void WritePng(const std::filesystem::path& path, const Image& image) {
     throw std::runtime_error(path.string() + ": cannot write a PNG of an empty or malformed picture");
   std::error_code error;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
-  if (error)
-    throw std::runtime_error(path.string() + ": cannot make its folder: " + error.message());
+  if (error) throw std::runtime_error(path.string() + ": cannot make its folder: " + error.message());
   // Write next to the target and rename, so an interrupted run never leaves half a picture.
   std::filesystem::path temporary = path;
   temporary += ".partial";
   errno = 0;
-  int ok = stbi_write_png(temporary.string().c_str(), image.width, image.height, 4, image.pixels.data(),
-                          image.width * 4);
+  int ok =
+      stbi_write_png(temporary.string().c_str(), image.width, image.height, 4, image.pixels.data(), image.width * 4);
   if (!ok) {
     std::string reason = errno != 0 ? std::strerror(errno) : "the PNG writer failed";
     std::filesystem::remove(temporary, error);

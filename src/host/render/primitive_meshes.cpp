@@ -14,7 +14,8 @@ struct MeshBuilder {
   /// the side `normal` points to, whichever way round the corners were given.
   void AddQuad(const std::array<Vec3, 4>& corners, Vec3 normal, const std::array<Vec2, 4>& uvs) {
     auto first = uint16_t(vertices.size());
-    for (int i = 0; i < 4; ++i) vertices.push_back({Vec4(corners[size_t(i)], 1.0f), normal, Rgba(1.0f), uvs[size_t(i)]});
+    for (int i = 0; i < 4; ++i)
+      vertices.push_back({Vec4(corners[size_t(i)], 1.0f), normal, Rgba(1.0f), uvs[size_t(i)]});
     // In the left-handed world a triangle (a, b, c) is clockwise from outside exactly when
     // (b - a) x (c - a) points along the outward normal.
     bool along = glm::dot(glm::cross(corners[1] - corners[0], corners[2] - corners[0]), normal) > 0.0f;
@@ -80,9 +81,10 @@ std::shared_ptr<Mesh> CreatePlaneMesh(float size, int subdivisions) {
     for (int i = 0; i < subdivisions; ++i) {
       float x0 = -h + step * float(i), z0 = -h + step * float(j);
       float s0 = uvStep * float(i), t0 = uvStep * float(j);
-      builder.AddQuad({Vec3(x0, 0, z0), Vec3(x0 + step, 0, z0), Vec3(x0 + step, 0, z0 + step), Vec3(x0, 0, z0 + step)},
-                      Vec3(0, 1, 0),
-                      {FaceUv(s0, t0), FaceUv(s0 + uvStep, t0), FaceUv(s0 + uvStep, t0 + uvStep), FaceUv(s0, t0 + uvStep)});
+      builder.AddQuad(
+          {Vec3(x0, 0, z0), Vec3(x0 + step, 0, z0), Vec3(x0 + step, 0, z0 + step), Vec3(x0, 0, z0 + step)},
+          Vec3(0, 1, 0),
+          {FaceUv(s0, t0), FaceUv(s0 + uvStep, t0), FaceUv(s0 + uvStep, t0 + uvStep), FaceUv(s0, t0 + uvStep)});
     }
   }
   return builder.Build({Vec3(0.0f), Vec3(h, 0.0f, h)});

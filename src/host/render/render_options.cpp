@@ -12,8 +12,7 @@ void AddRenderOptions(CLI::App& cli, RenderOptions& options) {
   cli.add_option_function<std::pair<double, std::string>>(
          "--screenshot-every",
          [&options](const std::pair<double, std::string>& value) {
-           if (!(value.first > 0.0))
-             throw CLI::ValidationError("--screenshot-every", "SECONDS must be greater than 0");
+           if (!(value.first > 0.0)) throw CLI::ValidationError("--screenshot-every", "SECONDS must be greater than 0");
            if (value.second.empty()) throw CLI::ValidationError("--screenshot-every", "DIR must not be empty");
            options.screenshotEverySeconds = value.first;
            options.screenshotFolder = value.second;

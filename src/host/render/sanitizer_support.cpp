@@ -17,8 +17,7 @@ namespace {
 
 // Parts of the paths of the driver libraries: the DRI and gallium drivers, their LLVM, and the
 // vendor libraries of EGL and GLX.
-const char* const DriverLibraryMarks[] = {"/dri/", "libgallium", "libLLVM", "libEGL_mesa", "libGLX_mesa",
-                                          "libglapi"};
+const char* const DriverLibraryMarks[] = {"/dri/", "libgallium", "libLLVM", "libEGL_mesa", "libGLX_mesa", "libglapi"};
 
 int CollectDriverLibrary(dl_phdr_info* info, size_t, void* data) {
   if (info->dlpi_name == nullptr || info->dlpi_name[0] == '\0') return 0;

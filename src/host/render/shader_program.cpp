@@ -26,8 +26,7 @@ std::string ProgramLog(GLuint program) {
   return log.data();
 }
 
-GlObject CompileStage(const std::string& fileName, GLenum stage, ShaderDialect dialect,
-                      std::string_view source) {
+GlObject CompileStage(const std::string& fileName, GLenum stage, ShaderDialect dialect, std::string_view source) {
   GlObject shader = GlObject::CreateShader(stage);
   std::string_view preamble = ShaderPreamble(dialect);
   const char* parts[] = {preamble.data(), source.data()};

@@ -82,7 +82,8 @@ std::vector<Canvas*> UiSystem::CanvasesInDrawOrder() const {
   std::vector<Canvas*> order;
   for (const Ref<Canvas>& c : canvases)
     if (Canvas* canvas = c.Get(); canvas && canvas->IsActiveAndEnabled()) order.push_back(canvas);
-  std::stable_sort(order.begin(), order.end(), [](const Canvas* a, const Canvas* b) { return a->SortOrder < b->SortOrder; });
+  std::stable_sort(order.begin(), order.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->SortOrder < b->SortOrder; });
   return order;
 }
 

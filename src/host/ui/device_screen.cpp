@@ -21,7 +21,9 @@ Rect DeviceScreen::SafeArea(Engine& engine) {
   return Rect{lo, hi - lo};
 }
 
-void DeviceScreen::EmulateSafeArea(Engine& engine, std::optional<Rect> area) { engine.Service<DeviceScreen>().emulated = area; }
+void DeviceScreen::EmulateSafeArea(Engine& engine, std::optional<Rect> area) {
+  engine.Service<DeviceScreen>().emulated = area;
+}
 
 std::optional<Rect> DeviceScreen::ParseSafeArea(const std::string& text, std::string& error) {
   std::vector<float> values;

@@ -19,7 +19,8 @@ void DescribeLayout(TypeBuilder<T>& type) {
       .Field("FitToContents", &LayoutGroup::FitToContents);
 }
 
-const bool verticalRegistered = RegisterComponent<VerticalLayoutGroup>("VerticalLayoutGroup", DescribeLayout<VerticalLayoutGroup>);
+const bool verticalRegistered =
+    RegisterComponent<VerticalLayoutGroup>("VerticalLayoutGroup", DescribeLayout<VerticalLayoutGroup>);
 const bool horizontalRegistered =
     RegisterComponent<HorizontalLayoutGroup>("HorizontalLayoutGroup", DescribeLayout<HorizontalLayoutGroup>);
 

@@ -114,8 +114,8 @@ bool RectTransform::ContainsScreenPoint(Vec2 screen) const {
 
 void RectTransform::MoveAnchored(Vec2 to, float duration, Ease ease, std::function<void()> onComplete) {
   Vec2 from = AnchoredPosition;
-  moveTween.Start(duration, ease, [this, from, to](float u) { AnchoredPosition = glm::mix(from, to, u); },
-                  std::move(onComplete));
+  moveTween.Start(
+      duration, ease, [this, from, to](float u) { AnchoredPosition = glm::mix(from, to, u); }, std::move(onComplete));
 }
 
 }  // namespace crumble::host::ui

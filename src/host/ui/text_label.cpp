@@ -10,10 +10,14 @@ namespace crumble::host::ui {
 namespace {
 
 const bool alignmentRegistered = RegisterEnum<TextAlignment>({
-    {"UpperLeft", TextAlignment::UpperLeft}, {"UpperCenter", TextAlignment::UpperCenter},
-    {"UpperRight", TextAlignment::UpperRight}, {"MiddleLeft", TextAlignment::MiddleLeft},
-    {"MiddleCenter", TextAlignment::MiddleCenter}, {"MiddleRight", TextAlignment::MiddleRight},
-    {"LowerLeft", TextAlignment::LowerLeft}, {"LowerCenter", TextAlignment::LowerCenter},
+    {"UpperLeft", TextAlignment::UpperLeft},
+    {"UpperCenter", TextAlignment::UpperCenter},
+    {"UpperRight", TextAlignment::UpperRight},
+    {"MiddleLeft", TextAlignment::MiddleLeft},
+    {"MiddleCenter", TextAlignment::MiddleCenter},
+    {"MiddleRight", TextAlignment::MiddleRight},
+    {"LowerLeft", TextAlignment::LowerLeft},
+    {"LowerCenter", TextAlignment::LowerCenter},
     {"LowerRight", TextAlignment::LowerRight},
 });
 
@@ -36,9 +40,9 @@ int HexDigit(char c) {
 /// "#rrggbb", "#rrggbbaa" or a colour name.
 bool ParseColor(const std::string& value, Rgba& out) {
   static const std::map<std::string, Rgba> named = {
-      {"white", {1, 1, 1, 1}}, {"black", {0, 0, 0, 1}}, {"red", {1, 0, 0, 1}},  {"green", {0, 0.5f, 0, 1}},
-      {"blue", {0, 0, 1, 1}},  {"yellow", {1, 0.92f, 0.016f, 1}}, {"orange", {1, 0.65f, 0, 1}},
-      {"grey", {0.5f, 0.5f, 0.5f, 1}}, {"gray", {0.5f, 0.5f, 0.5f, 1}},
+      {"white", {1, 1, 1, 1}},      {"black", {0, 0, 0, 1}},         {"red", {1, 0, 0, 1}},
+      {"green", {0, 0.5f, 0, 1}},   {"blue", {0, 0, 1, 1}},          {"yellow", {1, 0.92f, 0.016f, 1}},
+      {"orange", {1, 0.65f, 0, 1}}, {"grey", {0.5f, 0.5f, 0.5f, 1}}, {"gray", {0.5f, 0.5f, 0.5f, 1}},
   };
   if (auto it = named.find(value); it != named.end()) {
     out = it->second;
@@ -61,7 +65,8 @@ bool ParseColor(const std::string& value, Rgba& out) {
 Vec2 AlignmentFractions(TextAlignment a) {
   int index = int(a);
   if (index < 0 || index > 8) index = 4;
-  return Vec2(float(index % 3) * 0.5f, 1.0f - float(index / 3) * 0.5f);
+  int column = index % 3, row = index / 3;
+  return Vec2(float(column) * 0.5f, 1.0f - float(row) * 0.5f);
 }
 
 std::vector<TextRun> ParseRichText(const std::string& text, bool rich) {

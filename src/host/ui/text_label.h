@@ -12,9 +12,15 @@
 namespace crumble::host::ui {
 
 enum class TextAlignment {
-  UpperLeft, UpperCenter, UpperRight,
-  MiddleLeft, MiddleCenter, MiddleRight,
-  LowerLeft, LowerCenter, LowerRight,
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight,
 };
 /// The alignment's horizontal (0 left, 0.5 centre, 1 right) and vertical (0 bottom, 1 top) fractions.
 Vec2 AlignmentFractions(TextAlignment alignment);

@@ -63,7 +63,8 @@ namespace {
 ImU32 ToColor(Rgba c, float alpha) {
   c = glm::clamp(c, Rgba(0.0f), Rgba(1.0f));
   c.a *= std::clamp(alpha, 0.0f, 1.0f);
-  return IM_COL32(int(c.r * 255.0f + 0.5f), int(c.g * 255.0f + 0.5f), int(c.b * 255.0f + 0.5f), int(c.a * 255.0f + 0.5f));
+  auto channel = [](float v) { return int(std::lround(v * 255.0f)); };
+  return IM_COL32(channel(c.r), channel(c.g), channel(c.b), channel(c.a));
 }
 
 /// Draw-list units per drawable pixel on each axis: 1 / ImGui's framebuffer scale (1 unless the
@@ -136,8 +137,9 @@ struct Drawer {
       }
     }
 
-    Vec2 corners[4] = {node.toScreen.Apply(node.rect.min), node.toScreen.Apply(Vec2(node.rect.min.x, node.rect.Max().y)),
-                       node.toScreen.Apply(node.rect.Max()), node.toScreen.Apply(Vec2(node.rect.Max().x, node.rect.min.y))};
+    Vec2 corners[4] = {
+        node.toScreen.Apply(node.rect.min), node.toScreen.Apply(Vec2(node.rect.min.x, node.rect.Max().y)),
+        node.toScreen.Apply(node.rect.Max()), node.toScreen.Apply(Vec2(node.rect.Max().x, node.rect.min.y))};
     Vec2 lo = corners[0], hi = corners[0];
     for (Vec2 c : corners) {
       lo = glm::min(lo, c);
@@ -159,8 +161,8 @@ struct Drawer {
         const char* begin = run.text.data();
         const char* end = begin + run.text.size();
         // Placed on whole pixels, then drawn at the size that covers pixelSize pixels.
-        list.AddText(font, pixelSize * units.y, ToUnits(std::round(x), std::round(y)), ToColor(color, node.alpha), begin,
-                     end);
+        list.AddText(font, pixelSize * units.y, ToUnits(std::round(x), std::round(y)), ToColor(color, node.alpha),
+                     begin, end);
         x += font->CalcTextSizeA(pixelSize, 1e9f, 0.0f, begin, end).x;
       }
     }
@@ -170,15 +172,18 @@ struct Drawer {
     for (const auto& component : node.object->Components()) {
       Component* c = component.get();
       if (!c->Enabled() || c->IsDestroyed()) continue;
-      if (const auto* image = dynamic_cast<const Image*>(c)) DrawImage(*image, node);
-      else if (const auto* label = dynamic_cast<const TextLabel*>(c)) DrawLabel(*label, node);
+      if (const auto* image = dynamic_cast<const Image*>(c))
+        DrawImage(*image, node);
+      else if (const auto* label = dynamic_cast<const TextLabel*>(c))
+        DrawLabel(*label, node);
     }
   }
 };
 
 }  // namespace
 
-void BuildUiDrawList(const UiSystem& ui, ImDrawList& list, UiFonts& fonts, float screenHeight, SpriteTextures* textures) {
+void BuildUiDrawList(const UiSystem& ui, ImDrawList& list, UiFonts& fonts, float screenHeight,
+                     SpriteTextures* textures) {
   Drawer drawer{list, fonts, screenHeight, textures, UnitsPerPixel()};
   for (Canvas* canvas : ui.CanvasesInDrawOrder())
     WalkCanvas(*canvas, true, [&](const UiNode& node) { drawer.Draw(node); });
@@ -211,8 +216,10 @@ bool AttachUiDrawing(Engine& engine) {
     if (r->fontsReady && !r->fonts.NeedsRebuild()) return;
     // A font texture exists once the renderer has drawn a frame; before that it makes one itself.
     bool hadTexture = atlas.TexID != ImTextureID{};
-    if (!r->fontsReady) r->fonts.Setup(atlas);
-    else r->fonts.Rebuild(atlas);
+    if (!r->fontsReady)
+      r->fonts.Setup(atlas);
+    else
+      r->fonts.Rebuild(atlas);
     r->fontsReady = true;
     if (hadTexture) {
       ImGui_ImplOpenGL3_DestroyFontsTexture();

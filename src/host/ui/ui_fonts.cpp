@@ -25,7 +25,8 @@ bool UiFonts::Setup(ImFontAtlas& atlas) {
   atlas_ = &atlas;
   std::error_code ec;
   trueType = std::filesystem::exists(FontPath(RegularFile), ec) && std::filesystem::exists(FontPath(BoldFile), ec);
-  if (!trueType) LogError(std::string("UI: the font files are missing from ") + FontFolder + " (install fonts-dejavu-core)");
+  if (!trueType)
+    LogError(std::string("UI: the font files are missing from ") + FontFolder + " (install fonts-dejavu-core)");
   // Sizes a phone-sized window uses at once: the first picture already has its text.
   baked = {BucketFor(32.0f), BucketFor(64.0f)};
   wanted.clear();

@@ -35,7 +35,7 @@ class UiFonts {
   void Bake(ImFontAtlas& atlas);
 
   ImFontAtlas* atlas_ = nullptr;
-  std::set<int> baked;   // indices into BakeSizes
+  std::set<int> baked;  // indices into BakeSizes
   std::set<int> wanted;
   bool trueType = false;
 };

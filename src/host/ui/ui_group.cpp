@@ -19,15 +19,18 @@ void UiGroup::FadeAlpha(float to, float duration, std::function<void()> onComple
     return;
   }
   // The delay is a tween of its own that only waits, so both ride on the same timelines.
-  delayTween.Start(delay, Ease::Linear, [](float) {}, [this, to, duration, ease, done = std::move(onComplete)]() mutable {
-    StartFade(to, duration, ease, std::move(done));
-  });
+  delayTween.Start(
+      delay, Ease::Linear, [](float) {},
+      [this, to, duration, ease, done = std::move(onComplete)]() mutable {
+        StartFade(to, duration, ease, std::move(done));
+      });
 }
 
 void UiGroup::StartFade(float to, float duration, Ease ease, std::function<void()> onComplete) {
   float from = Alpha;
-  alphaTween.Start(duration, ease, [this, from, to](float u) { Alpha = std::clamp(from + (to - from) * u, 0.0f, 1.0f); },
-                   std::move(onComplete));
+  alphaTween.Start(
+      duration, ease, [this, from, to](float u) { Alpha = std::clamp(from + (to - from) * u, 0.0f, 1.0f); },
+      std::move(onComplete));
 }
 
 void UiGroup::StopFade() {

@@ -38,7 +38,9 @@ const bool registered = [] {
     t.Input("answer", &Scripted::Answer).Output("starts", &Scripted::Starts).Output("ends", &Scripted::Ends);
   });
   RegisterTask<Typed>("Typed", [](NodeTypeBuilder<Typed>& t) {
-    t.Input("amount", &Typed::Amount, AtLeast(0)).Input("thing", &Typed::Thing).Setting("factor", &Typed::Factor, Between(0, 10));
+    t.Input("amount", &Typed::Amount, AtLeast(0))
+        .Input("thing", &Typed::Thing)
+        .Setting("factor", &Typed::Factor, Between(0, 10));
   });
   return true;
 }();
@@ -57,9 +59,11 @@ struct TreeRun {
   SceneObject owner{engine, "Owner"};
   std::unique_ptr<BehaviorTreeInstance> tree;
 
-  explicit TreeRun(const std::string& xml) { tree = std::make_unique<BehaviorTreeInstance>(BehaviorTreeAsset::Parse(xml, "test.xml"), owner); }
+  explicit TreeRun(const std::string& xml) {
+    tree = std::make_unique<BehaviorTreeInstance>(BehaviorTreeAsset::Parse(xml, "test.xml"), owner);
+  }
   int& Int(const std::string& key) { return *tree->GetBlackboard().Value<int>(key); }
-  void Set(std::map<std::string, int> answers) {
+  void Set(const std::map<std::string, int>& answers) {
     for (auto& [k, v] : answers) Int(k) = v;
   }
   Status Tick() { return tree->Tick(); }
@@ -73,13 +77,13 @@ TEST(BehaviorTree, CompositesAnswerAsTheirChildren) {
     bool bTicked;
   };
   const Case cases[] = {
-      {"Sequence", S, S, Status::Success, true},   {"Sequence", S, F, Status::Failure, true},
-      {"Sequence", F, S, Status::Failure, false},  {"Sequence", R, S, Status::Running, false},
-      {"Fallback", F, F, Status::Failure, true},   {"Fallback", F, S, Status::Success, true},
-      {"Fallback", S, F, Status::Success, false},  {"Fallback", R, S, Status::Running, false},
+      {"Sequence", S, S, Status::Success, true},         {"Sequence", S, F, Status::Failure, true},
+      {"Sequence", F, S, Status::Failure, false},        {"Sequence", R, S, Status::Running, false},
+      {"Fallback", F, F, Status::Failure, true},         {"Fallback", F, S, Status::Success, true},
+      {"Fallback", S, F, Status::Success, false},        {"Fallback", R, S, Status::Running, false},
       {"ReactiveSequence", S, R, Status::Running, true}, {"ReactiveSequence", F, R, Status::Failure, false},
       {"ReactiveFallback", F, R, Status::Running, true}, {"ReactiveFallback", S, R, Status::Success, false},
-      {"Parallel", S, R, Status::Running, true},   {"Parallel", S, S, Status::Success, true},
+      {"Parallel", S, R, Status::Running, true},         {"Parallel", S, S, Status::Success, true},
       {"Parallel", R, F, Status::Failure, true},
   };
   for (const Case& c : cases) {
@@ -194,7 +198,8 @@ TEST(BehaviorTree, BadTreesFailAtLoadNamingTheLine) {
        "subtree cycle", 3},
       {Tree("<Inverter/>"), "needs exactly one child", 3},
       {Tree("<Sequence/>"), "at least one child", 3},
-      {"<root BTCPP_format=\"3\"><BehaviorTree ID=\"M\"><AlwaysSuccess/></BehaviorTree></root>", "BTCPP_format=\"4\"", 1},
+      {"<root BTCPP_format=\"3\"><BehaviorTree ID=\"M\"><AlwaysSuccess/></BehaviorTree></root>", "BTCPP_format=\"4\"",
+       1},
       {"<root BTCPP_format=\"4\">\n<BehaviorTree ID=\"M\">\n<AlwaysSuccess>\n</BehaviorTree></root>", "XML", 4},
       {Tree("<Sequence><SetBlackboard value=\"1\" output_key=\"nobody\"/></Sequence>"), "type is unknown", 3},
       // A number out of its port's range, however it reaches the port.

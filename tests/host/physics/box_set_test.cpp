@@ -44,6 +44,7 @@ TEST(BoxSet, QueriesFindEachTouchedBoxOnceAndNoRemovedOne) {
   auto set = BoxSetObject(0.1f, 6);
   world.Add(*set);
   std::vector<int> boxes;
+  boxes.reserve(20);
   for (int x = 0; x < 20; ++x) boxes.push_back(set->AddBox(Vec3(0.1f * float(x) + 0.05f, 0.05f, 0.05f)));
   auto single = BoxObject({0.55f, 0.15f, 0.05f}, Vec3(0.1f), Motion::Fixed, 6);
   world.Add(*single);
@@ -109,7 +110,7 @@ TEST(BoxSet, AHeapOfPiecesOnABlockOfBoxesFallsAsleepAndNothingSinks) {
     for (int y = 0; y < 4; ++y)
       for (int z = 0; z < 10; ++z) set->AddBox(Vec3(x - 5, y + 0.5f, z - 5) * 0.1f);
   for (int i = 0; i < 150; ++i) {
-    Vec3 at((i % 10 - 5) * 0.12f, 1.5f + (i / 100) * 0.2f, ((i / 10) % 10 - 5) * 0.12f);
+    Vec3 at((i % 10 - 5) * 0.12f, 1.5f + (i < 100 ? 0.0f : 0.2f), ((i / 10) % 10 - 5) * 0.12f);
     objects.push_back(BoxObject(at, Vec3(0.1f), Motion::Simulated));
     objects.back()->SetFreezeRotation(true, false, true);
     objects.back()->SetVelocity({0.3f * float(i % 3 - 1), 0, 0.2f * float(i % 5 - 2)});
@@ -160,8 +161,8 @@ TEST(BoxSet, SweepsAndContactTestsSeeEachBoxAsASeparateBoxWould) {
   EXPECT_NEAR(sweep(withSet), (0.95f - 0.1f) / 2.0f, 1e-3f);
 
   struct Deepest : btCollisionWorld::ContactResultCallback {
-    btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper*,
-                             int, int) override {
+    btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
       depth = std::max(depth, -float(p.getDistance()));
       return 0;
     }

@@ -12,7 +12,8 @@ TEST(UiGroup, AFadeWaitsForItsDelayThenTweensAlphaAndCompletesOnce) {
   auto* group = engine.CreateObject("Panel")->AddComponent<UiGroup>();
   group->Alpha = 0.0f;
   int completions = 0;
-  group->FadeAlpha(1.0f, 0.25f, [&] { ++completions; }, 0.5f);
+  group->FadeAlpha(
+      1.0f, 0.25f, [&] { ++completions; }, 0.5f);
   engine.RunFrame();  // the first frame has no duration
   for (int i = 0; i < 29; ++i) engine.RunFrame();
   EXPECT_EQ(group->Alpha, 0.0f) << "still in its delay after 29 frames";

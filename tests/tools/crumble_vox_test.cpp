@@ -11,10 +11,10 @@
 #include <string>
 
 #include "host/asset_store.h"
+#include "host/engine.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
 #include "support/vox_bytes.h"
-#include "host/engine.h"
 #include "voxels/voxel_asset_loader.h"
 
 namespace crumble {
@@ -49,7 +49,8 @@ TEST_F(CrumbleVoxToolTest, ImportWritesADescriptorThatLoadsBack) {
   CRUMBLE_SKIP_WITHOUT_SHARED_MODELS();
   fs::path dir = fs::temp_directory_path() / ("crumble-vox-tool-" + std::to_string(::getpid()));
   fs::create_directories(dir / "voxels");
-  Result r = RunTool("import " + models + "mmmm/obj_hydrant.vox " + (dir / "voxels/hydrant.json").string() + " --durability 20");
+  Result r = RunTool("import " + models + "mmmm/obj_hydrant.vox " + (dir / "voxels/hydrant.json").string() +
+                     " --durability 20");
   ASSERT_EQ(r.status, 0) << r.output;
   {
     host::Engine engine(host::EngineOptions{dir, {}});
@@ -84,7 +85,8 @@ TEST_F(CrumbleVoxToolTest, BadInputPrintsOneErrorLineAndFails) {
   EXPECT_FALSE(fs::exists(broken.string() + ".json"));
   // A durability the descriptor cannot hold is refused before anything is written.
   for (const char* durability : {"-1", "inf"}) {
-    Result r = RunTool("import " + models + "mmmm/obj_hydrant.vox " + broken.string() + ".json --durability " + durability);
+    Result r =
+        RunTool("import " + models + "mmmm/obj_hydrant.vox " + broken.string() + ".json --durability " + durability);
     EXPECT_EQ(r.status, 1) << durability;
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
     EXPECT_FALSE(fs::exists(broken.string() + ".json")) << durability;
@@ -102,8 +104,8 @@ TEST_F(CrumbleVoxToolTest, InfoAndImportOfAWrittenModel) {
   ASSERT_EQ(r.status, 0) << r.output;
   // A 3 × 4 × 2 block shows 2 × (3·4 + 3·2 + 4·2) = 52 faces.
   EXPECT_EQ(r.output, "models: 1\nsize: 3 4 2\nvoxels: 24\ncolors: 3\nquads: 52\n");
-  r = RunTool("import " + (folder.Path() / "figure.vox").string() + " " + (folder.Path() / "voxels/figure.json").string() +
-              " --durability 20");
+  r = RunTool("import " + (folder.Path() / "figure.vox").string() + " " +
+              (folder.Path() / "voxels/figure.json").string() + " --durability 20");
   ASSERT_EQ(r.status, 0) << r.output;
   host::Engine engine(host::EngineOptions{folder.Path(), {}});
   auto asset = engine.Assets().Load<VoxelMeshAsset>("voxels/figure.json");
@@ -121,8 +123,9 @@ TEST_F(CrumbleVoxToolTest, BadWrittenInputAndAModelTooCostlyPrintOneLineNamingTh
     for (int y = 0; y < 128; ++y)
       for (int z = 0; z < 128; ++z)
         if ((x + y + z) % 2 == 0) cells.push_back({uint8_t(x), uint8_t(y), uint8_t(z), 1});
-  testing::vox::WriteBytes(folder.Path() / "checkerboard.vox",
-                           testing::vox::File(testing::vox::Join({testing::vox::Size(128, 128, 128), testing::vox::Xyzi(cells)})));
+  testing::vox::WriteBytes(
+      folder.Path() / "checkerboard.vox",
+      testing::vox::File(testing::vox::Join({testing::vox::Size(128, 128, 128), testing::vox::Xyzi(cells)})));
   for (const char* name : {"not_a.vox", "checkerboard.vox"}) {
     std::string file = (folder.Path() / name).string();
     for (const std::string& arguments : {"info " + file, "import " + file + " " + file + ".json"}) {

@@ -24,7 +24,8 @@ void RunFrames(Engine& engine, int frames) {
   for (int i = 0; i < frames; ++i) engine.RunFrame();
 }
 
-SceneObject* MakeBox(Engine& engine, const std::string& name, Vec3 position, Vec3 size, bool body, bool kinematic = false) {
+SceneObject* MakeBox(Engine& engine, const std::string& name, Vec3 position, Vec3 size, bool body,
+                     bool kinematic = false) {
   SceneObject* o = engine.CreateObject(name);
   o->GetTransform().SetPosition(position);
   o->AddComponent<BoxCollider>()->SetSize(size);

@@ -1,3 +1,5 @@
+// The animator plays its controller on its object: triggers, blends, curves and events in time, only
+// while enabled. Clips and controllers as files are tested in their own files.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include "host/animator.h"
 #include "host/animator_bindings.h"
 #include "host/asset_store.h"
-#include "host/content_error.h"
 #include "host/engine.h"
 #include "support/temp_folder.h"
 
@@ -25,7 +26,8 @@ const bool probeField = RegisterAnimatableFloat<AnimatorProbe>("AnimatorProbe", 
 const bool probeHit = RegisterAnimationEvent<AnimatorProbe, int>("AnimatorProbeHit", &AnimatorProbe::Hit);
 const bool probeSay = RegisterAnimationEvent<AnimatorProbe, std::string>("AnimatorProbeSay", &AnimatorProbe::Say);
 
-// Content (curves on the animator's own object and on a child's transform): a looping ramp, a one-shot clip with an event, and a controller that blends and attacks.
+// Content (curves on the animator's own object and on a child's transform): a looping ramp, a one-shot clip with an
+// event, and a controller that blends and attacks.
 class AnimatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -138,40 +140,6 @@ TEST_F(AnimatorTest, UnknownParametersAreIgnored) {
   animator->SetFloat("Attack", 3.0f);  // a trigger, not a float
   animator->Advance(0.1f);
   EXPECT_TRUE(animator->IsInState("Move"));
-}
-
-TEST_F(AnimatorTest, BadContentNamesFileAndPlace) {
-  struct Case {
-    const char* file;
-    const char* text;
-    const char* reason;
-  };
-  const std::vector<Case> cases = {
-      {"animations/bad_field.json",
-       R"({"type": "AnimationClip", "Curves": [{"Component": "AnimatorProbe", "Field": "Nope", "Keys": [[0, 1]]}]})",
-       "no animatable field"},
-      {"animations/bad_keys.json",
-       R"({"type": "AnimationClip", "Curves": [{"Component": "AnimatorProbe", "Field": "Value", "Keys": [[1, 0], [0, 1]]}]})",
-       "key times must increase"},
-      {"animations/bad_event.json", R"({"type": "AnimationClip", "Events": [{"Time": 0, "Function": "Nobody"}]})",
-       "no component receives"},
-      {"animations/bad_argument.json",
-       R"({"type": "AnimationClip", "Events": [{"Time": 0, "Function": "AnimatorProbeHit", "Argument": "x"}]})",
-       "expected an integer"},
-  };
-  for (const Case& c : cases) {
-    folder.Write(c.file, c.text);
-    try {
-      engine().Assets().Load<AnimationClip>(c.file);
-      ADD_FAILURE() << c.file << " loaded";
-    } catch (const ContentError& e) {
-      EXPECT_EQ(e.File(), c.file);
-      EXPECT_NE(e.Reason().find(c.reason), std::string::npos) << e.what();
-    }
-  }
-  folder.Write("animations/bad_state.json", R"({"type": "AnimatorController", "States": [{"Name": "A", "Clip": "animations/low.json"}],
-    "Transitions": [{"From": "A", "To": "B", "ExitTime": 1}]})");
-  EXPECT_THROW(engine().Assets().Load<AnimatorController>("animations/bad_state.json"), ContentError);
 }
 
 }  // namespace

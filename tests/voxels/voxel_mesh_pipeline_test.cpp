@@ -42,8 +42,8 @@ TEST(GeometryPipelineTest, UploadsTheWholeQuadListOnceSeen) {
   EXPECT_EQ(mesh.UploadVersion(), 1u);
   EXPECT_EQ(mesh.VertexCount(), 40);
   EXPECT_EQ(mesh.VertexStride(), 52);
-  EXPECT_EQ(mesh.VertexLayout(), std::vector<host::VertexAttribute>(VoxelMesh::VertexAttributes.begin(),
-                                                                     VoxelMesh::VertexAttributes.end()));
+  EXPECT_EQ(mesh.VertexLayout(),
+            std::vector<host::VertexAttribute>(VoxelMesh::VertexAttributes.begin(), VoxelMesh::VertexAttributes.end()));
   ASSERT_EQ(mesh.VertexBytes().size(), rig.mesh->Quads().size_bytes());
   EXPECT_EQ(std::memcmp(mesh.VertexBytes().data(), rig.mesh->Quads().data(), mesh.VertexBytes().size()), 0);
   EXPECT_EQ(mesh.GetIndexFormat(), host::IndexFormat::UInt16);
@@ -247,7 +247,7 @@ TEST(GeometryPipelineTest, VisibilityBoundsContainEveryDrawnQuad) {
   MeshRig rig(MakeAsset({}), 0.1f);
   rig.AddCamera(Vec3(5, 0, -10));
   rig.object->GetTransform().SetPosition(Vec3(-30, 0, 0));  // the asset's bounds are off screen
-  rig.mesh->CreateVoxel({350, 0, 0}, Green);                   // but this voxel is at x = 5
+  rig.mesh->CreateVoxel({350, 0, 0}, Green);                // but this voxel is at x = 5
   rig.mesh->CreateVoxel({351, 0, 0}, Green);
   rig.mesh->DetachVoxel({351, 0, 0});
   rig.mesh->SetVoxelPosition({351, 0, 0}, Trs(Vec3(5, 1, 0), Quat(1, 0, 0, 0), Vec3(1)));
@@ -306,7 +306,8 @@ TEST(GeometryPipelineTest, RebuildingWhileJobsAreOutstandingWaitsForThem) {
   MeshRig rig(MakeAsset(Block({0, 0, 0}, {20, 20, 20})));
   rig.AddCamera(Vec3(1, 1, -10));
   RunFrames(rig, 2);
-  for (Vec3i v : Block({0, 0, 0}, {20, 20, 20})) rig.mesh->SetVoxelPosition(v, Trs(Vec3(0.1f), Quat(1, 0, 0, 0), Vec3(1)));
+  for (Vec3i v : Block({0, 0, 0}, {20, 20, 20}))
+    rig.mesh->SetVoxelPosition(v, Trs(Vec3(0.1f), Quat(1, 0, 0, 0), Vec3(1)));
   RunFrames(rig, 1);
   ASSERT_GT(rig.mesh->ScheduledJobs(), 0);
   rig.mesh->SetVoxelMeshAsset(MakeAsset({{0, 0, 0}}));  // frees the templates the jobs read
@@ -327,6 +328,7 @@ TEST(GeometryPipelineTest, StartUpHookReleasesLiveMeshes) {
 
 TEST(GeometryPipelineTest, WideMeshesUploadThirtyTwoBitIndices) {
   std::vector<Vec3i> voxels;
+  voxels.reserve(3500);
   for (int i = 0; i < 3500; ++i) voxels.push_back({2 * (i % 20), 2 * ((i / 20) % 20), 2 * (i / 400)});
   MeshRig rig(MakeAsset(voxels), 0.05f);
   rig.AddCamera(Vec3(1, 1, -10));

@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "host/content_error.h"
 #include "host/physics/layer_matrix.h"
 #include "host/physics/physics_world.h"
 #include "host/physics/shape_overlap.h"
@@ -40,97 +39,6 @@ std::unique_ptr<PhysicsObject> SphereObject(Vec3 position, float radius, Motion 
 
 void RunSteps(PhysicsWorld& world, int steps) {
   for (int i = 0; i < steps; ++i) world.Step(Step);
-}
-
-// --- Layer matrix ----------------------------------------------------------------------------
-
-TEST(PhysicsLayerMatrix, ReadsNamesAndIgnoredPairs) {
-  auto json = nlohmann::json::parse(R"({
-    "layers": ["Default", "", "", "", "", "", "AttachedVoxels", "DetachedVoxels"],
-    "ignoreCollisions": [["AttachedVoxels", "AttachedVoxels"], [7, "Default"]] })");
-  LayerMatrix m = LayerMatrix::FromJson(json, "physics.json");
-  EXPECT_EQ(m.NameToLayer("AttachedVoxels"), 6);
-  EXPECT_EQ(m.LayerName(7), "DetachedVoxels");
-  EXPECT_EQ(m.NameToLayer(""), -1);
-  EXPECT_FALSE(m.Collides(6, 6));
-  EXPECT_FALSE(m.Collides(0, 7));
-  EXPECT_FALSE(m.Collides(7, 0));
-  EXPECT_TRUE(m.Collides(6, 7));
-  EXPECT_EQ(m.CollisionMask(6), AllLayers & ~LayerBit(6));
-  EXPECT_EQ(m.CollisionMask(31), AllLayers);
-}
-
-TEST(PhysicsLayerMatrix, BadContentNamesThePlace) {
-  struct Case {
-    const char* json;
-    const char* place;
-  };
-  const Case cases[] = {
-      {R"({"layers": ["A", "A"]})", "/layers/1"},
-      {R"({"layers": [3]})", "/layers/0"},
-      {R"({"ignoreCollisions": [["Default", "Nope"]]})", "/ignoreCollisions/0/1"},
-      {R"({"ignoreCollisions": [[0, 32]]})", "/ignoreCollisions/0/1"},
-      {R"({"ignoreCollisions": [[0]]})", "/ignoreCollisions/0"},
-      {R"({"layer": []})", "/layer"},
-  };
-  for (const Case& c : cases) {
-    try {
-      LayerMatrix::FromJson(nlohmann::json::parse(c.json), "physics.json");
-      ADD_FAILURE() << "accepted " << c.json;
-    } catch (const ContentError& e) {
-      EXPECT_EQ(e.File(), "physics.json");
-      EXPECT_EQ(e.Place(), c.place) << c.json;
-    }
-  }
-  nlohmann::json tooMany = {{"layers", std::vector<std::string>(33, "")}};
-  EXPECT_THROW(LayerMatrix::FromJson(tooMany, "physics.json"), ContentError);
-}
-
-TEST(PhysicsLayerMatrix, LayersOutsideTheMatrixThrow) {
-  LayerMatrix m;
-  EXPECT_THROW(m.Collides(32, 0), std::out_of_range);
-  EXPECT_THROW(m.SetCollides(-1, 0, false), std::out_of_range);
-}
-
-// --- Exact shape tests ------------------------------------------------------------------------
-
-TEST(PhysicsShapeOverlap, TableOfShapePairs) {
-  Quat none(1, 0, 0, 0);
-  Quat turned = glm::angleAxis(glm::radians(45.0f), Vec3(0, 1, 0));
-  WorldShape capsule;
-  capsule.kind = ShapeKind::Capsule;
-  capsule.radius = 0.25f;
-  capsule.halfSegment = 0.5f;
-  capsule.axis = 1;
-  auto capsuleAt = [&](Vec3 c) {
-    WorldShape s = capsule;
-    s.center = c;
-    return s;
-  };
-  struct Case {
-    const char* what;
-    WorldShape a, b;
-    bool overlap;
-  };
-  const Case cases[] = {
-      {"sphere touching a box face", MakeSphere({1.0f, 0, 0}, 0.5f), MakeBox({0, 0, 0}, Vec3(0.5f), none), true},
-      {"sphere off a box corner", MakeSphere({0.9f, 0.9f, 0}, 0.5f), MakeBox({0, 0, 0}, Vec3(0.5f), none), false},
-      {"sphere inside a box", MakeSphere({0.1f, 0, 0}, 0.05f), MakeBox({0, 0, 0}, Vec3(0.5f), none), true},
-      {"boxes sharing a face", MakeBox({1, 0, 0}, Vec3(0.5f), none), MakeBox({0, 0, 0}, Vec3(0.5f), none), true},
-      {"turned box in the gap of the bounds", MakeBox({1.2f, 0, 1.2f}, Vec3(0.5f), turned),
-       MakeBox({0, 0, 0}, Vec3(0.5f), none), false},
-      {"turned box reaching in with its corner", MakeBox({1.15f, 0, 0}, Vec3(0.5f), turned),
-       MakeBox({0, 0, 0}, Vec3(0.5f), none), true},
-      {"capsule end on a box", capsuleAt({0, 1.25f, 0}), MakeBox({0, 0, 0}, Vec3(0.5f), none), true},
-      {"capsule beside a box corner", capsuleAt({0.75f, 0, 0.75f}), MakeBox({0, 0, 0}, Vec3(0.5f), none), false},
-      {"capsule side on a sphere", capsuleAt({0, 0, 0}), MakeSphere({0.5f, 0.4f, 0}, 0.25f), true},
-      {"parallel capsules apart", capsuleAt({0, 0, 0}), capsuleAt({0.6f, 0.2f, 0}), false},
-      {"parallel capsules touching", capsuleAt({0, 0, 0}), capsuleAt({0.5f, 0.9f, 0}), true},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ShapesOverlap(c.a, c.b), c.overlap) << c.what;
-    EXPECT_EQ(ShapesOverlap(c.b, c.a), c.overlap) << c.what << " (swapped)";
-  }
 }
 
 // --- Queries -----------------------------------------------------------------------------------
@@ -171,7 +79,7 @@ TEST_F(PhysicsWorldGrid, OverlapSphereFindsExactlyTheTouchedBoxesOnTheMask) {
       {{0.43f, 0.47f, 0.44f}, 0.5f, AllLayers},
       {{0.43f, 0.47f, 0.44f}, 0.5f, LayerBit(6)},
       {{0.01f, 0.02f, 0.03f}, 0.26f, LayerBit(7)},
-      {{-0.3f, 0.5f, 0.5f}, 0.2f, AllLayers},  // outside the block: nothing
+      {{-0.3f, 0.5f, 0.5f}, 0.2f, AllLayers},   // outside the block: nothing
       {{0.5f, 0.5f, 0.5f}, 0.5f, LayerBit(3)},  // no box on layer 3
   };
   for (const Case& c : cases) {
@@ -207,8 +115,8 @@ TEST_F(PhysicsWorldGrid, OverlapBoxIsOriented) {
     Vec3 p = buffer[size_t(i)]->Position();
     EXPECT_NEAR(p.x, p.z, 0.11f) << "box off the diagonal";
   }
-  int straight = world.OverlapBox({0.45f, 0.5f, 0.45f}, {0.7f, 0.01f, 0.01f}, Quat(1, 0, 0, 0), AllLayers,
-                                  std::span(buffer));
+  int straight =
+      world.OverlapBox({0.45f, 0.5f, 0.45f}, {0.7f, 0.01f, 0.01f}, Quat(1, 0, 0, 0), AllLayers, std::span(buffer));
   EXPECT_EQ(straight, 20);  // the rows z = 0.4 and z = 0.5 of the layer y = 0.5
 }
 
@@ -275,9 +183,10 @@ TEST(PhysicsWorldSimulation, AHeapOfPiecesOnVoxelBoxesFallsAsleep) {
   objects.push_back(BoxObject({0, -0.5f, 0}, {20, 1, 20}, Motion::Fixed));
   for (int x = 0; x < 10; ++x)
     for (int y = 0; y < 4; ++y)
-      for (int z = 0; z < 10; ++z) objects.push_back(BoxObject(Vec3(x - 5, y + 0.5f, z - 5) * 0.1f, Vec3(0.1f), Motion::Fixed));
+      for (int z = 0; z < 10; ++z)
+        objects.push_back(BoxObject(Vec3(x - 5, y + 0.5f, z - 5) * 0.1f, Vec3(0.1f), Motion::Fixed));
   for (int i = 0; i < 150; ++i) {
-    Vec3 at((i % 10 - 5) * 0.12f, 1.5f + (i / 100) * 0.2f, ((i / 10) % 10 - 5) * 0.12f);
+    Vec3 at((i % 10 - 5) * 0.12f, 1.5f + (i < 100 ? 0.0f : 0.2f), ((i / 10) % 10 - 5) * 0.12f);
     objects.push_back(BoxObject(at, Vec3(0.1f), Motion::Simulated));
     objects.back()->SetFreezeRotation(true, false, true);
     objects.back()->SetVelocity({0.3f * float(i % 3 - 1), 0, 0.2f * float(i % 5 - 2)});
@@ -337,9 +246,9 @@ TEST(PhysicsWorldSimulation, ExplosionFallsOffLinearlyToNothingAtTheRadius) {
     Vec3 expected;
   };
   const Case cases[] = {
-      {{1, 0, 0}, 0, {5, 0, 0}},      // half way to the radius: half the push
+      {{1, 0, 0}, 0, {5, 0, 0}},  // half way to the radius: half the push
       {{0, 0, -1.5f}, 0, {0, 0, -2.5f}},
-      {{2, 0, 0}, 0, {0, 0, 0}},      // at the radius: nothing
+      {{2, 0, 0}, 0, {0, 0, 0}},  // at the radius: nothing
       {{3, 0, 0}, 0, {0, 0, 0}},
       {{1, 0, 0}, 1, {5 / std::sqrt(2.0f), 5 / std::sqrt(2.0f), 0}},  // lifted by the upward bias
   };

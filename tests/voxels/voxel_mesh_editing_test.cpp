@@ -296,6 +296,7 @@ TEST(VoxelEditingTest, DisposeAllFreesEverythingAndIsSafeToRepeat) {
 TEST(VoxelEditingTest, MeshesPastSixteenThousandQuadsSwitchToWideIndicesIntact) {
   // Isolated voxels show all six sides: 2,700 of them fill 16,200 slots, 16-bit indices.
   std::vector<Vec3i> voxels;
+  voxels.reserve(2700);
   for (int i = 0; i < 2700; ++i) voxels.push_back({2 * (i % 30), 2 * ((i / 30) % 30), 2 * (i / 900)});
   MeshRig rig(MakeAsset(voxels));
   VoxelMesh& m = *rig.mesh;
@@ -308,7 +309,8 @@ TEST(VoxelEditingTest, MeshesPastSixteenThousandQuadsSwitchToWideIndicesIntact) 
   EXPECT_TRUE(m.UsesWideIndices());
   EXPECT_EQ(m.LiveQuadCount(), 21000);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), m.Quads().begin(), [](const SideData& a, const SideData& b) {
-    return std::memcmp(&a, &b, sizeof(SideData)) == 0;
+    // Byte for byte: an untouched quad keeps its very bytes (SideData has no padding, 4 * 52 bytes).
+    return std::memcmp(&a, &b, sizeof(SideData)) == 0;  // NOLINT(bugprone-suspicious-memory-comparison)
   })) << "existing quads are untouched";
   VoxelInfo last;
   ASSERT_TRUE(m.TryGetVoxelInfo({2 * (799 % 30), 2 * ((799 / 30) % 30), 6}, last));
@@ -339,6 +341,8 @@ void ExpectBuiltAsAddingEachExposedSide(VoxelMesh& m, MeshDisplayType type) {
         expected.Corner(c).Color = color;
       }
       ASSERT_LT(size_t(slot), quads.size());
+      // Byte for byte, as above: SideData has no padding.
+      // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
       ASSERT_EQ(std::memcmp(&quads[size_t(slot)], &expected, sizeof(SideData)), 0) << "quad of slot " << slot;
       ++slot;
     }
@@ -356,7 +360,7 @@ TEST(VoxelEditingTest, FullBuildGivesTheQuadsAndSlotsOfAddingEachExposedSideInAs
   struct Case {
     Vec3i origin, size;
     int fill;
-  } cases[] = {{{0, 0, 0}, {1, 1, 1}, 100}, {{-3, 2, -1}, {63, 4, 3}, 60}, {{5, -7, 2}, {64, 3, 5}, 85},
+  } cases[] = {{{0, 0, 0}, {1, 1, 1}, 100},   {{-3, 2, -1}, {63, 4, 3}, 60},   {{5, -7, 2}, {64, 3, 5}, 85},
                {{-65, 0, 0}, {65, 5, 4}, 50}, {{100, 3, -9}, {130, 4, 3}, 90}, {{-2, -2, -2}, {30, 30, 30}, 70}};
   std::mt19937 rng(9);
   for (const Case& c : cases) {
@@ -365,11 +369,12 @@ TEST(VoxelEditingTest, FullBuildGivesTheQuadsAndSlotsOfAddingEachExposedSideInAs
     auto asset = std::make_shared<VoxelMeshAsset>();
     for (Vec3i v : cells)
       if (int(rng() % 100) < c.fill)
-        asset->GetVoxelData()[v] = VoxelData(Rgba(float(rng() % 256) / 255.0f, 0.5f, 0.25f, 1), float(1 + rng() % 4) / 4);
+        asset->GetVoxelData()[v] =
+            VoxelData(Rgba(float(rng() % 256) / 255.0f, 0.5f, 0.25f, 1), float(1 + rng() % 4) / 4);
     MeshRig rig(asset);
     SCOPED_TRACE("box at (" + std::to_string(c.origin.x) + ", " + std::to_string(c.origin.y) + ", " +
-                 std::to_string(c.origin.z) + ") of " + std::to_string(c.size.x) + "x" + std::to_string(c.size.y) + "x" +
-                 std::to_string(c.size.z));
+                 std::to_string(c.origin.z) + ") of " + std::to_string(c.size.x) + "x" + std::to_string(c.size.y) +
+                 "x" + std::to_string(c.size.z));
     ExpectBuiltAsAddingEachExposedSide(*rig.mesh, MeshDisplayType::Default);
     rig.mesh->GenerateDurabilityMesh();
     ExpectBuiltAsAddingEachExposedSide(*rig.mesh, MeshDisplayType::Durability);
@@ -409,8 +414,10 @@ TEST(VoxelEditingTest, RemovingVoxelsAtOnceDrawsWhatRemovingThemOneByOneDraws) {
     for (int i = 0; i < 60; ++i) {
       Vec3i v(int(rng() % 9) - 3, int(rng() % 7) - 1, int(rng() % 8) - 3);
       bool inAsset = asset->GetVoxelData().contains(v);
-      if (rng() % 3 == 0 && inAsset) detached.push_back(v);
-      else deleted.push_back(v);  // also absent coordinates and repeats
+      if (rng() % 3 == 0 && inAsset)
+        detached.push_back(v);
+      else
+        deleted.push_back(v);  // also absent coordinates and repeats
     }
     // Some voxels were loose or gone before.
     for (MeshRig* rig : {&one, &batch}) {
@@ -453,9 +460,13 @@ void ApplyEdit(VoxelMesh& m, int kind, Vec3i v) {
   bool inAsset = m.GetVoxelMeshAsset()->GetVoxelData().contains(v);
   switch (kind) {
     case 0: m.DeleteVoxel(v); break;
-    case 1: if (inAsset) m.DetachVoxel(v); break;
+    case 1:
+      if (inAsset) m.DetachVoxel(v);
+      break;
     case 2: m.AttachVoxel(v); break;
-    case 3: if (!inAsset && !m.IsDeleted(v)) m.CreateVoxel(v, Blue); break;
+    case 3:
+      if (!inAsset && !m.IsDeleted(v)) m.CreateVoxel(v, Blue);
+      break;
     default:
       m.SetVoxelPosition(v, Mat4(1.0f));
       m.StartGeometryUpdate();
