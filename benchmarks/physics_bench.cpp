@@ -315,8 +315,7 @@ CRUMBLE_BENCHMARK("physics pool warm-up") {
 // DetachVoxels of 500 voxels of a 30,000-voxel structure that has all its attached boxes: 500
 // attached boxes out of the structure's set, 500 falling boxes out of the pool. Seven such
 // detachments, then the frames in which the 3,500 packed pieces start to fall: with the world's
-// staggered start (ActivationsPerStep a step) against every piece starting in the same step, and
-// with the falling boxes narrower than their voxels (DetachedBoxFit) against boxes as wide. The
+// staggered start (ActivationsPerStep a step) against every piece starting in the same step. The
 // pieces lie on the rest of the structure: they settle where they are, packed, and the solver works
 // on all their contacts until they sleep (about a second), so the longest of the 120 frames after
 // the first is the heap's worst.
@@ -326,7 +325,7 @@ struct DetachRun {
   double longestAfterMs = 0;  // the longest of the 120 frames after it
 };
 
-DetachRun RunDetachments(int activationsPerStep, float boxFit) {
+DetachRun RunDetachments(int activationsPerStep) {
   constexpr int X = 50, Y = 20, Z = 30;
   host::Engine engine(ContentOptions());
   SingletonVoxelCollidersPool::Init();
@@ -344,7 +343,6 @@ DetachRun RunDetachments(int activationsPerStep, float boxFit) {
   auto* builder = object->AddComponent<VoxelMeshCollider>();
   builder->voxelMesh.Reset(mesh);
   builder->CollidersGenerationSteps = 1;
-  builder->DetachedBoxFit = boxFit;
   object->SetActive(true);
   engine.RunFrame();  // before the first frame: every voxel gets its attached box
   // The ground the pieces fall on.
@@ -385,23 +383,15 @@ DetachRun RunDetachments(int activationsPerStep, float boxFit) {
 }
 
 CRUMBLE_BENCHMARK("physics detach voxels") {
-  const int turns = host::PhysicsWorld().ActivationsPerStep();
-  const float fit = VoxelMeshCollider().DetachedBoxFit;
-  DetachRun ours = RunDetachments(turns, fit);
-  DetachRun together = RunDetachments(1 << 30, fit);
-  DetachRun wide = RunDetachments(turns, 1.0f);
-  DetachRun before = RunDetachments(1 << 30, 1.0f);  // neither: every piece at once, as wide as its voxel
+  DetachRun ours = RunDetachments(host::PhysicsWorld().ActivationsPerStep());
+  DetachRun together = RunDetachments(1 << 30);
   Print("physics DetachVoxels of 500 voxels of a 30000-voxel structure", ours.detachMs, "ms");
   Print("physics DetachVoxels of 500 voxels, share of a 16.7 ms frame", 100.0 * ours.detachMs / FrameMilliseconds, "%");
   const std::string pieces = "physics 3500 packed pieces knocked loose at once: ";
   const std::string first = pieces + "the frame in which they start to fall";
   const std::string after = pieces + "longest of the 120 frames after it";
   PrintAgainst(first + " (baseline: all start in that step)", ours.firstFrameMs, together.firstFrameMs, "ms");
-  PrintAgainst(first + " (baseline: boxes as wide as their voxels)", ours.firstFrameMs, wide.firstFrameMs, "ms");
-  PrintAgainst(first + " (baseline: both, all at once and as wide)", ours.firstFrameMs, before.firstFrameMs, "ms");
   PrintAgainst(after + " (baseline: all start in one step)", ours.longestAfterMs, together.longestAfterMs, "ms");
-  PrintAgainst(after + " (baseline: boxes as wide as their voxels)", ours.longestAfterMs, wide.longestAfterMs, "ms");
-  PrintAgainst(after + " (baseline: both, all at once and as wide)", ours.longestAfterMs, before.longestAfterMs, "ms");
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "host/clock.h"
 #include "host/component_registry.h"
 #include "host/engine.h"
-#include "host/physics/box_collider.h"
 #include "host/physics/box_set_collider.h"
 #include "host/physics/collider.h"
 #include "host/physics/physics.h"
@@ -157,16 +156,11 @@ void VoxelMeshCollider::MakeFallingBoxes(const std::vector<Vec3i>& voxels, std::
   for (Vec3i v : voxels) {
     VoxelColliderMetadata data{voxelMesh, v, host::Ref<VoxelMeshCollider>(this)};
     // Pop → AtPosition → WithData → WithSize → WithLayer → WithScale → AsDetached → AsActive.
-    VoxelCollider& box = AsDetached(WithScale(
+    VoxelCollider& box = AsActive(AsDetached(WithScale(
         WithLayer(
             WithSize(WithData(AtPosition(pool.Pop(), mesh.GetDefaultVoxelWorldPosition(v)), data), mesh.VoxelSize()),
             DetachedLayerIndex),
-        scale));
-    // Narrowed before it enters the world. Pieces stay upright (they turn about y only), so the
-    // narrower sides stay across x and z.
-    float edge = mesh.VoxelSize() * scale, across = edge * std::clamp(DetachedBoxFit, 0.5f, 1.0f);
-    if (host::BoxCollider* collider = box.Collider.Get()) collider->SetSize(Vec3(across, edge, across));
-    AsActive(box);
+        scale)));
     detachedColliders.push_back(&box);
     if (result) result->push_back(&box);
   }
@@ -221,7 +215,6 @@ const bool registered = [] {
         .Field("DetachedVoxelsLifetiem", &VoxelMeshCollider::DetachedVoxelsLifetiem, host::Between(0, 3600))
         .Field("GenerateStaticColliders", &VoxelMeshCollider::GenerateStaticColliders)
         .Field("CollidersGenerationSteps", &VoxelMeshCollider::CollidersGenerationSteps, host::Between(1, 1000))
-        .Field("DetachedBoxFit", &VoxelMeshCollider::DetachedBoxFit, host::Between(0.5, 1))
         .Field("voxelMesh", &VoxelMeshCollider::voxelMesh);
   });
   host::RegisterComponent<VoxelColliderTrigger>("VoxelColliderTrigger");

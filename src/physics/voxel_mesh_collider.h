@@ -52,13 +52,6 @@ class VoxelMeshCollider : public host::Component {
   bool GenerateStaticColliders = true;
   /// Number of interleaved generation steps. [Limit: >= 1]
   int CollidersGenerationSteps = 3;
-  /// Width of a falling box's collision box across x and z, as a share of the voxel it draws
-  /// (its height stays the voxel's). Pieces knocked loose side by side then start a few
-  /// millimetres apart instead of face to face: a packed heap rests on the contacts below each
-  /// piece alone, where touching sides would add four times as many contacts to solve, and push
-  /// the pieces apart as they settle. Drawn, touching pieces overlap by the difference; the pieces
-  /// never collide wider than they look. [Limit: 0.5..1]
-  float DetachedBoxFit = 0.95f;
   /// The mesh served (authored).
   host::Ref<crumble::VoxelMesh> voxelMesh;
 

@@ -1,6 +1,5 @@
 // The collider builder of a voxel mesh: generation steps, detachment, falling pieces and their
 // expiry, release of its boxes, and the trigger that finishes generation.
-#include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +10,6 @@
 #include "host/physics/box_collider.h"
 #include "host/physics/box_set_collider.h"
 #include "host/physics/physics.h"
-#include "host/physics/physics_scene.h"
-#include "host/physics/physics_world.h"
 #include "host/physics/rigid_body.h"
 #include "host/physics/sphere_collider.h"
 #include "physics/voxel_collider.h"
@@ -133,10 +130,7 @@ TEST_F(VoxelMeshColliderTest, DetachVoxelsCallsThePredicateOncePerVoxelInOrder) 
     EXPECT_TRUE(box->IsDetached);
     EXPECT_EQ(box->GameObject().Layer(), 7);
     EXPECT_EQ(box->Scale, 2.0f);
-    // As high as its voxel, a little narrower (DetachedBoxFit).
-    EXPECT_NEAR(box->Collider->Size().y, 0.2f, 1e-6f);
-    EXPECT_NEAR(box->Collider->Size().x, 0.2f * builder->DetachedBoxFit, 1e-6f);
-    EXPECT_LT(builder->DetachedBoxFit, 1.0f);
+    EXPECT_NEAR(box->Collider->Size().x, 0.2f, 1e-6f);
     EXPECT_FALSE(box->RigidBody->IsKinematic());
   }
   EXPECT_EQ(builder->DetachedColliders(), result);
@@ -195,33 +189,6 @@ TEST_F(VoxelMeshColliderTest, FallingVoxelsDropAndTheirQuadsFollowTheirBox) {
   // The up quad sits half a voxel above the box's centre, in the mesh's space.
   Vec3 expected = piece.GetTransform().Position() + Vec3(0, 0.05f, 0) - builder->GetTransform().Position();
   EXPECT_NEAR(glm::length(quadCentre - expected), 0.0f, 2e-3f);
-}
-
-TEST_F(VoxelMeshColliderTest, PackedPiecesKnockedLooseRestWhereTheyWereWithoutTouchingSideways) {
-  // A 4 × 3 × 4 block whose top two layers are knocked loose at once: the pieces start packed,
-  // narrower than their voxels across x and z and as high, and settle on the layer left below.
-  VoxelMeshCollider* builder = Structure({4, 3, 4}, {.steps = 1});
-  Frames(1);
-  std::vector<Vec3i> top;
-  for (int x = 0; x < 4; ++x)
-    for (int y = 1; y < 3; ++y)
-      for (int z = 0; z < 4; ++z) top.push_back({x, y, z});
-  std::vector<VoxelCollider*> pieces;
-  builder->DetachVoxels(top, &pieces, 1.0f, {});
-  ASSERT_EQ(pieces.size(), 32u);
-  EXPECT_EQ(pieces[0]->Collider->Size(), Vec3(0.095f, 0.1f, 0.095f));
-  std::vector<Vec3> starts;
-  for (VoxelCollider* piece : pieces) starts.push_back(piece->GetTransform().Position());
-  Frames(120);
-  for (size_t i = 0; i < pieces.size(); ++i)
-    EXPECT_LT(glm::length(pieces[i]->GetTransform().Position() - starts[i]), 2e-3f) << "piece " << i;
-  // Only the contacts below each piece are left: one manifold with points per piece, none between
-  // neighbours side by side.
-  btDispatcher& dispatcher = *host::PhysicsScene::Of(rig.engine).World().Bullet().getDispatcher();
-  int touching = 0;
-  for (int m = 0; m < dispatcher.getNumManifolds(); ++m)
-    touching += dispatcher.getManifoldByIndexInternal(m)->getNumContacts() > 0 ? 1 : 0;
-  EXPECT_EQ(touching, 32);
 }
 
 TEST_F(VoxelMeshColliderTest, FallingVoxelExpiresInTheFirstFramePastItsLifetime) {
