@@ -228,6 +228,7 @@ void RunLevel(int voxels, int bodies) {
   host::Navigation& navigation = host::Navigation::Of(*engine);
   double navigationLoadMs = navigation.FirstBuildMilliseconds();
 
+  double navigationPerFrame = 0.0;  // its tiles' first builds and rebuilds [Units: ms]
   std::vector<double> wall, cpu;
   wall.reserve(Frames);
   cpu.reserve(Frames);
@@ -237,6 +238,7 @@ void RunLevel(int voxels, int bodies) {
     auto begin = std::chrono::steady_clock::now();
     engine->RunFrame();
     wall.push_back(Milliseconds(std::chrono::steady_clock::now() - begin));
+    navigationPerFrame += navigation.LastRebuildMilliseconds() / Frames;
     cpu.push_back((CpuSeconds() - cpuBegin) * 1e3);
   }
   double peak = StatusBytes("VmHWM");
@@ -258,6 +260,7 @@ void RunLevel(int voxels, int bodies) {
   Print(name + ": frames building the navigation mesh, load frame included (-1: unfinished)", navigationFrames,
         "frames");
   Print(name + ": time building the navigation mesh, over all its frames", navigationMs, "ms");
+  Print(name + ": navigation tile builds and rebuilds, per frame", navigationPerFrame, "ms");
   Print(name + ": longest of the first 300 frames (a 60 Hz frame is 16.7 ms)", firstMax, "ms");
   Print(name + ": median frame", Percentile(wall, 0.5), "ms");
   Print(name + ": p99 frame", Percentile(wall, 0.99), "ms");

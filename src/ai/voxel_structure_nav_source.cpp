@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <tuple>
 
 #include "host/transform.h"
 #include "physics/voxel_mesh_collider.h"
@@ -74,13 +75,37 @@ void ForEachVerticalRun(std::vector<Vec3i>& voxels, const Run& run) {
 
 VoxelStructureNavSource::VoxelStructureNavSource(VoxelMeshCollider& c) : collider(&c) { Refresh(); }
 
-host::NavBounds VoxelStructureNavSource::MarkChanged() {
-  changed = true;
-  return bounds;
+std::optional<host::NavBounds> VoxelStructureNavSource::MarkChanged() {
+  std::vector<Box> before = std::move(boxes);
+  Refresh();
+  // Both lists are in column order, (x, z) then upward: walk them side by side.
+  auto key = [](const Box& b) { return std::tie(b.lo.x, b.lo.z, b.lo.y); };
+  auto same = [](const Box& a, const Box& b) {
+    return a.lo == b.lo && a.hi == b.hi && a.world.min == b.world.min && a.world.max == b.world.max;
+  };
+  std::optional<host::NavBounds> changed;
+  auto grow = [&changed](const host::NavBounds& b) {
+    changed = changed ? host::NavBounds{glm::min(changed->min, b.min), glm::max(changed->max, b.max)} : b;
+  };
+  size_t i = 0, j = 0;
+  while (i < before.size() || j < boxes.size()) {
+    if (j == boxes.size() || (i < before.size() && key(before[i]) < key(boxes[j]))) {
+      grow(before[i++].world);
+    } else if (i == before.size() || key(boxes[j]) < key(before[i])) {
+      grow(boxes[j++].world);
+    } else {
+      if (!same(before[i], boxes[j])) {
+        grow(before[i].world);
+        grow(boxes[j].world);
+      }
+      ++i;
+      ++j;
+    }
+  }
+  return changed;
 }
 
 void VoxelStructureNavSource::Refresh() {
-  changed = false;
   boxes.clear();
   const VoxelMeshCollider* c = collider.Get();
   const VoxelMesh* mesh = c ? c->VoxelMesh() : nullptr;
@@ -107,7 +132,6 @@ void VoxelStructureNavSource::Refresh() {
 }
 
 void VoxelStructureNavSource::CollectGeometry(const host::NavBounds& region, host::NavGeometry& out) {
-  if (changed) Refresh();
   for (const Box& box : boxes)
     if (box.world.Overlaps(region)) out.AddBox(placement, box.lo, box.hi);
 }

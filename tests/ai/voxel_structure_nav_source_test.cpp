@@ -1,12 +1,13 @@
 // A structure's navigation geometry is one box per vertical run of its static voxels, in column
 // order: checked against runs found by sorting, for dense and sparse structures, tall columns whose
-// runs cross 64 voxels, and after voxels are knocked out of a run.
+// runs cross 64 voxels, and after voxels are knocked out of a run, which names the region changed.
 #include "ai/voxel_structure_nav_source.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -96,6 +97,7 @@ TEST(VoxelStructureNavSource, HasOneBoxPerVerticalRunInColumnOrder) {
     testing::MakePool(engine);
     testing::TestStructure structure = testing::MakeStructure(engine, c.voxels, VoxelSize, Vec3(0.0f));
     VoxelStructureNavSource source(*structure.builder);
+    EXPECT_FALSE(source.MarkChanged()) << "nothing changed";
     std::vector<ColumnRun> expected = ExpectedRuns(c.voxels);
     EXPECT_EQ(source.BoxCount(), int(expected.size()));
     EXPECT_EQ(CollectedRuns(source), expected);
@@ -106,11 +108,25 @@ TEST(VoxelStructureNavSource, HasOneBoxPerVerticalRunInColumnOrder) {
         c.voxels[c.voxels.size() / 2]};
     if (gone[0] == gone[1]) gone.pop_back();
     structure.builder->DetachVoxels(gone, nullptr, 1.0f, [](Vec3i) { return true; });
-    source.MarkChanged();
+    std::optional<host::NavBounds> changed = source.MarkChanged();
+    ASSERT_TRUE(changed);
+    for (Vec3i v : gone) {
+      Vec3 at = Vec3(float(v.x), float(v.y), float(v.z)) * VoxelSize;
+      EXPECT_TRUE(changed->Overlaps({at, at})) << "the changed region holds the voxels that went";
+    }
     std::vector<Vec3i> left;
     for (Vec3i v : c.voxels)
       if (std::find(gone.begin(), gone.end(), v) == gone.end()) left.push_back(v);
     EXPECT_EQ(CollectedRuns(source), ExpectedRuns(left));
+
+    // One more voxel goes: the region is its column, not the structure.
+    Vec3i last = left.back();
+    structure.builder->DetachVoxels({last}, nullptr, 1.0f, [](Vec3i) { return true; });
+    changed = source.MarkChanged();
+    ASSERT_TRUE(changed);
+    EXPECT_NEAR(changed->max.x - changed->min.x, VoxelSize, 1e-4f);
+    EXPECT_NEAR(changed->max.z - changed->min.z, VoxelSize, 1e-4f);
+    EXPECT_NEAR(0.5f * (changed->min.x + changed->max.x), float(last.x) * VoxelSize, 1e-4f);
   }
 }
 

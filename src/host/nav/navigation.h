@@ -35,10 +35,10 @@ class Navigation {
   /// the 2 ms a frame may spend on them (`./bench navigation` measures it). Counted in work, not
   /// time, so that the rebuild's frames are the same in every run. [Units: cell visits]
   static constexpr double RebuildBudget = 40000.0;
-  /// The work the first build of a level's tiles may do in one frame: about 4.8 ms of that core.
+  /// The work the first build of a level's tiles may do in one frame: about 3.2 ms of that core.
   /// Nothing moves before play starts, so these frames have time to spare; at this pace the
-  /// largest shipped level is built in well under a second of its countdown. [Units: cell visits]
-  static constexpr double FirstBuildBudget = 3.0 * RebuildBudget;
+  /// largest shipped level is built in about a second, well within its countdown. [Units: cell visits]
+  static constexpr double FirstBuildBudget = 2.0 * RebuildBudget;
   /// Agents the crowd can hold at once.
   static constexpr int MaxAgents = 128;
   /// The largest radius an agent can have. [Units: world]
