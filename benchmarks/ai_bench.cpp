@@ -3,6 +3,8 @@
 // (its longest frame, against building it all in one frame), rebuilding after a structure loses 500 voxels (the worst
 // frame of the spread rebuild, against rebuilding everything at once), the crowd moving 16 agents and 16 opponent trees
 // ticked, per frame.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -74,6 +76,7 @@ struct FirstBuild {
   double longestFrame = 0.0;  // the navigation's share of a frame [Units: ms]
   double total = 0.0;         // [Units: ms]
   double inOneFrame = 0.0;    // the same mesh built at once [Units: ms]
+  double meshBytes = 0.0;     // heap the mesh and the crowd hold once built [Units: bytes]
 };
 
 FirstBuild FirstBuildOf(const std::string& scene) {
@@ -92,6 +95,11 @@ FirstBuild FirstBuildOf(const std::string& scene) {
   build.total = nav.FirstBuildMilliseconds();
   build.tiles = nav.Mesh().TileCount();
   build.inOneFrame = level.FullBuildMilliseconds();
+  nav.Reset();
+  malloc_trim(0);
+  size_t heapBefore = mallinfo2().uordblks;
+  nav.Complete();
+  build.meshBytes = double(mallinfo2().uordblks) - double(heapBefore);
   return build;
 }
 
@@ -119,6 +127,7 @@ CRUMBLE_BENCHMARK("navigation first build") {
   PrintAgainst(name + ": longest frame's share (baseline: the whole mesh in one frame)", worst.longestFrame,
                worst.inOneFrame, "ms");
   Print(name + ": time over all its frames", worst.total, "ms");
+  Print(name + ": memory of the mesh and the crowd", worst.meshBytes / 1e6, "MB");
 }
 
 // The structure with the most voxels loses 500 of them at once; the spread rebuild runs to its end.
