@@ -247,6 +247,10 @@ void RunLevel(int voxels, int bodies) {
   int standing = 0, alive = 0;
   for (VoxelMesh* m : level.structures) standing += m->VoxelsCount();
   for (CharacterController* c : level.bodies) alive += c->GameObject().ActiveSelf() ? 1 : 0;
+  // What the navigation mesh and its crowd hold: the heap they give back when dropped.
+  double heapWithNavigation = double(mallinfo2().uordblks);
+  navigation.Reset();
+  double navigationBytes = heapWithNavigation - double(mallinfo2().uordblks);
   engine.reset();
 
   double wallTotal = 0, cpuTotal = 0;
@@ -268,6 +272,8 @@ void RunLevel(int voxels, int bodies) {
   PrintAgainst(name + ": CPU time per frame, all threads (baseline: wall time)", cpuTotal / Frames, wallTotal / Frames,
                "ms");
   Print(name + ": peak memory per structure voxel", (peak - residentBefore) / double(level.voxels), "B");
+  Print(name + ": of which the navigation mesh and crowd, per structure voxel", navigationBytes / double(level.voxels),
+        "B");
   Print(name + ": voxels standing at the end", standing, "voxels");
   Print(name + ": bodies alive at the end", alive, "bodies");
 }
