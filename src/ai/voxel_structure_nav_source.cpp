@@ -28,7 +28,7 @@ void ForEachVerticalRun(std::vector<Vec3i>& voxels, const Run& run) {
   int64_t words = (sizeY + 63) / 64;
   // Compared before multiplying further, so that no product overflows.
   int64_t budget = 4 * int64_t(voxels.size()) + 4096;
-  if (sizeX * sizeZ > budget || sizeX * sizeZ * words > budget) {
+  if (sizeX > budget || sizeZ > budget || sizeX * sizeZ > budget || sizeX * sizeZ * words > budget) {
     std::sort(voxels.begin(), voxels.end(), [](Vec3i a, Vec3i b) {
       if (a.x != b.x) return a.x < b.x;
       if (a.z != b.z) return a.z < b.z;

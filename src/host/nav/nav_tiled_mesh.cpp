@@ -429,12 +429,6 @@ void NavTiledMesh::Hurry(Vec3 position) {
   dirty_.push_front(index);
 }
 
-bool NavTiledMesh::IsPending(Vec3 position) const {
-  int index = TileAt(position);
-  if (index < 0) return false;
-  return isQueued_[size_t(index)] || (job_ && job_->tileZ * tilesX_ + job_->tileX == index);
-}
-
 void NavTiledMesh::MarkBuilt(int tileX, int tileZ) {
   uint8_t& built = isBuilt_[size_t(tileZ) * size_t(tilesX_) + size_t(tileX)];
   if (!built) --unbuiltTiles_;

@@ -70,8 +70,6 @@ class NavTiledMesh {
   void Hurry(Vec3 position);
   /// Tiles queued or under way.
   int PendingTiles() const { return int(dirty_.size()) + (job_ ? 1 : 0); }
-  /// Whether the tile under `position` is queued or under way (false outside the mesh).
-  bool IsPending(Vec3 position) const;
   /// Tiles laid out and not yet built once (each build that finished counts, empty or not).
   int UnbuiltTiles() const { return unbuiltTiles_; }
   /// Steps the last RebuildDirtyTiles ran, and their work. [Units: cell visits]

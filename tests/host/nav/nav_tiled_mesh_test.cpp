@@ -101,8 +101,6 @@ TEST(NavTiledMesh, APreparedMeshBuildsRowByRowAndAHurriedTileComesNext) {
   Vec3 found;
   Vec3 firstTile(-3.5f, 0.0f, -3.5f), farCorner(3.5f, 0.0f, 3.5f), outside(9.0f, 0.0f, 0.0f);
   EXPECT_FALSE(world.mesh.SamplePosition(firstTile, 0.3f, found));
-  EXPECT_TRUE(world.mesh.IsPending(farCorner));
-  EXPECT_FALSE(world.mesh.IsPending(outside));
   world.mesh.Hurry(outside);  // harmless
 
   // The first tile is under way after one step; the far corner's tile, hurried, comes right after.
@@ -110,10 +108,10 @@ TEST(NavTiledMesh, APreparedMeshBuildsRowByRowAndAHurriedTileComesNext) {
   world.mesh.Hurry(farCorner);
   world.mesh.Hurry(farCorner);  // twice is once
   int finished = 0;
-  while (finished < 2) finished += world.mesh.RebuildDirtyTiles(0.0);
+  for (int calls = 0; finished < 2 && calls < 1000; ++calls) finished += world.mesh.RebuildDirtyTiles(0.0);
+  ASSERT_EQ(finished, 2);
   EXPECT_TRUE(world.mesh.SamplePosition(firstTile, 0.3f, found)) << "the tile under way was finished first";
   EXPECT_TRUE(world.mesh.SamplePosition(farCorner, 0.3f, found)) << "the hurried tile came next";
-  EXPECT_FALSE(world.mesh.IsPending(farCorner));
   EXPECT_FALSE(world.mesh.SamplePosition(Vec3(-1.1f, 0.0f, -3.5f), 0.3f, found)) << "the rest waits its turn";
   EXPECT_EQ(world.mesh.PendingTiles(), world.mesh.TileCount() - 2);
   EXPECT_EQ(world.mesh.UnbuiltTiles(), world.mesh.TileCount() - 2);
