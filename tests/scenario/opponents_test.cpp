@@ -23,18 +23,27 @@ namespace {
 
 using namespace crumble::testing;
 
-TEST(OpponentsScenario, InTheFirstLevelEveryOpponentMovesBreaksAndGathersAndTwoGrow) {
-  GameRun run;
-  run.PlayLevel("level1");
-  GameLevel* level = nullptr;
-  for (int i = 0; i < 600 && !level; ++i) {
-    run.RunFrames(1);
-    level = run.engine.FindObjectOfType<GameLevel>();
+/// The first level, played from its load on: the run, its level and its three opponents.
+class OpponentsScenario : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    run.PlayLevel("level1");
+    for (int i = 0; i < 600 && !level; ++i) {
+      run.RunFrames(1);
+      level = run.engine.FindObjectOfType<GameLevel>();
+    }
+    ASSERT_NE(level, nullptr);
+    run.RunFrames(2);
+    opponents = run.engine.FindObjectsOfType<CharacterControllerAi>();
+    ASSERT_EQ(opponents.size(), 3u);
   }
-  ASSERT_NE(level, nullptr);
-  run.RunFrames(2);
-  std::vector<CharacterControllerAi*> opponents = run.engine.FindObjectsOfType<CharacterControllerAi>();
-  ASSERT_EQ(opponents.size(), 3u);
+
+  GameRun run;
+  GameLevel* level = nullptr;
+  std::vector<CharacterControllerAi*> opponents;
+};
+
+TEST_F(OpponentsScenario, InTheFirstLevelEveryOpponentMovesBreaksAndGathersAndTwoGrow) {
   std::map<CharacterControllerAi*, Vec3> start;
   std::map<CharacterControllerAi*, float> farthest;
   for (auto* o : opponents) start[o] = o->GetTransform().Position();
@@ -66,18 +75,7 @@ TEST(OpponentsScenario, InTheFirstLevelEveryOpponentMovesBreaksAndGathersAndTwoG
 // In the first level, an opponent grown two stages (the first with larger voxels) kills the smaller
 // bodies, which flee it. (It catches them before its peace time is over, so its tree's own hunt is
 // seen in the arena below.)
-TEST(OpponentsScenario, InTheFirstLevelAGrownOpponentKillsTheSmallerBodiesWhichFleeIt) {
-  GameRun run;
-  run.PlayLevel("level1");
-  GameLevel* level = nullptr;
-  for (int i = 0; i < 600 && !level; ++i) {
-    run.RunFrames(1);
-    level = run.engine.FindObjectOfType<GameLevel>();
-  }
-  ASSERT_NE(level, nullptr);
-  run.RunFrames(2);
-  std::vector<CharacterControllerAi*> opponents = run.engine.FindObjectsOfType<CharacterControllerAi>();
-  ASSERT_EQ(opponents.size(), 3u);
+TEST_F(OpponentsScenario, InTheFirstLevelAGrownOpponentKillsTheSmallerBodiesWhichFleeIt) {
   CharacterControllerAi* hunter = opponents[0];
   for (int stage = 0; stage < 2; ++stage) {
     hunter->Voxel()->ConsumeVirtually(hunter->Voxel()->FreeVoxelsPositions());
