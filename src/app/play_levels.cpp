@@ -155,6 +155,16 @@ PlayLevelsRun::PlayLevelsRun(host::Engine& engine, int levels, fs::path reportDi
   controller.OnMenuLoaded.Subscribe(life, [this] { MenuLoaded(); });
   controller.OnLevelLoaded.Subscribe(life, [this] { LevelLoaded(); });
   engine.Scenes().OnSceneLoaded.Subscribe(life, [this](host::Scene&) { SceneLoaded(); });
+  engine.OnFrameBegin.Subscribe(life, [this] { FollowStages(); });
+}
+
+void PlayLevelsRun::FollowStages() {
+  // Each frame, since a body destroyed early may be gone from the level when it finishes.
+  GameLevel* level = level_.Get();
+  if (!levelOpen_ || !level) return;
+  for (const host::Ref<CharacterController>& c : level->Characters())
+    if (const VoxelCharacter* body = c ? c->Voxel() : nullptr)
+      highestStage_ = std::max(highestStage_, body->EvolutionStep());
 }
 
 void PlayLevelsRun::MenuLoaded() {
@@ -178,6 +188,8 @@ void PlayLevelsRun::LevelLoaded() {
 void PlayLevelsRun::SceneLoaded() {
   levelOpen_ = false;
   GameLevel* level = engine_.FindObjectOfType<GameLevel>();
+  level_.Reset(level);
+  highestStage_ = 0;
   if (!level || Done()) return;
   levelOpen_ = true;
   host::Ref<GameLevel> ref(level);
@@ -187,6 +199,7 @@ void PlayLevelsRun::SceneLoaded() {
 }
 
 void PlayLevelsRun::LevelFinished(GameLevel& level, bool won) {
+  FollowStages();
   levelOpen_ = false;  // later finishes of the same level replay the results, not the report
   float now = engine_.GetClock().Time();
   LevelPlayed play;
@@ -195,6 +208,7 @@ void PlayLevelsRun::LevelFinished(GameLevel& level, bool won) {
   play.scene = scene ? scene->Name() : "";
   play.won = won;
   play.matchSeconds = std::max(0.0f, now - level.StartTime());
+  play.highestStage = highestStage_;
   int width = std::max(2, int(std::to_string(levels_).size()));
   char number[16];
   std::snprintf(number, sizeof number, "%0*d", width, play.run);
@@ -224,6 +238,7 @@ void PlayLevelsRun::LevelFinished(GameLevel& level, bool won) {
     participants.push_back(p);
   }
   report["participants"] = participants;
+  report["highestStage"] = play.highestStage;
   WriteWhole(reportDir_ / play.report, report.dump(2) + "\n");
 
   std::printf("crumble: play %d of %d: \"%s\" %s after %.1f s of play, the player %s\n", play.run, levels_,
@@ -245,6 +260,7 @@ void PlayLevelsRun::WriteSummary() const {
                       {"scene", p.scene},
                       {"outcome", p.won ? "won" : "lost"},
                       {"matchSeconds", Seconds(p.matchSeconds)},
+                      {"highestStage", p.highestStage},
                       {"report", p.report}});
   }
   nlohmann::ordered_json summary;
