@@ -18,6 +18,7 @@
 #include "character/voxel_character.h"
 #include "control/character_controller.h"
 #include "control/character_controller_player.h"
+#include "flow/final_places.h"
 #include "flow/game_level.h"
 #include "flow/gameplay_controller.h"
 #include "flow/player_data.h"
@@ -73,31 +74,6 @@ void WriteWhole(const fs::path& path, const std::string& text) {
     fs::remove(temporary, ec);
     throw std::runtime_error("cannot write " + path.string() + ": " + (error ? std::strerror(error) : "rename failed"));
   }
-}
-
-/// Places as the results show them: the dead by their death order (the first to die last), the
-/// living above them by points (ties keep the level's order).
-std::vector<int> PlacesOf(const GameLevel& level) {
-  const auto& characters = level.Characters();
-  const auto& deaths = level.DeathOrder();
-  std::vector<int> places(characters.size(), 0);
-  int count = int(characters.size());
-  std::vector<size_t> living;
-  for (size_t i = 0; i < characters.size(); ++i) {
-    const CharacterController* c = characters[i].Get();
-    auto died = std::find_if(deaths.begin(), deaths.end(), [&](const auto& d) { return d.Get() == c; });
-    if (c && died != deaths.end())
-      places[i] = count - int(died - deaths.begin());
-    else if (c && IsAlive(*c))
-      living.push_back(i);
-  }
-  auto points = [&](size_t i) {
-    const VoxelCharacter* body = characters[i]->Voxel();
-    return body ? body->Points : 0;
-  };
-  std::stable_sort(living.begin(), living.end(), [&](size_t a, size_t b) { return points(a) > points(b); });
-  for (size_t k = 0; k < living.size(); ++k) places[living[k]] = int(k) + 1;
-  return places;
 }
 
 nlohmann::ordered_json ParticipantJson(const CharacterController& c, int place) {
@@ -221,7 +197,7 @@ void PlayLevelsRun::LevelFinished(GameLevel& level, bool won) {
   report["matchSeconds"] = Seconds(play.matchSeconds);
   report["startTime"] = Seconds(level.StartTime());
   report["finishTime"] = Seconds(now);
-  std::vector<int> places = PlacesOf(level);
+  std::vector<int> places = FinalPlaces(level);
   nlohmann::ordered_json participants = nlohmann::ordered_json::array();
   report["player"] = nullptr;
   const auto& characters = level.Characters();

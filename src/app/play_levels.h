@@ -22,8 +22,8 @@
 //                           "levels": [ { "run", "scene", "outcome", "matchSeconds", "highestStage",
 //                                         "report" }, ... ] }
 // A report describes the moment the level first finished: match time runs from the end of the
-// countdown to that moment; the dead are placed by the order they died in (the first to die
-// last), the bodies still alive above them by points, as the live leaderboard ranks them.
+// countdown to that moment; places are FinalPlaces (the living by points, then a body still
+// breaking up, then the dead by the order they died in, the first to die last).
 //
 // Main thread only; the run's subscriptions end with it (it owns their lifetime).
 #pragma once
