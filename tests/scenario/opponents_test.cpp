@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,20 @@ namespace crumble {
 namespace {
 
 using namespace crumble::testing;
+
+/// The longest peace time of the opponent's tree: the upper end of every IsAngry's PeaceTimeRange
+/// in content/ai/opponent.xml. Opponents hunt only once it is over. [Units: seconds]
+float LongestPeaceSeconds() {
+  std::ifstream in(std::string(CRUMBLE_CONTENT_DIR) + "/ai/opponent.xml");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string tree = text.str();
+  static const std::regex range("PeaceTimeRange=\"[^;\"]*;([0-9.]+)\"");
+  float longest = -1.0f;
+  for (auto it = std::sregex_iterator(tree.begin(), tree.end(), range); it != std::sregex_iterator(); ++it)
+    longest = std::max(longest, std::stof((*it)[1].str()));
+  return longest;
+}
 
 /// The first level, played from its load on: the run, its level and its three opponents.
 class OpponentsScenario : public ::testing::Test {
@@ -72,9 +89,8 @@ TEST_F(OpponentsScenario, InTheFirstLevelEveryOpponentMovesBreaksAndGathersAndTw
   EXPECT_GT(detached, structureVoxels / 20) << "the structures were broken";
 }
 
-// In the first level, an opponent grown two stages (the first with larger voxels) kills the smaller
-// bodies, which flee it. (It catches them before its peace time is over, so its tree's own hunt is
-// seen in the arena below.)
+// In the first level, an opponent grown two stages (to larger voxels than the others') kills the
+// smaller bodies, which flee it: at the latest once its peace time is over and it hunts.
 TEST_F(OpponentsScenario, InTheFirstLevelAGrownOpponentKillsTheSmallerBodiesWhichFleeIt) {
   CharacterControllerAi* hunter = opponents[0];
   for (int stage = 0; stage < 2; ++stage) {
@@ -86,8 +102,10 @@ TEST_F(OpponentsScenario, InTheFirstLevelAGrownOpponentKillsTheSmallerBodiesWhic
     auto* tree = o->GameObject().GetComponent<host::BehaviorTree>();
     return tree && tree->Instance() ? tree->Instance()->RunningPath() : std::string();
   };
+  float peace = LongestPeaceSeconds();
+  ASSERT_GT(peace, 0.0f) << "the opponent's tree has a peace time";
   bool fled = false;
-  while (host::GameTime() < level->StartTime() + 40.0f && !(fled && hunter->Voxel()->Kills > 0)) {
+  while (host::GameTime() < level->StartTime() + peace + 40.0f && !(fled && hunter->Voxel()->Kills > 0)) {
     run.RunFrames(1);
     for (auto* o : opponents)
       if (o != hunter && o->GameObject().ActiveInHierarchy())
@@ -153,7 +171,9 @@ TEST_F(OpponentArena, ALargerOpponentCatchesAndKillsASmallerOne) {
   while (stages + 1 < int(list.size()) && list[stages]->VoxelSize() <= prey->Voxel()->Data()->VoxelSize()) ++stages;
   ASSERT_GT(list[stages]->VoxelSize(), prey->Voxel()->Data()->VoxelSize()) << "no stage has larger voxels";
   Grow(hunter, stages);
-  bool killed = RunUntil([&] { return prey->Voxel()->IsDestroyed(); }, 60 * 70);
+  float peace = LongestPeaceSeconds();
+  ASSERT_GT(peace, 0.0f) << "the opponent's tree has a peace time";
+  bool killed = RunUntil([&] { return prey->Voxel()->IsDestroyed(); }, int((peace + 70.0f) * 60.0f));
   EXPECT_TRUE(killed);
   EXPECT_FALSE(hunter->Voxel()->IsDestroyed());
   EXPECT_EQ(hunter->Voxel()->Kills, 1);
