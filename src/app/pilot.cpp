@@ -33,7 +33,7 @@ constexpr int StuckCheckFrames = 60;
 /// Seconds without a point after which the pilot stops fleeing. [Units: seconds]
 constexpr float GiveUpSeconds = 60.0f;
 /// Match seconds after which the pilot chases smaller bodies close by. [Units: seconds]
-constexpr float HuntAfterSeconds = 90.0f;
+constexpr float HuntAfterSeconds = 120.0f;
 /// Match seconds after which the pilot takes on bodies of its own size. [Units: seconds]
 constexpr float FairFightSeconds = 190.0f;
 /// How far the pilot keeps from a dangerous body, in multiples of that body's size, plus a margin.
