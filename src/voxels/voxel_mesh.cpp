@@ -31,6 +31,7 @@
 #include "host/startup.h"
 #include "host/transform.h"
 #include "voxels/exposed_faces.h"
+#include "voxels/work_parts.h"
 
 namespace crumble {
 
@@ -627,7 +628,9 @@ void VoxelMesh::InitializeWithVoxelData(MeshDisplayType type) {
   BoxInt voxelBox = asset ? ExposedFaces::BoxOf(asset->GetVoxelData()) : BoxInt{Vec3i::Zero(), Vec3i::Zero()};
   Vec3i gridMin = Min(voxelBox.min, Vec3i::Zero()), gridMax = Max(voxelBox.Max(), Vec3i::Zero());
   BoxInt grid{gridMin, gridMax - gridMin};
-  voxelInfos = SpatialDictionary<VoxelInfo>(grid);
+  // Filled in parts below: cleared, then given a record per voxel.
+  voxelInfos = SpatialDictionary<VoxelInfo>(grid, SpatialDictionary<VoxelInfo>::CellsUnfilled{});
+  ClearRecordGrid();
   deletedVoxels = SpatialDictionary<bool>(grid);
   detachedVoxels = SpatialDictionary<bool>(grid);
   voxelInfoCount = 0;
@@ -664,80 +667,21 @@ void StreamQuad(SideData* to, const SideData& quad) { *to = quad; }
 void FinishStreaming() {}
 #endif
 
-}  // namespace
-
-void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisplayType type) {
-  if (voxels.empty()) return;
-  // Every voxel of the asset is present now and the slot queue is empty, so this gives exactly
-  // the quads, slots and indices that adding each exposed side in asset order would. The exposed
-  // sides of all voxels are found at once, and every record, quad and index is written once,
-  // straight into its place in lists sized up front.
-  ExposedFaces exposed(voxels, voxelBox);
-  int64_t faceCount = exposed.Count();
-  if (faceCount >= std::numeric_limits<int32_t>::max() / 6)
-    throw std::length_error("VoxelMesh: no more quad slots can be addressed");
-  int faces = int(faceCount);
-  // Room for the quads that the first edits expose, so that they do not copy the whole list.
-  int capacity = faces + std::min(faces / 4 + 64, std::numeric_limits<int32_t>::max() / 6 - faces);
-  vertexData.Reserve(capacity);
-  if (faces > MaxSlotsWithShortIndices) SwitchToWideIndices();
-  if (wideIndecies.IsCreated())
-    wideIndecies.Reserve(6 * capacity);
-  else
-    indecies.Reserve(6 * capacity);
-
-  vertexData.ResizeUninitialized(faces);
-  SideData* quad = vertexData.Data();
-  const SideData* templates = prototype.Data();
-  const bool durability = type == MeshDisplayType::Durability;
-  int32_t slot = 0;
-  for (const auto& [v, data] : voxels) {
-    uint8_t mask = exposed.SidesOf(v);
-    int32_t slots[6] = {-1, -1, -1, -1, -1, -1};
-    if (mask) {
-      Rgba color = durability ? Rgba(data.SideDurability, 0.0f, 0.0f, 1.0f) : data.Color;
-      Vec4 offset(LocalCentre(v), 0.0f);
-      for (unsigned rest = mask; rest; rest &= rest - 1) {
-        int side = std::countr_zero(rest);
-        SideData placed = templates[side];
-        for (int corner = 0; corner < 4; ++corner) {
-          crumble::VertexData& vertex = placed.Corner(corner);
-          vertex.Position += offset;
-          vertex.Color = color;
-        }
-        StreamQuad(quad++, placed);
-        slots[side] = slot++;
-      }
-    }
-    VoxelInfo info(v);
-    info.first = slots[0];
-    info.second = slots[1];
-    info.third = slots[2];
-    info.fourth = slots[3];
-    info.fifth = slots[4];
-    info.sixth = slots[5];
-    voxelInfos.SetAt(voxelInfos.CellIndexOf(v), info);
-  }
-  // The grid was empty and the map holds each coordinate once.
-  voxelInfoCount = int(voxels.size());
-  FinishStreaming();
-  if (wideIndecies.IsCreated())
-    AppendSlotIndices(wideIndecies, faces);
-  else
-    AppendSlotIndices(indecies, faces);
-  if (faces > 0) {
-    geometryIsDirty = true;
-    Vec3 half(voxelSize / 2.0f);
-    GrowDrawBounds(LocalCentre(voxelBox.min) - half, LocalCentre(voxelBox.Max()) + half);
-  }
+/// Quads a voxel with these exposed sides draws (the bits set among six).
+int QuadsOf(uint8_t sides) {
+  static constexpr auto table = [] {
+    std::array<uint8_t, 64> counts{};
+    for (int mask = 0; mask < 64; ++mask)
+      for (int side = 0; side < 6; ++side) counts[size_t(mask)] = uint8_t(counts[size_t(mask)] + ((mask >> side) & 1));
+    return counts;
+  }();
+  return table[sides & 63u];
 }
 
+/// Writes the six indices of each slot of [firstSlot, endSlot) to `out`, the place of firstSlot's.
 template <class IndexType>
-void VoxelMesh::AppendSlotIndices(host::NativeList<IndexType>& list, int slots) {
-  int first = list.Length() / 6;
-  list.ResizeUninitialized(list.Length() + 6 * slots);
-  IndexType* out = list.Data() + 6 * first;
-  for (int s = first; s < first + slots; ++s, out += 6) {
+void WriteSlotIndices(IndexType* out, int64_t firstSlot, int64_t endSlot) {
+  for (int64_t s = firstSlot; s < endSlot; ++s, out += 6) {
     auto base = IndexType(4 * s);
     out[0] = IndexType(base + 1);
     out[1] = base;
@@ -745,6 +689,112 @@ void VoxelMesh::AppendSlotIndices(host::NativeList<IndexType>& list, int slots) 
     out[3] = IndexType(base + 3);
     out[4] = IndexType(base + 2);
     out[5] = base;
+  }
+}
+
+/// Cells of the record grid cleared by one part.
+constexpr int CellsPerClearPart = 1 << 16;
+
+}  // namespace
+
+void VoxelMesh::ClearRecordGrid() {
+  int64_t cells = voxelInfos.Length();
+  RunInParts(int(cells), CellsPerClearPart,
+             [this](int, int begin, int end) { voxelInfos.ClearCells(begin, int64_t(end) - begin); });
+}
+
+void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisplayType type) {
+  if (voxels.empty()) return;
+  // Every voxel of the asset is present now and the slot queue is empty, so this gives exactly
+  // the quads, slots and indices that adding each exposed side in asset order would. The work runs
+  // in parts of the asset (work_parts.h) on the job workers, in two passes: the first finds each
+  // voxel's exposed sides and how many quads each part draws, which gives every part its first
+  // slot; the second writes every record, quad and index once, straight into its place in lists
+  // sized up front. Slots follow asset order, so the result does not depend on the workers.
+  ExposedFaces exposed(voxels, voxelBox);
+  const int count = int(voxels.size());
+  const int parts = PartCount(count, VoxelsPerPart);
+  std::unique_ptr<uint8_t[]> exposedSides(new uint8_t[size_t(count)]);
+  std::vector<int64_t> firstSlot(size_t(parts) + 1, 0);
+  RunInParts(count, VoxelsPerPart, [&](int part, int begin, int end) {
+    auto it = voxels.begin() + begin;
+    int64_t quads = 0;
+    for (int i = begin; i < end; ++i, ++it) {
+      uint8_t mask = exposed.SidesOf(it->first);
+      exposedSides[size_t(i)] = mask;
+      quads += QuadsOf(mask);
+    }
+    firstSlot[size_t(part) + 1] = quads;
+  });
+  for (size_t part = 0; part < size_t(parts); ++part) firstSlot[part + 1] += firstSlot[part];
+  int64_t faceCount = firstSlot[size_t(parts)];
+  if (faceCount >= std::numeric_limits<int32_t>::max() / 6)
+    throw std::length_error("VoxelMesh: no more quad slots can be addressed");
+  int faces = int(faceCount);
+  // Room for the quads that the first edits expose, so that they do not copy the whole list.
+  int capacity = faces + std::min(faces / 4 + 64, std::numeric_limits<int32_t>::max() / 6 - faces);
+  vertexData.Reserve(capacity);
+  if (faces > MaxSlotsWithShortIndices) SwitchToWideIndices();
+  if (wideIndecies.IsCreated()) {
+    wideIndecies.Reserve(6 * capacity);
+    wideIndecies.ResizeUninitialized(6 * faces);
+  } else {
+    indecies.Reserve(6 * capacity);
+    indecies.ResizeUninitialized(6 * faces);
+  }
+  vertexData.ResizeUninitialized(faces);
+
+  SideData* quads = vertexData.Data();
+  uint32_t* wide = wideIndecies.IsCreated() ? wideIndecies.Data() : nullptr;
+  uint16_t* narrow = wide ? nullptr : indecies.Data();
+  const SideData* templates = prototype.Data();
+  const bool durability = type == MeshDisplayType::Durability;
+  RunInParts(count, VoxelsPerPart, [&](int part, int begin, int end) {
+    const int64_t partFirstSlot = firstSlot[size_t(part)], partEndSlot = firstSlot[size_t(part) + 1];
+    auto slot = int32_t(partFirstSlot);
+    SideData* quad = quads + partFirstSlot;
+    auto it = voxels.begin() + begin;
+    for (int i = begin; i < end; ++i, ++it) {
+      const auto& [v, data] = *it;
+      uint8_t mask = exposedSides[size_t(i)];
+      int32_t slots[6] = {-1, -1, -1, -1, -1, -1};
+      if (mask) {
+        Rgba color = durability ? Rgba(data.SideDurability, 0.0f, 0.0f, 1.0f) : data.Color;
+        Vec4 offset(LocalCentre(v), 0.0f);
+        for (unsigned rest = mask; rest; rest &= rest - 1) {
+          int side = std::countr_zero(rest);
+          SideData placed = templates[side];
+          for (int corner = 0; corner < 4; ++corner) {
+            crumble::VertexData& vertex = placed.Corner(corner);
+            vertex.Position += offset;
+            vertex.Color = color;
+          }
+          StreamQuad(quad++, placed);
+          slots[side] = slot++;
+        }
+      }
+      VoxelInfo info(v);
+      info.first = slots[0];
+      info.second = slots[1];
+      info.third = slots[2];
+      info.fourth = slots[3];
+      info.fifth = slots[4];
+      info.sixth = slots[5];
+      voxelInfos.SetAt(voxelInfos.CellIndexOf(v), info);
+    }
+    // Streamed stores are ordered by the thread that made them, before the part counts as run.
+    FinishStreaming();
+    if (wide)
+      WriteSlotIndices(wide + 6 * partFirstSlot, partFirstSlot, partEndSlot);
+    else
+      WriteSlotIndices(narrow + 6 * partFirstSlot, partFirstSlot, partEndSlot);
+  });
+  // The grid was empty and the map holds each coordinate once.
+  voxelInfoCount = count;
+  if (faces > 0) {
+    geometryIsDirty = true;
+    Vec3 half(voxelSize / 2.0f);
+    GrowDrawBounds(LocalCentre(voxelBox.min) - half, LocalCentre(voxelBox.Max()) + half);
   }
 }
 

@@ -257,9 +257,8 @@ class VoxelMesh : public host::Component {
   /// The quads and side records of a freshly initialised mesh; `voxelBox` is the box of `voxels`
   /// (as ExposedFaces::BoxOf gives it).
   void BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisplayType type);
-  /// Appends the six indices of each of `slots` slots after those already listed.
-  template <class IndexType>
-  static void AppendSlotIndices(host::NativeList<IndexType>& list, int slots);
+  /// Marks every cell of the freshly made record grid as holding no record.
+  void ClearRecordGrid();
   void SubscribeToAsset();
   void UnsubscribeFromAsset();
   void GrowDrawBounds(Vec3 min, Vec3 max);

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <vector>
+
+#include "host/jobs.h"
 
 #include "voxels/voxel_mesh.h"
+#include "voxels/work_parts.h"
 
 namespace crumble {
 namespace {
@@ -42,6 +47,36 @@ TEST(ExposedFacesTest, MatchesNeighbourLookupsAcrossWordEdges) {
         }
         EXPECT_EQ(faces.Count(), count);
       }
+}
+
+// A map large enough to be read in parts, in shuffled order, so that parts share occupancy words:
+// the same sides, count and box on one worker and on several.
+TEST(ExposedFacesTest, AMapReadInPartsGivesTheSameSidesOnAnyNumberOfWorkers) {
+  std::vector<Vec3i> cells;
+  for (int z = 0; z < 20; ++z)
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 70; ++x) cells.push_back(Vec3i(x - 3, y + 8, z - 40));
+  std::mt19937 rng(11);
+  std::shuffle(cells.begin(), cells.end(), rng);
+  VoxelDataMap voxels;
+  for (Vec3i c : cells)
+    if (rng() % 100 < 80) voxels[c] = VoxelData(Rgba(1), 1);
+  ASSERT_GT(voxels.size(), size_t(2 * VoxelsPerPart));
+  for (int workers : {1, 5}) {
+    host::SetJobWorkerCount(workers);
+    BoxInt box = ExposedFaces::BoxOf(voxels);
+    EXPECT_EQ(box.min, Vec3i(-3, 8, -40));
+    EXPECT_EQ(box.Max(), Vec3i(66, 37, -21));
+    ExposedFaces faces(voxels, box);
+    int64_t count = 0;
+    for (const auto& [v, data] : voxels) {
+      uint8_t expected = SidesByLookup(voxels, v);
+      ASSERT_EQ(faces.SidesOf(v), expected) << "voxel (" << v.x << ", " << v.y << ", " << v.z << ") on " << workers;
+      count += __builtin_popcount(expected);
+    }
+    EXPECT_EQ(faces.Count(), count);
+  }
+  host::SetJobWorkerCount(0);
 }
 
 TEST(ExposedFacesTest, BoxOfSpansTheVoxelsAndAnEmptyMapCountsNothing) {
