@@ -707,27 +707,12 @@ void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisp
   if (voxels.empty()) return;
   // Every voxel of the asset is present now and the slot queue is empty, so this gives exactly
   // the quads, slots and indices that adding each exposed side in asset order would. The work runs
-  // in parts of the asset (work_parts.h) on the job workers, in two passes: the first finds each
-  // voxel's exposed sides and how many quads each part draws, which gives every part its first
-  // slot; the second writes every record, quad and index once, straight into its place in lists
-  // sized up front. Slots follow asset order, so the result does not depend on the workers.
+  // in parts of the asset (work_parts.h) on the job workers, in one pass: a part finds its voxels'
+  // exposed sides, learns from the parts before it where its slots start, and writes every record,
+  // quad and index once, straight into its place in lists sized up front. Slots follow asset order,
+  // so the result does not depend on the workers.
   ExposedFaces exposed(voxels, voxelBox);
-  const int count = int(voxels.size());
-  const int parts = PartCount(count, VoxelsPerPart);
-  std::unique_ptr<uint8_t[]> exposedSides(new uint8_t[size_t(count)]);
-  std::vector<int64_t> firstSlot(size_t(parts) + 1, 0);
-  RunInParts(count, VoxelsPerPart, [&](int part, int begin, int end) {
-    auto it = voxels.begin() + begin;
-    int64_t quads = 0;
-    for (int i = begin; i < end; ++i, ++it) {
-      uint8_t mask = exposed.SidesOf(it->first);
-      exposedSides[size_t(i)] = mask;
-      quads += QuadsOf(mask);
-    }
-    firstSlot[size_t(part) + 1] = quads;
-  });
-  for (size_t part = 0; part < size_t(parts); ++part) firstSlot[part + 1] += firstSlot[part];
-  int64_t faceCount = firstSlot[size_t(parts)];
+  int64_t faceCount = exposed.Count();
   if (faceCount >= std::numeric_limits<int32_t>::max() / 6)
     throw std::length_error("VoxelMesh: no more quad slots can be addressed");
   int faces = int(faceCount);
@@ -744,19 +729,29 @@ void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisp
   }
   vertexData.ResizeUninitialized(faces);
 
+  const int count = int(voxels.size());
+  PartStarts starts(PartCount(count, VoxelsPerPart));
   SideData* quads = vertexData.Data();
   uint32_t* wide = wideIndecies.IsCreated() ? wideIndecies.Data() : nullptr;
   uint16_t* narrow = wide ? nullptr : indecies.Data();
   const SideData* templates = prototype.Data();
   const bool durability = type == MeshDisplayType::Durability;
   RunInParts(count, VoxelsPerPart, [&](int part, int begin, int end) {
-    const int64_t partFirstSlot = firstSlot[size_t(part)], partEndSlot = firstSlot[size_t(part) + 1];
-    auto slot = int32_t(partFirstSlot);
-    SideData* quad = quads + partFirstSlot;
+    std::array<uint8_t, VoxelsPerPart> exposedSides;
+    int64_t partQuads = 0;
     auto it = voxels.begin() + begin;
     for (int i = begin; i < end; ++i, ++it) {
+      uint8_t mask = exposed.SidesOf(it->first);
+      exposedSides[size_t(i - begin)] = mask;
+      partQuads += QuadsOf(mask);
+    }
+    const int64_t partFirstSlot = starts.Publish(part, partQuads);
+    auto slot = int32_t(partFirstSlot);
+    SideData* quad = quads + partFirstSlot;
+    it = voxels.begin() + begin;
+    for (int i = begin; i < end; ++i, ++it) {
       const auto& [v, data] = *it;
-      uint8_t mask = exposedSides[size_t(i)];
+      uint8_t mask = exposedSides[size_t(i - begin)];
       int32_t slots[6] = {-1, -1, -1, -1, -1, -1};
       if (mask) {
         Rgba color = durability ? Rgba(data.SideDurability, 0.0f, 0.0f, 1.0f) : data.Color;
@@ -785,9 +780,9 @@ void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisp
     // Streamed stores are ordered by the thread that made them, before the part counts as run.
     FinishStreaming();
     if (wide)
-      WriteSlotIndices(wide + 6 * partFirstSlot, partFirstSlot, partEndSlot);
+      WriteSlotIndices(wide + 6 * partFirstSlot, partFirstSlot, partFirstSlot + partQuads);
     else
-      WriteSlotIndices(narrow + 6 * partFirstSlot, partFirstSlot, partEndSlot);
+      WriteSlotIndices(narrow + 6 * partFirstSlot, partFirstSlot, partFirstSlot + partQuads);
   });
   // The grid was empty and the map holds each coordinate once.
   voxelInfoCount = count;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 #include "host/jobs.h"
 
@@ -18,6 +19,32 @@ void RunInParts(int items, int partSize, const std::function<void(int part, int 
   host::ScheduleParallelForBatches(items, partSize, [&body, partSize](int begin, int end) {
     body(begin / partSize, begin, end);
   }).Complete();
+}
+
+PartStarts::PartStarts(int parts)
+    : counts_(new std::atomic<int64_t>[size_t(std::max(parts, 1))]),
+      totals_(new std::atomic<int64_t>[size_t(std::max(parts, 1))]) {
+  for (int part = 0; part < std::max(parts, 1); ++part) {
+    counts_[size_t(part)].store(-1, std::memory_order_relaxed);
+    totals_[size_t(part)].store(-1, std::memory_order_relaxed);
+  }
+}
+
+int64_t PartStarts::Publish(int part, int64_t count) {
+  counts_[size_t(part)].store(count, std::memory_order_release);
+  int64_t before = 0;
+  for (int earlier = part - 1; earlier >= 0; --earlier) {
+    int64_t total = totals_[size_t(earlier)].load(std::memory_order_acquire);
+    if (total >= 0) {
+      before += total;
+      break;
+    }
+    int64_t counted;
+    while ((counted = counts_[size_t(earlier)].load(std::memory_order_acquire)) < 0) std::this_thread::yield();
+    before += counted;
+  }
+  totals_[size_t(part)].store(before + count, std::memory_order_release);
+  return before;
 }
 
 }  // namespace crumble

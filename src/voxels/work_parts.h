@@ -7,8 +7,10 @@
 // without a round trip to the workers.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace crumble {
 
@@ -22,6 +24,29 @@ inline int PartCount(int items, int partSize) { return int((int64_t(items) + par
 /// Runs body(part, begin, end) for every part of [0, items): part p covers items p × partSize up to
 /// (p + 1) × partSize or `items`, whichever is less. Returns when every part has run; an error
 /// raised by a part is rethrown here (after the others ran). [Limit: items >= 0, partSize >= 1]
+/// Parts are taken in increasing order, each by a thread that runs it next, so a part may wait for
+/// what an earlier part publishes (PartStarts relies on it).
 void RunInParts(int items, int partSize, const std::function<void(int part, int begin, int end)>& body);
+
+/// Where each part's run of output starts, for a pass of RunInParts whose parts first count what
+/// they will write (the quads of their voxels) and then write it after the output of every part
+/// before them, without a second pass over the items. A part publishes its count and adds up those
+/// of the parts before it, waiting for any not yet published: those parts have started already,
+/// and publish their count before they wait for anything themselves, so the wait is short and
+/// always ends. Each part's running total is kept too, so the look back stops at the first part
+/// whose total is known.
+class PartStarts {
+ public:
+  explicit PartStarts(int parts);
+
+  /// Publishes that `part` writes `count` items and returns how many the parts before it write.
+  /// Once per part, from the thread that runs it. [Limit: 0 <= part < parts, count >= 0]
+  int64_t Publish(int part, int64_t count);
+
+ private:
+  /// Per part: its count, and the counts of it and every part before it; -1 until known.
+  std::unique_ptr<std::atomic<int64_t>[]> counts_;
+  std::unique_ptr<std::atomic<int64_t>[]> totals_;
+};
 
 }  // namespace crumble

@@ -30,6 +30,26 @@ TEST(WorkPartsTest, EveryItemRunsOnceInItsPartWhateverTheWorkers) {
   host::SetJobWorkerCount(0);
 }
 
+// Parts that count unevenly (some nothing) learn the total of the parts before them, on one worker
+// and on more workers than parts wait for.
+TEST(WorkPartsTest, EachPartLearnsWhereItsOutputStarts) {
+  const int partSize = 64, items = 64 * 40 + 5;
+  const int parts = PartCount(items, partSize);
+  auto countOf = [](int part) { return int64_t(part % 3 == 0 ? 0 : part * 7 + 1); };
+  std::vector<int64_t> expected(size_t(parts), 0);
+  for (int part = 1; part < parts; ++part) expected[size_t(part)] = expected[size_t(part) - 1] + countOf(part - 1);
+  for (int workers : {1, 4, 12}) {
+    host::SetJobWorkerCount(workers);
+    for (int round = 0; round < 20; ++round) {
+      PartStarts starts(parts);
+      std::vector<int64_t> found(size_t(parts), -1);
+      RunInParts(items, partSize, [&](int part, int, int) { found[size_t(part)] = starts.Publish(part, countOf(part)); });
+      ASSERT_EQ(found, expected) << workers << " workers, round " << round;
+    }
+  }
+  host::SetJobWorkerCount(0);
+}
+
 TEST(WorkPartsTest, AFailingPartFailsTheCallAndABadPartSizeIsRefused) {
   for (int items : {50, 5000}) {
     EXPECT_THROW(RunInParts(items, 64,
