@@ -13,10 +13,13 @@
 // maps are read in parts on the job workers (work_parts.h); the result is the same either way.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
 #include "host/math.h"
+#include "voxels/spatial_dictionary.h"
 #include "voxels/voxel_mesh_asset.h"
 
 namespace crumble {
@@ -47,6 +50,34 @@ class ExposedFaces {
 
   /// Exposed sides of all voxels together (a walk over every word).
   int64_t Count() const;
+
+  /// Marks as not present the cells of `grid` that hold none of the voxels, in grid rows
+  /// [firstRow, endRow) (row y + z × grid.size.y holds the cells of that y and z). Threads may clear
+  /// disjoint rows while others set the voxels' cells. [Limit: the grid covers the voxels' box;
+  /// 0 <= firstRow <= endRow <= grid.size.y × grid.size.z]
+  template <class T>
+  void ClearCellsWithoutVoxels(SpatialDictionary<T>& grid, int firstRow, int endRow) const {
+    const int64_t gridX = grid.size.x, gridY = grid.size.y;
+    const Vec3i start = lowest_ - grid.min;  // the voxels' box in grid cells
+    for (int row = firstRow; row < endRow; ++row) {
+      const int64_t rowStart = int64_t(row) * gridX;
+      const int64_t y = row % gridY - start.y, z = row / gridY - start.z;
+      if (y < 0 || z < 0 || y >= size_.y || z >= size_.z) {
+        grid.ClearCells(rowStart, gridX);
+        continue;
+      }
+      grid.ClearCells(rowStart, start.x);
+      grid.ClearCells(rowStart + start.x + size_.x, gridX - start.x - size_.x);
+      const uint64_t* words = &occupied_[size_t(WordOf(y, z))];
+      for (int64_t w = 0; w < wordsPerRow_; ++w) {
+        uint64_t empty = ~words[w];
+        int64_t cellsInWord = std::min<int64_t>(64, size_.x - 64 * w);
+        if (cellsInWord < 64) empty &= (uint64_t(1) << cellsInWord) - 1;
+        for (; empty; empty &= empty - 1)
+          grid.ClearCells(rowStart + start.x + 64 * w + std::countr_zero(empty), 1);
+      }
+    }
+  }
 
  private:
   /// Position in occupied_ of word 0 of row (y, z), box-relative; y and z may be -1 or the size.

@@ -628,9 +628,9 @@ void VoxelMesh::InitializeWithVoxelData(MeshDisplayType type) {
   BoxInt voxelBox = asset ? ExposedFaces::BoxOf(asset->GetVoxelData()) : BoxInt{Vec3i::Zero(), Vec3i::Zero()};
   Vec3i gridMin = Min(voxelBox.min, Vec3i::Zero()), gridMax = Max(voxelBox.Max(), Vec3i::Zero());
   BoxInt grid{gridMin, gridMax - gridMin};
-  // Filled in parts below: cleared, then given a record per voxel.
+  // Every cell is written once, in parts, by BuildQuads (or cleared below when there is nothing to
+  // build).
   voxelInfos = SpatialDictionary<VoxelInfo>(grid, SpatialDictionary<VoxelInfo>::CellsUnfilled{});
-  ClearRecordGrid();
   deletedVoxels = SpatialDictionary<bool>(grid);
   detachedVoxels = SpatialDictionary<bool>(grid);
   voxelInfoCount = 0;
@@ -639,7 +639,10 @@ void VoxelMesh::InitializeWithVoxelData(MeshDisplayType type) {
   meshHoldsQuads = false;
   changedSlotChunks.clear();
   hasDrawBounds = false;
-  if (!asset) return;
+  if (!asset) {
+    voxelInfos.ClearCells(0, voxelInfos.Length());
+    return;
+  }
 
   BuildQuads(asset->GetVoxelData(), voxelBox, type);
   UpdateBounds();
@@ -697,21 +700,42 @@ constexpr int CellsPerClearPart = 1 << 16;
 
 }  // namespace
 
-void VoxelMesh::ClearRecordGrid() {
-  int64_t cells = voxelInfos.Length();
-  RunInParts(int(cells), CellsPerClearPart,
-             [this](int, int begin, int end) { voxelInfos.ClearCells(begin, int64_t(end) - begin); });
+void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisplayType type) {
+  if (voxels.empty()) {
+    voxelInfos.ClearCells(0, voxelInfos.Length());
+    return;
+  }
+  ExposedFaces exposed(voxels, voxelBox);
+  // The cells without a voxel are cleared by a job of their own, queued ahead of the build, which
+  // then writes the cells of the voxels: every cell is written once.
+  const Vec3i gridSize = voxelInfos.size;
+  const int gridRows = gridSize.y * gridSize.z;
+  host::JobHandle clearing =
+      StartInParts(gridRows, std::max(1, CellsPerClearPart / gridSize.x),
+                   [this, &exposed](int, int begin, int end) { exposed.ClearCellsWithoutVoxels(voxelInfos, begin, end); });
+  try {
+    BuildQuadsOfVoxels(voxels, exposed, type);
+  } catch (...) {
+    // Nothing may read a record the build did not finish.
+    clearing.Complete();
+    voxelInfos.ClearCells(0, voxelInfos.Length());
+    throw;
+  }
+  clearing.Complete();
+  if (vertexData.Length() > 0) {
+    geometryIsDirty = true;
+    Vec3 half(voxelSize / 2.0f);
+    GrowDrawBounds(LocalCentre(voxelBox.min) - half, LocalCentre(voxelBox.Max()) + half);
+  }
 }
 
-void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisplayType type) {
-  if (voxels.empty()) return;
+void VoxelMesh::BuildQuadsOfVoxels(const VoxelDataMap& voxels, const ExposedFaces& exposed, MeshDisplayType type) {
   // Every voxel of the asset is present now and the slot queue is empty, so this gives exactly
   // the quads, slots and indices that adding each exposed side in asset order would. The work runs
   // in parts of the asset (work_parts.h) on the job workers, in one pass: a part finds its voxels'
   // exposed sides, learns from the parts before it where its slots start, and writes every record,
   // quad and index once, straight into its place in lists sized up front. Slots follow asset order,
   // so the result does not depend on the workers.
-  ExposedFaces exposed(voxels, voxelBox);
   int64_t faceCount = exposed.Count();
   if (faceCount >= std::numeric_limits<int32_t>::max() / 6)
     throw std::length_error("VoxelMesh: no more quad slots can be addressed");
@@ -786,11 +810,6 @@ void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisp
   });
   // The grid was empty and the map holds each coordinate once.
   voxelInfoCount = count;
-  if (faces > 0) {
-    geometryIsDirty = true;
-    Vec3 half(voxelSize / 2.0f);
-    GrowDrawBounds(LocalCentre(voxelBox.min) - half, LocalCentre(voxelBox.Max()) + half);
-  }
 }
 
 void VoxelMesh::ResetOverride() {

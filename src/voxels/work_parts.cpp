@@ -4,8 +4,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "host/jobs.h"
-
 namespace crumble {
 
 void RunInParts(int items, int partSize, const std::function<void(int part, int begin, int end)>& body) {
@@ -19,6 +17,17 @@ void RunInParts(int items, int partSize, const std::function<void(int part, int 
   host::ScheduleParallelForBatches(items, partSize, [&body, partSize](int begin, int end) {
     body(begin / partSize, begin, end);
   }).Complete();
+}
+
+host::JobHandle StartInParts(int items, int partSize, std::function<void(int part, int begin, int end)> body) {
+  if (partSize < 1) throw std::invalid_argument("StartInParts: a part holds at least one item");
+  if (items <= 0) return {};
+  if (items <= partSize) {
+    body(0, 0, items);
+    return {};
+  }
+  return host::ScheduleParallelForBatches(
+      items, partSize, [body = std::move(body), partSize](int begin, int end) { body(begin / partSize, begin, end); });
 }
 
 PartStarts::PartStarts(int parts)

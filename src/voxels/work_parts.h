@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include "host/jobs.h"
+
 namespace crumble {
 
 /// Voxels in one part of a pass over an asset: a part outweighs handing it to a worker by far, and
@@ -27,6 +29,11 @@ inline int PartCount(int items, int partSize) { return int((int64_t(items) + par
 /// Parts are taken in increasing order, each by a thread that runs it next, so a part may wait for
 /// what an earlier part publishes (PartStarts relies on it).
 void RunInParts(int items, int partSize, const std::function<void(int part, int begin, int end)>& body);
+
+/// As RunInParts, but returns at once: the handle completes once every part has run (an empty
+/// handle when the range fits in one part, which then ran here). `body` is kept until then; what it
+/// points at must outlive the handle's completion.
+host::JobHandle StartInParts(int items, int partSize, std::function<void(int part, int begin, int end)> body);
 
 /// Where each part's run of output starts, for a pass of RunInParts whose parts first count what
 /// they will write (the quads of their voxels) and then write it after the output of every part

@@ -79,6 +79,29 @@ TEST(ExposedFacesTest, AMapReadInPartsGivesTheSameSidesOnAnyNumberOfWorkers) {
   host::SetJobWorkerCount(0);
 }
 
+// A grid reaching past the voxels' box on every side (out to the origin), every cell first holding
+// a stale value: cleared row range by row range, only the voxels' cells are left.
+TEST(ExposedFacesTest, ClearingTheCellsWithoutVoxelsLeavesExactlyTheVoxels) {
+  std::mt19937 rng(3);
+  VoxelDataMap voxels;
+  for (int z = 0; z < 4; ++z)
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 70; ++x)
+        if (rng() % 100 < 60) voxels[Vec3i(x + 5, y - 6, z + 2)] = VoxelData(Rgba(1), 1);
+  BoxInt box = ExposedFaces::BoxOf(voxels);
+  ExposedFaces faces(voxels, box);
+  Vec3i low = Min(box.min, Vec3i(-2, 0, 0)), high = Max(box.Max(), Vec3i(0, 1, 0)) + Vec3i(3, 1, 2);
+  SpatialDictionary<int> grid(BoxInt{low, high - low}, SpatialDictionary<int>::CellsUnfilled{});
+  for (int64_t cell = 0; cell < grid.Length(); ++cell) grid.SetAt(cell, 7);
+  const int rows = grid.size.y * grid.size.z;
+  faces.ClearCellsWithoutVoxels(grid, 0, rows / 3);
+  faces.ClearCellsWithoutVoxels(grid, rows / 3, rows);
+  for (int z = low.z; z <= high.z; ++z)
+    for (int y = low.y; y <= high.y; ++y)
+      for (int x = low.x; x <= high.x; ++x)
+        ASSERT_EQ(grid.ContainsKey({x, y, z}), voxels.contains(Vec3i(x, y, z))) << x << ", " << y << ", " << z;
+}
+
 TEST(ExposedFacesTest, BoxOfSpansTheVoxelsAndAnEmptyMapCountsNothing) {
   VoxelDataMap voxels;
   EXPECT_EQ(ExposedFaces(voxels).Count(), 0);
