@@ -40,8 +40,8 @@ class ExposedFaces {
     const uint64_t* here = &occupied_[size_t(WordOf(c.y, c.z) + (c.x >> 6))];
     // Bit `bit` of each word is the neighbour on that side.
     const uint64_t neighbours[6] = {
-        here[rowStride_],                 here[-rowStride_],          (here[0] >> 1) | (here[1] << 63),
-        (here[0] << 1) | (here[-1] >> 63), here[sliceStride_],        here[-sliceStride_]};
+        here[rowStride_],   here[-rowStride_],  (here[0] >> 1) | (here[1] << 63), (here[0] << 1) | (here[-1] >> 63),
+        here[sliceStride_], here[-sliceStride_]};
     int bit = c.x & 63;
     uint8_t mask = 0;
     for (int i = 0; i < 6; ++i) mask |= uint8_t(((~neighbours[i] >> bit) & 1u) << i);
@@ -73,8 +73,7 @@ class ExposedFaces {
         uint64_t empty = ~words[w];
         int64_t cellsInWord = std::min<int64_t>(64, size_.x - 64 * w);
         if (cellsInWord < 64) empty &= (uint64_t(1) << cellsInWord) - 1;
-        for (; empty; empty &= empty - 1)
-          grid.ClearCells(rowStart + start.x + 64 * w + std::countr_zero(empty), 1);
+        for (; empty; empty &= empty - 1) grid.ClearCells(rowStart + start.x + 64 * w + std::countr_zero(empty), 1);
       }
     }
   }

@@ -710,9 +710,9 @@ void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisp
   // then writes the cells of the voxels: every cell is written once.
   const Vec3i gridSize = voxelInfos.size;
   const int gridRows = gridSize.y * gridSize.z;
-  host::JobHandle clearing =
-      StartInParts(gridRows, std::max(1, CellsPerClearPart / gridSize.x),
-                   [this, &exposed](int, int begin, int end) { exposed.ClearCellsWithoutVoxels(voxelInfos, begin, end); });
+  host::JobHandle clearing = StartInParts(
+      gridRows, std::max(1, CellsPerClearPart / gridSize.x),
+      [this, &exposed](int, int begin, int end) { exposed.ClearCellsWithoutVoxels(voxelInfos, begin, end); });
   try {
     BuildQuadsOfVoxels(voxels, exposed, type);
   } catch (...) {

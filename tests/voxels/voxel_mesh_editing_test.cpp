@@ -410,9 +410,10 @@ TEST(VoxelEditingTest, AFullBuildInPartsIsTheSameOnAnyNumberOfWorkers) {
     SCOPED_TRACE(std::to_string(workers) + " workers");
     ExpectBuiltAsAddingEachExposedSide(m, MeshDisplayType::Default);
     std::span<const SideData> quads = m.Quads();
-    std::vector<uint32_t> indices;
-    for (int i = 0; i < m.IndexCount(); ++i) indices.push_back(m.Index(i));
+    std::vector<uint32_t> indices(size_t(m.IndexCount()));
+    for (int i = 0; i < m.IndexCount(); ++i) indices[size_t(i)] = m.Index(i);
     std::vector<VoxelInfo> records;
+    records.reserve(asset->GetVoxelData().size());
     for (const auto& [v, data] : asset->GetVoxelData()) {
       VoxelInfo info;
       ASSERT_TRUE(m.TryGetVoxelInfo(v, info));

@@ -43,7 +43,8 @@ TEST(WorkPartsTest, EachPartLearnsWhereItsOutputStarts) {
     for (int round = 0; round < 20; ++round) {
       PartStarts starts(parts);
       std::vector<int64_t> found(size_t(parts), -1);
-      RunInParts(items, partSize, [&](int part, int, int) { found[size_t(part)] = starts.Publish(part, countOf(part)); });
+      RunInParts(items, partSize,
+                 [&](int part, int, int) { found[size_t(part)] = starts.Publish(part, countOf(part)); });
       ASSERT_EQ(found, expected) << workers << " workers, round " << round;
     }
   }
