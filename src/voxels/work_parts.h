@@ -4,7 +4,8 @@
 // The parts depend only on the item count and the part size, never on how many workers there are,
 // so a pass whose parts write only what they own (their items, their own slot of a per-part table)
 // gives the same result whatever the worker count. A range that fits in one part runs here at once,
-// without a round trip to the workers.
+// without a round trip to the workers. Call from outside the workers' own jobs: a job that waited
+// for parts would keep a worker from running them.
 #pragma once
 
 #include <atomic>
