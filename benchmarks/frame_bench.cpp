@@ -1,11 +1,14 @@
 // The whole frame, as a player feels it: a reference level generated here (a grid of voxel
-// structures on a ground, 8 or 16 bodies walking through them, a camera that sees it all) run for
-// 3,600 headless frames without drawing. For each size it prints the level-load frame, the longest
-// frame of the first 300 after it, the median, p99 and longest frame of the run, the CPU time per
-// frame of all the process's threads beside the wall time, and the peak memory per structure voxel.
+// structures on a ground, standing in the navigation as a level's structures do, 8 or 16 bodies
+// walking through them, a camera that sees it all) run for 3,600 headless frames without drawing.
+// For each size it prints the level-load frame (against the same load with the whole navigation
+// mesh built in it, as loads once were), the longest frame of the first 300 after it, the median,
+// p99 and longest frame of the run, the CPU time per frame of all the process's threads beside the
+// wall time, the frames over which the navigation mesh was built, and the peak memory per
+// structure voxel.
 //
 // The bodies are driven by DriveBodies, one small function, until the pilot and the opponents'
-// behaviour trees drive them here (the level has no navigation map or touch input yet).
+// behaviour trees drive them here (the level has no navigation points or touch input yet).
 #include <malloc.h>
 #include <time.h>
 
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/navigation_structures.h"
 #include "bench.h"
 #include "control/character_controller.h"
 #include "flow/game_level.h"
@@ -98,6 +102,7 @@ struct Level {
 Level BuildLevel(host::Engine& engine, int voxels, int bodies) {
   Level level;
   engine.CreateObject("Level")->AddComponent<GameLevel>();
+  engine.CreateObject("Navigation")->AddComponent<NavigationStructures>();
   std::vector<std::shared_ptr<VoxelMeshAsset>> assets;
   while (level.voxels < voxels) {
     assets.push_back(Block(int(assets.size())));
@@ -188,7 +193,23 @@ double Milliseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
+/// The load frame as it was while the whole navigation mesh was built in it: the level's load
+/// frame, then the rest of the mesh at once.
+double LoadFrameWithTheWholeNavigation(int voxels, int bodies) {
+  host::EngineOptions options;
+  options.contentRoot = CRUMBLE_CONTENT_DIR;
+  auto engine = std::make_unique<host::Engine>(options);
+  DestructionHelper::Clear();
+  SingletonVoxelCollidersPool::Init();
+  auto begin = std::chrono::steady_clock::now();
+  BuildLevel(*engine, voxels, bodies);
+  engine->RunFrame();
+  host::Navigation::Of(*engine).Complete();
+  return Milliseconds(std::chrono::steady_clock::now() - begin);
+}
+
 void RunLevel(int voxels, int bodies) {
+  double wholeNavigationLoadMs = LoadFrameWithTheWholeNavigation(voxels, bodies);
   ResetPeakMemory();
   double residentBefore = StatusBytes("VmRSS");
   host::EngineOptions options;
@@ -203,9 +224,11 @@ void RunLevel(int voxels, int bodies) {
   Level level = BuildLevel(*engine, voxels, bodies);
   engine->RunFrame();
   double loadMs = Milliseconds(std::chrono::steady_clock::now() - loadBegin);
-  // The navigation map is built from the level's geometry when the first agent asks for it.
-  double navigationMs = host::Navigation::Of(*engine).LastBuildMilliseconds();
+  // The navigation mesh is laid out when the first agent asks for it, and built over the frames.
+  host::Navigation& navigation = host::Navigation::Of(*engine);
+  double navigationLoadMs = navigation.FirstBuildMilliseconds();
 
+  double navigationPerFrame = 0.0;  // its tiles' first builds and rebuilds [Units: ms]
   std::vector<double> wall, cpu;
   wall.reserve(Frames);
   cpu.reserve(Frames);
@@ -215,12 +238,19 @@ void RunLevel(int voxels, int bodies) {
     auto begin = std::chrono::steady_clock::now();
     engine->RunFrame();
     wall.push_back(Milliseconds(std::chrono::steady_clock::now() - begin));
+    navigationPerFrame += navigation.LastRebuildMilliseconds() / Frames;
     cpu.push_back((CpuSeconds() - cpuBegin) * 1e3);
   }
   double peak = StatusBytes("VmHWM");
+  int navigationFrames = navigation.IsComplete() ? navigation.FirstBuildFrames() : -1;
+  double navigationMs = navigation.FirstBuildMilliseconds();
   int standing = 0, alive = 0;
   for (VoxelMesh* m : level.structures) standing += m->VoxelsCount();
   for (CharacterController* c : level.bodies) alive += c->GameObject().ActiveSelf() ? 1 : 0;
+  // What the navigation mesh and its crowd hold: the heap they give back when dropped.
+  double heapWithNavigation = double(mallinfo2().uordblks);
+  navigation.Reset();
+  double navigationBytes = heapWithNavigation - double(mallinfo2().uordblks);
   engine.reset();
 
   double wallTotal = 0, cpuTotal = 0;
@@ -228,8 +258,13 @@ void RunLevel(int voxels, int bodies) {
   for (double c : cpu) cpuTotal += c;
   double firstMax = *std::max_element(wall.begin(), wall.begin() + FirstFramesAfterLoad);
   std::string name = "frame/" + std::to_string(level.voxels) + " voxels, " + std::to_string(bodies) + " bodies";
-  Print(name + ": load frame", loadMs, "ms");
-  Print(name + ": load frame, of which building the navigation map", navigationMs, "ms");
+  PrintAgainst(name + ": load frame (baseline: the whole navigation mesh built in it)", loadMs, wholeNavigationLoadMs,
+               "ms");
+  Print(name + ": load frame, of which building the navigation mesh", navigationLoadMs, "ms");
+  Print(name + ": frames building the navigation mesh, load frame included (-1: unfinished)", navigationFrames,
+        "frames");
+  Print(name + ": time building the navigation mesh, over all its frames", navigationMs, "ms");
+  Print(name + ": navigation tile builds and rebuilds, per frame", navigationPerFrame, "ms");
   Print(name + ": longest of the first 300 frames (a 60 Hz frame is 16.7 ms)", firstMax, "ms");
   Print(name + ": median frame", Percentile(wall, 0.5), "ms");
   Print(name + ": p99 frame", Percentile(wall, 0.99), "ms");
@@ -237,6 +272,8 @@ void RunLevel(int voxels, int bodies) {
   PrintAgainst(name + ": CPU time per frame, all threads (baseline: wall time)", cpuTotal / Frames, wallTotal / Frames,
                "ms");
   Print(name + ": peak memory per structure voxel", (peak - residentBefore) / double(level.voxels), "B");
+  Print(name + ": of which the navigation mesh and crowd, per structure voxel", navigationBytes / double(level.voxels),
+        "B");
   Print(name + ": voxels standing at the end", standing, "voxels");
   Print(name + ": bodies alive at the end", alive, "bodies");
 }
