@@ -154,13 +154,21 @@ CRUMBLE_BENCHMARK("voxels/build") {
   } cases[] = {{"voxels/build/block 64 with holes", HoledBlock()}, {"voxels/build/obj_store01.vox", RealModel()}};
   for (Case& c : cases) {
     Rig rig(c.asset);
-    double ours = bench::MedianSeconds(5, [&] { rig.mesh->InitializeWithVoxelData(MeshDisplayType::Default); });
+    auto build = [&] { rig.mesh->InitializeWithVoxelData(MeshDisplayType::Default); };
+    double ours = bench::MedianSeconds(5, build);
+    // The same build with its parts on one worker: what splitting it across the workers buys.
+    host::SetJobWorkerCount(1);
+    double oneWorker = bench::MedianSeconds(5, build);
+    host::SetJobWorkerCount(0);
     double naive = NaiveRebuildSeconds(*rig.mesh, 5);
     bench::Print(std::string(c.name) + " voxels", double(c.asset->GetVoxelData().size()), "voxels");
     bench::Print(std::string(c.name) + " quads", double(rig.mesh->LiveQuadCount()), "quads");
     bench::PrintAgainst(c.name, ours * 1e3, naive * 1e3, "ms");
     double faces = double(rig.mesh->LiveQuadCount());
     bench::PrintAgainst(std::string(c.name) + " per visible face", ours * 1e9 / faces, naive * 1e9 / faces, "ns");
+    bench::PrintAgainst(std::string(c.name) + " per visible face on " + std::to_string(host::JobWorkerCount()) +
+                            " workers (baseline: the same build on 1 worker)",
+                        ours * 1e9 / faces, oneWorker * 1e9 / faces, "ns");
   }
 }
 

@@ -30,8 +30,18 @@ constexpr float DragShare = 0.12f;
 constexpr float FingerSpeed = 40.0f;
 constexpr int ReplanFrames = 12;
 constexpr int StuckCheckFrames = 60;
-/// Seconds of the last duel without a point after which the pilot stops fleeing. [Units: seconds]
+/// Seconds without a point after which the pilot stops fleeing. [Units: seconds]
 constexpr float GiveUpSeconds = 60.0f;
+/// Match seconds after which the pilot chases smaller bodies close by. [Units: seconds]
+constexpr float HuntAfterSeconds = 120.0f;
+/// Match seconds after which the pilot takes on bodies of its own size. [Units: seconds]
+constexpr float FairFightSeconds = 190.0f;
+/// How far the pilot keeps from a dangerous body, in multiples of that body's size, plus a margin.
+constexpr float KeepAwayFactor = 5.0f;
+constexpr float KeepAway = 1.5f;
+/// How far the pilot walks for a loose piece, in multiples of its size, plus a fixed reach.
+constexpr float PieceReachFactor = 3.0f;
+constexpr float PieceReach = 0.5f;
 
 Vec3 Flat(Vec3 v) { return Vec3(v.x, 0.0f, v.z); }
 
@@ -79,6 +89,8 @@ Pilot::Pilot(host::Engine& engine, uint64_t seed) : engine_(engine), random_(see
 void Pilot::SceneLoaded() {
   level_.Reset(engine_.FindObjectOfType<GameLevel>());
   player_.Reset(engine_.FindObjectOfType<CharacterControllerPlayer>());
+  pointsSeen_ = 0;
+  scoredAt_ = 0.0f;
 }
 
 float Pilot::Uniform(float lo, float hi) { return random_.Range(lo, hi); }
@@ -168,27 +180,35 @@ Vec3 Pilot::ChooseDirection(CharacterControllerPlayer& player) {
   int othersAlive = 0;
   for (const host::Ref<CharacterController>& ref : level->Characters())
     if (ref && ref.Get() != &player && Alive(*ref)) ++othersAlive;
-  // Bodies of one size kill each other, whoever strikes first. In the last duel the pilot goes for
-  // an equal body wherever it is, as a player would, instead of keeping away from it for ever; and
-  // when a larger one it outruns has kept it from scoring for a long while, it gives up fleeing,
-  // as a player tired of the chase does, so that a match always ends.
+  // Bodies of one size kill each other, whoever strikes first. Like a careful player the pilot
+  // first eats and keeps away from every body not smaller than itself; after a while it chases
+  // smaller bodies close by, and later, or in the last duel, it takes on bodies of its own size
+  // and looks further. When a long while has passed without a point (nothing left to eat, or
+  // larger bodies keeping it away from food), it stops fleeing and goes for the nearest body
+  // whatever its size, as a player tired of the chase does, so that a match always ends.
   bool lastDuel = othersAlive == 1;
   const VoxelCharacter* body = player.Voxel();
   float now = engine_.GetClock().Time();
-  if (!lastDuel || (body && body->Points > pointsSeen_)) scoredAt_ = now;
+  if (body && body->Points > pointsSeen_) scoredAt_ = now;
   if (body) pointsSeen_ = body->Points;
-  bool givesUp = lastDuel && now - scoredAt_ > GiveUpSeconds;
+  scoredAt_ = std::max(scoredAt_, level->StartTime());
+  float matchTime = now - level->StartTime();
+  bool givesUp = now - scoredAt_ > GiveUpSeconds;
+  bool hunts = givesUp || lastDuel || matchTime > HuntAfterSeconds;
+  bool equalsAreFair = givesUp || lastDuel || matchTime > FairFightSeconds;
+  float reach = givesUp || lastDuel ? 1e30f : equalsAreFair ? size * 6.0f + 1.0f : size * 3.0f + 0.5f;
   for (const host::Ref<CharacterController>& ref : level->Characters()) {
     CharacterController* other = ref.Get();
     if (other == nullptr || other == &player || !Alive(*other)) continue;
     Vec3 offset = Flat(other->GetTransform().Position() - here);
     float distance = glm::length(offset);
     float otherSize = SizeOf(*other);
-    bool dangerous = givesUp ? false : lastDuel ? otherSize > size : otherSize >= size;
-    float reach = lastDuel ? 1e30f : size * 6.0f + 1.0f;
-    if (dangerous && distance < otherSize * 3.0f + 1.0f)
-      away -= Unit(offset) * (otherSize * 3.0f + 1.0f - distance);
-    else if (!dangerous && distance < reach && distance < preyDistance) {
+    bool beatable = otherSize < size || (otherSize == size && equalsAreFair);
+    bool dangerous = !givesUp && !beatable;
+    float keepAway = otherSize * KeepAwayFactor + KeepAway;
+    if (dangerous && distance < keepAway)
+      away -= Unit(offset) * (keepAway - distance);
+    else if (hunts && !dangerous && distance < reach && distance < preyDistance) {
       prey = offset;
       preyDistance = distance;
     }
@@ -200,7 +220,7 @@ Vec3 Pilot::ChooseDirection(CharacterControllerPlayer& player) {
     static thread_local std::vector<host::ColliderHit> scratch;
     Vec3 found;
     hasGoal_ = false;
-    if (Nearest(here, size * 8.0f + 1.0f, LooseVoxels, scratch, found)) {
+    if (Nearest(here, size * PieceReachFactor + PieceReach, LooseVoxels, scratch, found)) {
       goal_ = found;
       hasGoal_ = true;
     } else {

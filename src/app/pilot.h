@@ -1,10 +1,11 @@
 // The level pilot of headless and --autoplay runs: it steers the player through the real input
 // path, pressing, moving and releasing the pointer as a finger would. While a level is being
-// played it drags toward the best thing within reach (a smaller body close by, loose pieces, else
-// the nearest voxel of a structure), away from bodies at least as large that come close (in the
-// last duel only from a larger one: it goes for an equal body, and gives the chase up after a
-// minute without a point), shakes itself loose when it makes no headway, and lifts the finger and
-// presses again now and then.
+// played it plays like a careful person: it drags toward the nearest voxel of a structure, or a
+// loose piece close by, and away from bodies not smaller than itself that come close; after a
+// while it chases smaller bodies near it, later (or in the last duel) bodies of its own size too;
+// after a minute without a point it stops fleeing and goes for the nearest body, so that every
+// match ends. It shakes itself loose when it makes no headway, and lifts the finger and presses
+// again now and then.
 //
 // It draws its own random numbers, seeded from the run's seed, so it leaves the game's own draws
 // alone and a seeded run is reproducible. It feeds the input at the start of each frame, like the

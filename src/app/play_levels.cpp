@@ -18,6 +18,7 @@
 #include "character/voxel_character.h"
 #include "control/character_controller.h"
 #include "control/character_controller_player.h"
+#include "flow/final_places.h"
 #include "flow/game_level.h"
 #include "flow/gameplay_controller.h"
 #include "flow/player_data.h"
@@ -75,31 +76,6 @@ void WriteWhole(const fs::path& path, const std::string& text) {
   }
 }
 
-/// Places as the results show them: the dead by their death order (the first to die last), the
-/// living above them by points (ties keep the level's order).
-std::vector<int> PlacesOf(const GameLevel& level) {
-  const auto& characters = level.Characters();
-  const auto& deaths = level.DeathOrder();
-  std::vector<int> places(characters.size(), 0);
-  int count = int(characters.size());
-  std::vector<size_t> living;
-  for (size_t i = 0; i < characters.size(); ++i) {
-    const CharacterController* c = characters[i].Get();
-    auto died = std::find_if(deaths.begin(), deaths.end(), [&](const auto& d) { return d.Get() == c; });
-    if (c && died != deaths.end())
-      places[i] = count - int(died - deaths.begin());
-    else if (c && IsAlive(*c))
-      living.push_back(i);
-  }
-  auto points = [&](size_t i) {
-    const VoxelCharacter* body = characters[i]->Voxel();
-    return body ? body->Points : 0;
-  };
-  std::stable_sort(living.begin(), living.end(), [&](size_t a, size_t b) { return points(a) > points(b); });
-  for (size_t k = 0; k < living.size(); ++k) places[living[k]] = int(k) + 1;
-  return places;
-}
-
 nlohmann::ordered_json ParticipantJson(const CharacterController& c, int place) {
   const VoxelCharacter* body = c.Voxel();
   nlohmann::ordered_json p;
@@ -155,6 +131,16 @@ PlayLevelsRun::PlayLevelsRun(host::Engine& engine, int levels, fs::path reportDi
   controller.OnMenuLoaded.Subscribe(life, [this] { MenuLoaded(); });
   controller.OnLevelLoaded.Subscribe(life, [this] { LevelLoaded(); });
   engine.Scenes().OnSceneLoaded.Subscribe(life, [this](host::Scene&) { SceneLoaded(); });
+  engine.OnFrameBegin.Subscribe(life, [this] { FollowStages(); });
+}
+
+void PlayLevelsRun::FollowStages() {
+  // Each frame, since a body destroyed early may be gone from the level when it finishes.
+  GameLevel* level = level_.Get();
+  if (!levelOpen_ || !level) return;
+  for (const host::Ref<CharacterController>& c : level->Characters())
+    if (const VoxelCharacter* body = c ? c->Voxel() : nullptr)
+      highestStage_ = std::max(highestStage_, body->EvolutionStep());
 }
 
 void PlayLevelsRun::MenuLoaded() {
@@ -178,6 +164,8 @@ void PlayLevelsRun::LevelLoaded() {
 void PlayLevelsRun::SceneLoaded() {
   levelOpen_ = false;
   GameLevel* level = engine_.FindObjectOfType<GameLevel>();
+  level_.Reset(level);
+  highestStage_ = 0;
   if (!level || Done()) return;
   levelOpen_ = true;
   host::Ref<GameLevel> ref(level);
@@ -187,6 +175,7 @@ void PlayLevelsRun::SceneLoaded() {
 }
 
 void PlayLevelsRun::LevelFinished(GameLevel& level, bool won) {
+  FollowStages();
   levelOpen_ = false;  // later finishes of the same level replay the results, not the report
   float now = engine_.GetClock().Time();
   LevelPlayed play;
@@ -195,6 +184,7 @@ void PlayLevelsRun::LevelFinished(GameLevel& level, bool won) {
   play.scene = scene ? scene->Name() : "";
   play.won = won;
   play.matchSeconds = std::max(0.0f, now - level.StartTime());
+  play.highestStage = highestStage_;
   int width = std::max(2, int(std::to_string(levels_).size()));
   char number[16];
   std::snprintf(number, sizeof number, "%0*d", width, play.run);
@@ -207,7 +197,7 @@ void PlayLevelsRun::LevelFinished(GameLevel& level, bool won) {
   report["matchSeconds"] = Seconds(play.matchSeconds);
   report["startTime"] = Seconds(level.StartTime());
   report["finishTime"] = Seconds(now);
-  std::vector<int> places = PlacesOf(level);
+  std::vector<int> places = FinalPlaces(level);
   nlohmann::ordered_json participants = nlohmann::ordered_json::array();
   report["player"] = nullptr;
   const auto& characters = level.Characters();
@@ -224,6 +214,7 @@ void PlayLevelsRun::LevelFinished(GameLevel& level, bool won) {
     participants.push_back(p);
   }
   report["participants"] = participants;
+  report["highestStage"] = play.highestStage;
   WriteWhole(reportDir_ / play.report, report.dump(2) + "\n");
 
   std::printf("crumble: play %d of %d: \"%s\" %s after %.1f s of play, the player %s\n", play.run, levels_,
@@ -245,6 +236,7 @@ void PlayLevelsRun::WriteSummary() const {
                       {"scene", p.scene},
                       {"outcome", p.won ? "won" : "lost"},
                       {"matchSeconds", Seconds(p.matchSeconds)},
+                      {"highestStage", p.highestStage},
                       {"report", p.report}});
   }
   nlohmann::ordered_json summary;

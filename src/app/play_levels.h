@@ -13,13 +13,17 @@
 //                           "matchSeconds": 151.2, "startTime": 12.9, "finishTime": 164.1,
 //                           "player": { "name": "YOU", "place": 1, "points": 310, "kills": 2, "stage": 3 },
 //                           "participants": [ { "name", "kind", "place", "points", "kills", "stage",
-//                                               "alive" }, ... ] }
+//                                               "alive" }, ... ],
+//                           "highestStage": 3 }
+//             (highestStage: the furthest evolution stage any body reached in the level, the dead
+//             included, counted from 0 like "stage")
 //   summary.json          { "levelsAsked": N, "levelsPlayed": K, "complete": K == N,
 //                           "medianMatchSeconds": 160.4, "wonShare": 0.6,
-//                           "levels": [ { "run", "scene", "outcome", "matchSeconds", "report" }, ... ] }
+//                           "levels": [ { "run", "scene", "outcome", "matchSeconds", "highestStage",
+//                                         "report" }, ... ] }
 // A report describes the moment the level first finished: match time runs from the end of the
-// countdown to that moment; the dead are placed by the order they died in (the first to die
-// last), the bodies still alive above them by points, as the live leaderboard ranks them.
+// countdown to that moment; places are FinalPlaces (the living by points, then a body still
+// breaking up, then the dead by the order they died in, the first to die last).
 //
 // Main thread only; the run's subscriptions end with it (it owns their lifetime).
 #pragma once
@@ -29,6 +33,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "host/ref.h"
 
 namespace crumble::host {
 class Engine;
@@ -65,6 +71,7 @@ class PlayLevelsRun {
     std::string scene;
     bool won = false;
     float matchSeconds = 0.0f;
+    int highestStage = 0;
     std::string report;
   };
 
@@ -72,6 +79,8 @@ class PlayLevelsRun {
   void MenuLoaded();
   void LevelLoaded();
   void LevelFinished(GameLevel& level, bool won);
+  /// Keeps highestStage_ up with the bodies of the open level.
+  void FollowStages();
 
   host::Engine& engine_;
   int levels_;
@@ -80,6 +89,8 @@ class PlayLevelsRun {
   /// The stored progress the game would hold had the run not wrapped round.
   std::optional<int> progressToRestore_;
   bool levelOpen_ = false;
+  host::Ref<GameLevel> level_;
+  int highestStage_ = 0;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

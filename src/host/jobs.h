@@ -49,7 +49,9 @@ class JobHandle {
 inline constexpr int InlineIterationLimit = 128;
 
 /// Schedules `body(begin, end)` over [0, iterationCount) in batches of `batchSize` iterations, to
-/// start once `dependency` has run. [Limit: batchSize >= 1; iterationCount >= 0]
+/// start once `dependency` has run. Batches are claimed in increasing order, each by a thread that
+/// runs it next, so no batch is ever held up behind a later one: a batch may wait for what an
+/// earlier batch publishes. [Limit: batchSize >= 1; iterationCount >= 0]
 JobHandle ScheduleParallelForBatches(int iterationCount, int batchSize, std::function<void(int, int)> body,
                                      const JobHandle& dependency = {});
 

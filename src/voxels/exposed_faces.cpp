@@ -1,53 +1,76 @@
 #include "voxels/exposed_faces.h"
 
+#include <atomic>
 #include <bit>
+
+#include "voxels/work_parts.h"
 
 namespace crumble {
 
 BoxInt ExposedFaces::BoxOf(const VoxelDataMap& voxels) {
   if (voxels.empty()) return BoxInt{Vec3i::Zero(), Vec3i::Zero()};
-  Vec3i lo = voxels.begin()->first, hi = lo;
-  for (const auto& [v, data] : voxels) {
-    lo = Min(lo, v);
-    hi = Max(hi, v);
+  int count = int(voxels.size());
+  std::vector<Vec3i> lows(size_t(PartCount(count, VoxelsPerPart))), highs(lows.size());
+  RunInParts(count, VoxelsPerPart, [&](int part, int begin, int end) {
+    auto it = voxels.begin() + begin;
+    Vec3i lo = it->first, hi = lo;
+    for (int i = begin; i < end; ++i, ++it) {
+      lo = Min(lo, it->first);
+      hi = Max(hi, it->first);
+    }
+    lows[size_t(part)] = lo;
+    highs[size_t(part)] = hi;
+  });
+  Vec3i lo = lows[0], hi = highs[0];
+  for (size_t part = 1; part < lows.size(); ++part) {
+    lo = Min(lo, lows[part]);
+    hi = Max(hi, highs[part]);
   }
   return BoxInt{lo, hi - lo};
 }
 
 ExposedFaces::ExposedFaces(const VoxelDataMap& voxels, BoxInt box)
     : lowest_(box.min), size_(box.size + Vec3i(1, 1, 1)) {
-  if (voxels.empty()) return;
   wordsPerRow_ = (int64_t(size_.x) + 63) / 64;
-  // One bit per cell; beyond a row's last word, x is empty too.
-  std::vector<uint64_t> occupied(size_t(OccupancyRow(-1, int64_t(size_.z) + 1)), 0);
-  for (const auto& [v, data] : voxels) {
-    Vec3i c = v - lowest_;
-    occupied[size_t(OccupancyRow(c.y, c.z) + (c.x >> 6))] |= uint64_t(1) << (c.x & 63);
-  }
+  rowStride_ = wordsPerRow_ + 2;
+  sliceStride_ = rowStride_ * (int64_t(size_.y) + 2);
+  occupied_.assign(size_t(sliceStride_ * (int64_t(size_.z) + 2)), 0);
+  // Parts may share words; each gathers the bits of a run of voxels in one word and ors them in at
+  // once, so that a map in row order costs one shared write per 64 voxels.
+  RunInParts(int(voxels.size()), VoxelsPerPart, [&](int, int begin, int end) {
+    uint64_t* words = occupied_.data();
+    int64_t word = -1;
+    uint64_t bits = 0;
+    auto it = voxels.begin() + begin;
+    for (int i = begin; i < end; ++i, ++it) {
+      Vec3i c = it->first - lowest_;
+      int64_t at = WordOf(c.y, c.z) + (c.x >> 6);
+      if (at != word) {
+        if (word >= 0) std::atomic_ref<uint64_t>(words[word]).fetch_or(bits, std::memory_order_relaxed);
+        word = at;
+        bits = 0;
+      }
+      bits |= uint64_t(1) << (c.x & 63);
+    }
+    if (word >= 0) std::atomic_ref<uint64_t>(words[word]).fetch_or(bits, std::memory_order_relaxed);
+  });
+}
 
-  faces_.resize(size_t(6 * int64_t(size_.y) * int64_t(size_.z) * wordsPerRow_));
-  uint64_t* out = faces_.data();
+int64_t ExposedFaces::Count() const {
+  int64_t count = 0;
   for (int64_t z = 0; z < size_.z; ++z)
     for (int64_t y = 0; y < size_.y; ++y) {
-      const uint64_t* here = &occupied[size_t(OccupancyRow(y, z))];
-      const uint64_t* up = &occupied[size_t(OccupancyRow(y + 1, z))];
-      const uint64_t* down = &occupied[size_t(OccupancyRow(y - 1, z))];
-      const uint64_t* front = &occupied[size_t(OccupancyRow(y, z + 1))];
-      const uint64_t* back = &occupied[size_t(OccupancyRow(y, z - 1))];
-      for (int64_t w = 0; w < wordsPerRow_; ++w, out += 6) {
+      const uint64_t* here = &occupied_[size_t(WordOf(y, z))];
+      for (int64_t w = 0; w < wordsPerRow_; ++w) {
         uint64_t bits = here[w];
-        uint64_t next = w + 1 < wordsPerRow_ ? here[w + 1] : 0;
-        uint64_t previous = w > 0 ? here[w - 1] : 0;
-        // Bit i of a shifted word is the neighbour of voxel i on that side.
-        out[0] = bits & ~up[w];
-        out[1] = bits & ~down[w];
-        out[2] = bits & ~((bits >> 1) | (next << 63));
-        out[3] = bits & ~((bits << 1) | (previous >> 63));
-        out[4] = bits & ~front[w];
-        out[5] = bits & ~back[w];
-        for (int i = 0; i < 6; ++i) count_ += std::popcount(out[i]);
+        if (!bits) continue;
+        count += std::popcount(bits & ~here[w + rowStride_]) + std::popcount(bits & ~here[w - rowStride_]) +
+                 std::popcount(bits & ~((bits >> 1) | (here[w + 1] << 63))) +
+                 std::popcount(bits & ~((bits << 1) | (here[w - 1] >> 63))) +
+                 std::popcount(bits & ~here[w + sliceStride_]) + std::popcount(bits & ~here[w - sliceStride_]);
       }
     }
+  return count;
 }
 
 }  // namespace crumble

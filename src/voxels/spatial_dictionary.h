@@ -51,6 +51,13 @@ class SpatialDictionary {
   /// cell more than the box on every axis.
   explicit SpatialDictionary(BoxInt bounds) { Install(bounds.min, bounds.min + bounds.size); }
 
+  /// Tag for a dictionary whose cells its builder fills itself.
+  struct CellsUnfilled {};
+  /// As SpatialDictionary(bounds), but the cells hold whatever the memory held: the builder must
+  /// write every cell (SetAt or ClearCells) before the dictionary is read or copied. For grids that
+  /// are filled in parts on several threads, so that no cell is written twice.
+  SpatialDictionary(BoxInt bounds, CellsUnfilled) { Install(bounds.min, bounds.min + bounds.size, false); }
+
   SpatialDictionary(const SpatialDictionary& o)
       : min(o.min), max(o.max), size(o.size), data_(o.data_), length_(o.length_), owns_(false) {}
   SpatialDictionary& operator=(const SpatialDictionary& o) {
@@ -154,6 +161,11 @@ class SpatialDictionary {
   /// Writes the value as present into the cell at `cellIndex` (from CellIndexOf), without reading
   /// the cell first. [Limit: 0 <= cellIndex < Length()]
   void SetAt(int64_t cellIndex, const T& value) { data_[cellIndex] = Node(true, value); }
+  /// Marks `count` cells from `firstCell` (in Data() order) as not present. Threads may clear and
+  /// set disjoint cells at once. [Limit: 0 <= firstCell, firstCell + count <= Length()]
+  void ClearCells(int64_t firstCell, int64_t count) {
+    if (count > 0) std::memset(static_cast<void*>(data_ + firstCell), 0, size_t(count) * sizeof(Node));
+  }
 
   /// Stores the value, growing the box when the key is outside; returns whether the key was new.
   bool TryAdd(Vec3i key, const T& value) {
@@ -192,10 +204,11 @@ class SpatialDictionary {
     return Vec3i(int32_t(x), int32_t(y), int32_t(z));
   }
 
-  void Install(Vec3i lowest, Vec3i highest) {
+  void Install(Vec3i lowest, Vec3i highest, bool zeroed = true) {
     int64_t cells = 0;
     Vec3i cellsPerAxis = CellsPerAxis(lowest, highest, cells);
-    data_ = static_cast<Node*>(host::native_detail::AllocateZeroed(size_t(cells), sizeof(Node)));
+    data_ = static_cast<Node*>(zeroed ? host::native_detail::AllocateZeroed(size_t(cells), sizeof(Node))
+                                      : host::native_detail::Allocate(size_t(cells), sizeof(Node)));
     length_ = cells;
     min = lowest;
     max = highest;

@@ -31,6 +31,7 @@
 #include "host/startup.h"
 #include "host/transform.h"
 #include "voxels/exposed_faces.h"
+#include "voxels/work_parts.h"
 
 namespace crumble {
 
@@ -627,7 +628,9 @@ void VoxelMesh::InitializeWithVoxelData(MeshDisplayType type) {
   BoxInt voxelBox = asset ? ExposedFaces::BoxOf(asset->GetVoxelData()) : BoxInt{Vec3i::Zero(), Vec3i::Zero()};
   Vec3i gridMin = Min(voxelBox.min, Vec3i::Zero()), gridMax = Max(voxelBox.Max(), Vec3i::Zero());
   BoxInt grid{gridMin, gridMax - gridMin};
-  voxelInfos = SpatialDictionary<VoxelInfo>(grid);
+  // Every cell is written once, in parts, by BuildQuads (or cleared below when there is nothing to
+  // build).
+  voxelInfos = SpatialDictionary<VoxelInfo>(grid, SpatialDictionary<VoxelInfo>::CellsUnfilled{});
   deletedVoxels = SpatialDictionary<bool>(grid);
   detachedVoxels = SpatialDictionary<bool>(grid);
   voxelInfoCount = 0;
@@ -636,7 +639,10 @@ void VoxelMesh::InitializeWithVoxelData(MeshDisplayType type) {
   meshHoldsQuads = false;
   changedSlotChunks.clear();
   hasDrawBounds = false;
-  if (!asset) return;
+  if (!asset) {
+    voxelInfos.ClearCells(0, voxelInfos.Length());
+    return;
+  }
 
   BuildQuads(asset->GetVoxelData(), voxelBox, type);
   UpdateBounds();
@@ -664,80 +670,21 @@ void StreamQuad(SideData* to, const SideData& quad) { *to = quad; }
 void FinishStreaming() {}
 #endif
 
-}  // namespace
-
-void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisplayType type) {
-  if (voxels.empty()) return;
-  // Every voxel of the asset is present now and the slot queue is empty, so this gives exactly
-  // the quads, slots and indices that adding each exposed side in asset order would. The exposed
-  // sides of all voxels are found at once, and every record, quad and index is written once,
-  // straight into its place in lists sized up front.
-  ExposedFaces exposed(voxels, voxelBox);
-  int64_t faceCount = exposed.Count();
-  if (faceCount >= std::numeric_limits<int32_t>::max() / 6)
-    throw std::length_error("VoxelMesh: no more quad slots can be addressed");
-  int faces = int(faceCount);
-  // Room for the quads that the first edits expose, so that they do not copy the whole list.
-  int capacity = faces + std::min(faces / 4 + 64, std::numeric_limits<int32_t>::max() / 6 - faces);
-  vertexData.Reserve(capacity);
-  if (faces > MaxSlotsWithShortIndices) SwitchToWideIndices();
-  if (wideIndecies.IsCreated())
-    wideIndecies.Reserve(6 * capacity);
-  else
-    indecies.Reserve(6 * capacity);
-
-  vertexData.ResizeUninitialized(faces);
-  SideData* quad = vertexData.Data();
-  const SideData* templates = prototype.Data();
-  const bool durability = type == MeshDisplayType::Durability;
-  int32_t slot = 0;
-  for (const auto& [v, data] : voxels) {
-    uint8_t mask = exposed.SidesOf(v);
-    int32_t slots[6] = {-1, -1, -1, -1, -1, -1};
-    if (mask) {
-      Rgba color = durability ? Rgba(data.SideDurability, 0.0f, 0.0f, 1.0f) : data.Color;
-      Vec4 offset(LocalCentre(v), 0.0f);
-      for (unsigned rest = mask; rest; rest &= rest - 1) {
-        int side = std::countr_zero(rest);
-        SideData placed = templates[side];
-        for (int corner = 0; corner < 4; ++corner) {
-          crumble::VertexData& vertex = placed.Corner(corner);
-          vertex.Position += offset;
-          vertex.Color = color;
-        }
-        StreamQuad(quad++, placed);
-        slots[side] = slot++;
-      }
-    }
-    VoxelInfo info(v);
-    info.first = slots[0];
-    info.second = slots[1];
-    info.third = slots[2];
-    info.fourth = slots[3];
-    info.fifth = slots[4];
-    info.sixth = slots[5];
-    voxelInfos.SetAt(voxelInfos.CellIndexOf(v), info);
-  }
-  // The grid was empty and the map holds each coordinate once.
-  voxelInfoCount = int(voxels.size());
-  FinishStreaming();
-  if (wideIndecies.IsCreated())
-    AppendSlotIndices(wideIndecies, faces);
-  else
-    AppendSlotIndices(indecies, faces);
-  if (faces > 0) {
-    geometryIsDirty = true;
-    Vec3 half(voxelSize / 2.0f);
-    GrowDrawBounds(LocalCentre(voxelBox.min) - half, LocalCentre(voxelBox.Max()) + half);
-  }
+/// Quads a voxel with these exposed sides draws (the bits set among six).
+int QuadsOf(uint8_t sides) {
+  static constexpr auto table = [] {
+    std::array<uint8_t, 64> counts{};
+    for (int mask = 0; mask < 64; ++mask)
+      for (int side = 0; side < 6; ++side) counts[size_t(mask)] = uint8_t(counts[size_t(mask)] + ((mask >> side) & 1));
+    return counts;
+  }();
+  return table[sides & 63u];
 }
 
+/// Writes the six indices of each slot of [firstSlot, endSlot) to `out`, the place of firstSlot's.
 template <class IndexType>
-void VoxelMesh::AppendSlotIndices(host::NativeList<IndexType>& list, int slots) {
-  int first = list.Length() / 6;
-  list.ResizeUninitialized(list.Length() + 6 * slots);
-  IndexType* out = list.Data() + 6 * first;
-  for (int s = first; s < first + slots; ++s, out += 6) {
+void WriteSlotIndices(IndexType* out, int64_t firstSlot, int64_t endSlot) {
+  for (int64_t s = firstSlot; s < endSlot; ++s, out += 6) {
     auto base = IndexType(4 * s);
     out[0] = IndexType(base + 1);
     out[1] = base;
@@ -746,6 +693,123 @@ void VoxelMesh::AppendSlotIndices(host::NativeList<IndexType>& list, int slots) 
     out[4] = IndexType(base + 2);
     out[5] = base;
   }
+}
+
+/// Cells of the record grid cleared by one part.
+constexpr int CellsPerClearPart = 1 << 16;
+
+}  // namespace
+
+void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisplayType type) {
+  if (voxels.empty()) {
+    voxelInfos.ClearCells(0, voxelInfos.Length());
+    return;
+  }
+  ExposedFaces exposed(voxels, voxelBox);
+  // The cells without a voxel are cleared by a job of their own, queued ahead of the build, which
+  // then writes the cells of the voxels: every cell is written once.
+  const Vec3i gridSize = voxelInfos.size;
+  const int gridRows = gridSize.y * gridSize.z;
+  host::JobHandle clearing = StartInParts(
+      gridRows, std::max(1, CellsPerClearPart / gridSize.x),
+      [this, &exposed](int, int begin, int end) { exposed.ClearCellsWithoutVoxels(voxelInfos, begin, end); });
+  try {
+    BuildQuadsOfVoxels(voxels, exposed, type);
+  } catch (...) {
+    // Nothing may read a record the build did not finish.
+    clearing.Complete();
+    voxelInfos.ClearCells(0, voxelInfos.Length());
+    throw;
+  }
+  clearing.Complete();
+  if (vertexData.Length() > 0) {
+    geometryIsDirty = true;
+    Vec3 half(voxelSize / 2.0f);
+    GrowDrawBounds(LocalCentre(voxelBox.min) - half, LocalCentre(voxelBox.Max()) + half);
+  }
+}
+
+void VoxelMesh::BuildQuadsOfVoxels(const VoxelDataMap& voxels, const ExposedFaces& exposed, MeshDisplayType type) {
+  // Every voxel of the asset is present now and the slot queue is empty, so this gives exactly
+  // the quads, slots and indices that adding each exposed side in asset order would. The work runs
+  // in parts of the asset (work_parts.h) on the job workers, in one pass: a part finds its voxels'
+  // exposed sides, learns from the parts before it where its slots start, and writes every record,
+  // quad and index once, straight into its place in lists sized up front. Slots follow asset order,
+  // so the result does not depend on the workers.
+  int64_t faceCount = exposed.Count();
+  if (faceCount >= std::numeric_limits<int32_t>::max() / 6)
+    throw std::length_error("VoxelMesh: no more quad slots can be addressed");
+  int faces = int(faceCount);
+  // Room for the quads that the first edits expose, so that they do not copy the whole list.
+  int capacity = faces + std::min(faces / 4 + 64, std::numeric_limits<int32_t>::max() / 6 - faces);
+  vertexData.Reserve(capacity);
+  if (faces > MaxSlotsWithShortIndices) SwitchToWideIndices();
+  if (wideIndecies.IsCreated()) {
+    wideIndecies.Reserve(6 * capacity);
+    wideIndecies.ResizeUninitialized(6 * faces);
+  } else {
+    indecies.Reserve(6 * capacity);
+    indecies.ResizeUninitialized(6 * faces);
+  }
+  vertexData.ResizeUninitialized(faces);
+
+  const int count = int(voxels.size());
+  PartStarts starts(PartCount(count, VoxelsPerPart));
+  SideData* quads = vertexData.Data();
+  uint32_t* wide = wideIndecies.IsCreated() ? wideIndecies.Data() : nullptr;
+  uint16_t* narrow = wide ? nullptr : indecies.Data();
+  const SideData* templates = prototype.Data();
+  const bool durability = type == MeshDisplayType::Durability;
+  RunInParts(count, VoxelsPerPart, [&](int part, int begin, int end) {
+    std::array<uint8_t, VoxelsPerPart> exposedSides;
+    int64_t partQuads = 0;
+    auto it = voxels.begin() + begin;
+    for (int i = begin; i < end; ++i, ++it) {
+      uint8_t mask = exposed.SidesOf(it->first);
+      exposedSides[size_t(i - begin)] = mask;
+      partQuads += QuadsOf(mask);
+    }
+    const int64_t partFirstSlot = starts.Publish(part, partQuads);
+    auto slot = int32_t(partFirstSlot);
+    SideData* quad = quads + partFirstSlot;
+    it = voxels.begin() + begin;
+    for (int i = begin; i < end; ++i, ++it) {
+      const auto& [v, data] = *it;
+      uint8_t mask = exposedSides[size_t(i - begin)];
+      int32_t slots[6] = {-1, -1, -1, -1, -1, -1};
+      if (mask) {
+        Rgba color = durability ? Rgba(data.SideDurability, 0.0f, 0.0f, 1.0f) : data.Color;
+        Vec4 offset(LocalCentre(v), 0.0f);
+        for (unsigned rest = mask; rest; rest &= rest - 1) {
+          int side = std::countr_zero(rest);
+          SideData placed = templates[side];
+          for (int corner = 0; corner < 4; ++corner) {
+            crumble::VertexData& vertex = placed.Corner(corner);
+            vertex.Position += offset;
+            vertex.Color = color;
+          }
+          StreamQuad(quad++, placed);
+          slots[side] = slot++;
+        }
+      }
+      VoxelInfo info(v);
+      info.first = slots[0];
+      info.second = slots[1];
+      info.third = slots[2];
+      info.fourth = slots[3];
+      info.fifth = slots[4];
+      info.sixth = slots[5];
+      voxelInfos.SetAt(voxelInfos.CellIndexOf(v), info);
+    }
+    // Streamed stores are ordered by the thread that made them, before the part counts as run.
+    FinishStreaming();
+    if (wide)
+      WriteSlotIndices(wide + 6 * partFirstSlot, partFirstSlot, partFirstSlot + partQuads);
+    else
+      WriteSlotIndices(narrow + 6 * partFirstSlot, partFirstSlot, partFirstSlot + partQuads);
+  });
+  // The grid was empty and the map holds each coordinate once.
+  voxelInfoCount = count;
 }
 
 void VoxelMesh::ResetOverride() {

@@ -55,6 +55,8 @@
 
 namespace crumble {
 
+class ExposedFaces;
+
 // --- 1. Records ------------------------------------------------------------------------------
 
 enum class MeshDisplayType { Default = 0, Durability = 1 };
@@ -257,9 +259,9 @@ class VoxelMesh : public host::Component {
   /// The quads and side records of a freshly initialised mesh; `voxelBox` is the box of `voxels`
   /// (as ExposedFaces::BoxOf gives it).
   void BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisplayType type);
-  /// Appends the six indices of each of `slots` slots after those already listed.
-  template <class IndexType>
-  static void AppendSlotIndices(host::NativeList<IndexType>& list, int slots);
+  /// The quads, indices and records of the voxels, whose exposed sides are `exposed`; writes the
+  /// grid cells of the voxels only.
+  void BuildQuadsOfVoxels(const VoxelDataMap& voxels, const ExposedFaces& exposed, MeshDisplayType type);
   void SubscribeToAsset();
   void UnsubscribeFromAsset();
   void GrowDrawBounds(Vec3 min, Vec3 max);

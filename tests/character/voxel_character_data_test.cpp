@@ -149,17 +149,20 @@ TEST(VoxelCharacterDataTest, AuthoredStagesGrowAndCarryTheirGeneratedLayout) {
       paths.push_back("stages/" + entry.path().filename().string());
   std::sort(paths.begin(), paths.end());
   ASSERT_GE(paths.size(), 6u);
-  float previousSize = 0.0f, previousFullBody = 0.0f;
+  float previousSize = 0.0f, previousFullBody = 0.0f, previousVoxel = 0.0f;
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     auto stage = engine.Assets().Load<VoxelCharacterData>(path);
     ASSERT_TRUE(stage);
     EXPECT_GT(stage->CharacterSize(), previousSize);
     EXPECT_GE(stage->CharacterSize(), previousFullBody) << "a body never shrinks when it evolves";
+    // Opponents tell larger bodies by their voxels: bodies of two stages never look alike to them.
+    EXPECT_GT(stage->VoxelSize(), previousVoxel) << "every stage has larger voxels than the one before";
     float ratio = stage->CharacterSize() / stage->VoxelSize();
     EXPECT_EQ(ratio, std::floor(ratio)) << "the shell closes exactly around the inner cube";
     previousSize = stage->CharacterSize();
     previousFullBody = stage->CharacterSize() + 2.0f * stage->VoxelSize();
+    previousVoxel = stage->VoxelSize();
     VoxelCharacterData generated = *stage;
     generated.GenerateVoxels();
     EXPECT_EQ(generated.Voxels, stage->Voxels) << "run crumble-stages to lay the slots out again";

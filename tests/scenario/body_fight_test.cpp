@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "host/bt/behavior_tree.h"
@@ -72,7 +73,9 @@ TEST_F(BodyFightScenario, TheLargerPlayerKillsAndWins) {
   // The victim is replaced by a block of debris voxels in its colour, knocked loose three frames on.
   std::vector<VoxelMesh*> debris = Debris();
   ASSERT_EQ(debris.size(), 1u);
-  EXPECT_FLOAT_EQ(debris[0]->VoxelSize(), 0.375f) << "3 × the larger of the two voxel sizes";
+  float largerVoxel = std::max(player->Voxel()->Data()->VoxelSize(), opponent->Voxel()->Data()->VoxelSize());
+  EXPECT_GT(player->Voxel()->Data()->VoxelSize(), opponent->Voxel()->Data()->VoxelSize()) << "the grown body's";
+  EXPECT_FLOAT_EQ(debris[0]->VoxelSize(), 3.0f * largerVoxel) << "3 × the larger of the two voxel sizes";
   EXPECT_EQ(debris[0]->VoxelsCount(), 1) << "a body smaller than one debris voxel makes one";
   auto* debrisBuilder = debris[0]->GameObject().GetComponent<VoxelMeshCollider>();
   RunFrames(2);

@@ -79,8 +79,12 @@ TEST_F(BodyGatheringScenario, AttacksGathersGrowsAndEvolves) {
   ASSERT_TRUE(RunUntil([&] { return body->EvolutionStep() == 1; }, 240)) << "points: " << body->Points;
   EXPECT_GE(body->Points, 56);
   EXPECT_EQ(dataChanges, 2);
-  EXPECT_FLOAT_EQ(body->Data()->CharacterSize(), 0.5f);
-  EXPECT_FLOAT_EQ(body->InnerCube()->LocalScale().x, 0.5f);
+  ASSERT_GE(body->evolutionStages.size(), 2u);
+  const float nextSize = body->evolutionStages[1]->CharacterSize();
+  EXPECT_GT(nextSize, body->evolutionStages[0]->CharacterSize()) << "the authored stages grow";
+  EXPECT_EQ(body->Data(), body->evolutionStages[1].get());
+  EXPECT_FLOAT_EQ(body->Data()->CharacterSize(), nextSize);
+  EXPECT_FLOAT_EQ(body->InnerCube()->LocalScale().x, nextSize);
   EXPECT_EQ(body->FreeVoxelsPositions(), int(body->Data()->Voxels.size()));
 }
 

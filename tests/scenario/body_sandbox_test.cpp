@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "character/voxel_character.h"
 #include "flow/run_report.h"
 #include "game_run.h"
 #include "host/engine.h"
@@ -17,7 +18,13 @@ TEST(BodySandboxScenario, IdleBodiesBreakTheirStructuresAndGrow) {
   host::Engine& engine = game.engine;
   game.PlayLevel("sandbox");
   int mostLoose = 0;
-  for (int frame = 0; frame < 420; ++frame) {
+  // Within 15 s: both bodies past their first stage (the last flights and fades take a moment).
+  auto grown = [&] {
+    auto bodies = engine.FindObjectsOfType<VoxelCharacter>();
+    return bodies.size() == 2 &&
+           std::all_of(bodies.begin(), bodies.end(), [](VoxelCharacter* b) { return b->EvolutionStep() >= 1; });
+  };
+  for (int frame = 0; frame < 900 && !(frame >= 420 && grown()); ++frame) {
     engine.RunFrame();
     int loose = 0;
     for (VoxelMeshCollider* builder : engine.FindObjectsOfType<VoxelMeshCollider>())

@@ -60,8 +60,9 @@ TEST_P(EveryLevel, EndsWithAResultWithinSixMinutesOfPlay) {
   EXPECT_TRUE(report["outcome"] == "won" || report["outcome"] == "lost") << report.dump(2);
   EXPECT_LE(report["matchSeconds"].get<double>(), LongestMatchSeconds) << report.dump(2);
   EXPECT_FALSE(report["player"].is_null()) << report.dump(2);
-  std::printf("%s: %s after %.1f s of play\n", level.scene.c_str(), report["outcome"].get<std::string>().c_str(),
-              report["matchSeconds"].get<double>());
+  std::printf("%s: %s after %.1f s of play, the furthest body at stage %d\n", level.scene.c_str(),
+              report["outcome"].get<std::string>().c_str(), report["matchSeconds"].get<double>(),
+              report["highestStage"].get<int>());
 }
 
 std::string TestName(const ::testing::TestParamInfo<PlayedLevel>& info) {

@@ -7,7 +7,10 @@
 #include <cctype>
 #include <cstdio>
 #include <exception>
+#include <fstream>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,18 +81,41 @@ std::string LevelName(const ::testing::TestParamInfo<std::string>& info) {
 INSTANTIATE_TEST_SUITE_P(Game, EveryLevelsNavigation, ::testing::ValuesIn(LevelsOfTheGame()), LevelName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EveryLevelsNavigation);
 
-TEST(OpponentsScenario, InTheFirstLevelEveryOpponentMovesBreaksAndGathersAndTwoGrow) {
-  GameRun run;
-  run.PlayLevel("level1");
-  GameLevel* level = nullptr;
-  for (int i = 0; i < 600 && !level; ++i) {
-    run.RunFrames(1);
-    level = run.engine.FindObjectOfType<GameLevel>();
+/// The longest peace time of the opponent's tree: the upper end of every IsAngry's PeaceTimeRange
+/// in content/ai/opponent.xml. Opponents hunt only once it is over. [Units: seconds]
+float LongestPeaceSeconds() {
+  std::ifstream in(std::string(CRUMBLE_CONTENT_DIR) + "/ai/opponent.xml");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string tree = text.str();
+  static const std::regex range("PeaceTimeRange=\"[^;\"]*;([0-9.]+)\"");
+  float longest = -1.0f;
+  for (auto it = std::sregex_iterator(tree.begin(), tree.end(), range); it != std::sregex_iterator(); ++it)
+    longest = std::max(longest, std::stof((*it)[1].str()));
+  return longest;
+}
+
+/// The first level, played from its load on: the run, its level and its three opponents.
+class OpponentsScenario : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    run.PlayLevel("level1");
+    for (int i = 0; i < 600 && !level; ++i) {
+      run.RunFrames(1);
+      level = run.engine.FindObjectOfType<GameLevel>();
+    }
+    ASSERT_NE(level, nullptr);
+    run.RunFrames(2);
+    opponents = run.engine.FindObjectsOfType<CharacterControllerAi>();
+    ASSERT_EQ(opponents.size(), 3u);
   }
-  ASSERT_NE(level, nullptr);
-  run.RunFrames(2);
-  std::vector<CharacterControllerAi*> opponents = run.engine.FindObjectsOfType<CharacterControllerAi>();
-  ASSERT_EQ(opponents.size(), 3u);
+
+  GameRun run;
+  GameLevel* level = nullptr;
+  std::vector<CharacterControllerAi*> opponents;
+};
+
+TEST_F(OpponentsScenario, InTheFirstLevelEveryOpponentMovesBreaksAndGathersAndTwoGrow) {
   std::map<CharacterControllerAi*, Vec3> start;
   std::map<CharacterControllerAi*, float> farthest;
   for (auto* o : opponents) start[o] = o->GetTransform().Position();
@@ -118,21 +144,9 @@ TEST(OpponentsScenario, InTheFirstLevelEveryOpponentMovesBreaksAndGathersAndTwoG
   EXPECT_GT(detached, structureVoxels / 20) << "the structures were broken";
 }
 
-// In the first level, an opponent grown two stages (the first with larger voxels) kills the smaller
-// bodies, which flee it. (It catches them before its peace time is over, so its tree's own hunt is
-// seen in the arena below.)
-TEST(OpponentsScenario, InTheFirstLevelAGrownOpponentKillsTheSmallerBodiesWhichFleeIt) {
-  GameRun run;
-  run.PlayLevel("level1");
-  GameLevel* level = nullptr;
-  for (int i = 0; i < 600 && !level; ++i) {
-    run.RunFrames(1);
-    level = run.engine.FindObjectOfType<GameLevel>();
-  }
-  ASSERT_NE(level, nullptr);
-  run.RunFrames(2);
-  std::vector<CharacterControllerAi*> opponents = run.engine.FindObjectsOfType<CharacterControllerAi>();
-  ASSERT_EQ(opponents.size(), 3u);
+// In the first level, an opponent grown two stages (to larger voxels than the others') kills the
+// smaller bodies, which flee it: at the latest once its peace time is over and it hunts.
+TEST_F(OpponentsScenario, InTheFirstLevelAGrownOpponentKillsTheSmallerBodiesWhichFleeIt) {
   CharacterControllerAi* hunter = opponents[0];
   for (int stage = 0; stage < 2; ++stage) {
     hunter->Voxel()->ConsumeVirtually(hunter->Voxel()->FreeVoxelsPositions());
@@ -143,8 +157,10 @@ TEST(OpponentsScenario, InTheFirstLevelAGrownOpponentKillsTheSmallerBodiesWhichF
     auto* tree = o->GameObject().GetComponent<host::BehaviorTree>();
     return tree && tree->Instance() ? tree->Instance()->RunningPath() : std::string();
   };
+  float peace = LongestPeaceSeconds();
+  ASSERT_GT(peace, 0.0f) << "the opponent's tree has a peace time";
   bool fled = false;
-  while (host::GameTime() < level->StartTime() + 40.0f && !(fled && hunter->Voxel()->Kills > 0)) {
+  while (host::GameTime() < level->StartTime() + peace + 40.0f && !(fled && hunter->Voxel()->Kills > 0)) {
     run.RunFrames(1);
     for (auto* o : opponents)
       if (o != hunter && o->GameObject().ActiveInHierarchy())
@@ -210,7 +226,9 @@ TEST_F(OpponentArena, ALargerOpponentCatchesAndKillsASmallerOne) {
   while (stages + 1 < int(list.size()) && list[stages]->VoxelSize() <= prey->Voxel()->Data()->VoxelSize()) ++stages;
   ASSERT_GT(list[stages]->VoxelSize(), prey->Voxel()->Data()->VoxelSize()) << "no stage has larger voxels";
   Grow(hunter, stages);
-  bool killed = RunUntil([&] { return prey->Voxel()->IsDestroyed(); }, 60 * 70);
+  float peace = LongestPeaceSeconds();
+  ASSERT_GT(peace, 0.0f) << "the opponent's tree has a peace time";
+  bool killed = RunUntil([&] { return prey->Voxel()->IsDestroyed(); }, int((peace + 70.0f) * 60.0f));
   EXPECT_TRUE(killed);
   EXPECT_FALSE(hunter->Voxel()->IsDestroyed());
   EXPECT_EQ(hunter->Voxel()->Kills, 1);

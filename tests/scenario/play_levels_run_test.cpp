@@ -125,15 +125,22 @@ TEST(PlayByItself, PlaysLevelsInOrderFromTheSavedProgressWrappingRoundAndReports
     EXPECT_EQ(player["kills"].get<int>() >= 1, levelWon) << "the duel is won by the kill";
     ASSERT_EQ(report["participants"].size(), 2u);
     std::vector<int> places;
+    int furthestAtTheEnd = 0;
     for (const auto& p : report["participants"]) {
       EXPECT_FALSE(p["name"].get<std::string>().empty());
       places.push_back(p["place"]);
+      furthestAtTheEnd = std::max(furthestAtTheEnd, p["stage"].get<int>());
       if (p["kind"] == "player") {
         EXPECT_EQ(p["place"], player["place"]);
       }
     }
     std::sort(places.begin(), places.end());
     EXPECT_EQ(places, (std::vector<int>{1, 2}));
+    // Stages never go back, so the furthest stage of the level is at least any body's last one.
+    ASSERT_TRUE(report["highestStage"].is_number_integer()) << report.dump();
+    EXPECT_GE(report["highestStage"].get<int>(), furthestAtTheEnd);
+    EXPECT_LE(report["highestStage"].get<int>(), 5) << "a body has six stages";
+    EXPECT_EQ(entry["highestStage"], report["highestStage"]);
   }
   std::sort(lengths.begin(), lengths.end());
   EXPECT_NEAR(summary["medianMatchSeconds"].get<double>(), lengths[1], 1e-6);

@@ -63,6 +63,24 @@ TEST(SpatialDictionaryTest, BoxConstructorCoversOneCellMorePerAxis) {
   EXPECT_EQ(d.Length(), 27) << "an inside key must not grow the box";
 }
 
+// A grid filled by its builder: cleared in pieces and given values, it reads as if built zeroed.
+TEST(SpatialDictionaryTest, AnUnfilledGridClearedInPiecesReadsAsEmptyBesideItsValues) {
+  SpatialDictionary<int> d(BoxInt{{-1, 0, 0}, {3, 2, 1}}, SpatialDictionary<int>::CellsUnfilled{});
+  ASSERT_EQ(d.Length(), 24);
+  d.ClearCells(0, 10);
+  d.ClearCells(10, 0);
+  d.ClearCells(10, 14);
+  d.SetAt(d.CellIndexOf({2, 1, 1}), 5);
+  int value = -1;
+  EXPECT_TRUE(d.TryGetValue({2, 1, 1}, value));
+  EXPECT_EQ(value, 5);
+  for (int64_t i = 0; i < d.Length(); ++i) {
+    if (i != d.CellIndexOf({2, 1, 1})) {
+      EXPECT_FALSE(d.Data()[size_t(i)].IsSet) << "cell " << i;
+    }
+  }
+}
+
 TEST(SpatialDictionaryTest, OutsideReadsAndDeletesAnswerAbsentWithoutGrowing) {
   SpatialDictionary<VoxelInfo> d;
   d.Clear();

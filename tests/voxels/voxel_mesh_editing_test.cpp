@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/jobs.h"
 #include "voxels/voxel_mesh.h"
 #include "voxels/voxel_test_support.h"
 
@@ -387,6 +388,52 @@ TEST(VoxelEditingTest, FullBuildGivesTheQuadsAndSlotsOfAddingEachExposedSideInAs
     }
     if (HasFatalFailure()) return;
   }
+}
+
+// A build in parts on the job workers: the same bytes of quads, indices and records on one worker
+// as on several, and those of adding each side in asset order.
+TEST(VoxelEditingTest, AFullBuildInPartsIsTheSameOnAnyNumberOfWorkers) {
+  std::vector<Vec3i> cells = Block({-40, 3, 7}, {90, 20, 16});
+  std::mt19937 rng(21);
+  std::shuffle(cells.begin(), cells.end(), rng);
+  auto asset = std::make_shared<VoxelMeshAsset>();
+  for (Vec3i v : cells)
+    if (rng() % 100 < 75) asset->GetVoxelData()[v] = VoxelData(Rgba(float(rng() % 256) / 255.0f, 0.5f, 0.25f, 1), 1);
+  MeshRig rig(asset);
+  VoxelMesh& m = *rig.mesh;
+  std::vector<SideData> firstQuads;
+  std::vector<uint32_t> firstIndices;
+  std::vector<VoxelInfo> firstRecords;
+  for (int workers : {1, 6}) {
+    host::SetJobWorkerCount(workers);
+    m.RegerateMesh();
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    ExpectBuiltAsAddingEachExposedSide(m, MeshDisplayType::Default);
+    std::span<const SideData> quads = m.Quads();
+    std::vector<uint32_t> indices(size_t(m.IndexCount()));
+    for (int i = 0; i < m.IndexCount(); ++i) indices[size_t(i)] = m.Index(i);
+    std::vector<VoxelInfo> records;
+    records.reserve(asset->GetVoxelData().size());
+    for (const auto& [v, data] : asset->GetVoxelData()) {
+      VoxelInfo info;
+      ASSERT_TRUE(m.TryGetVoxelInfo(v, info));
+      records.push_back(info);
+    }
+    if (firstQuads.empty()) {
+      firstQuads.assign(quads.begin(), quads.end());
+      firstIndices = indices;
+      firstRecords = records;
+      continue;
+    }
+    ASSERT_EQ(quads.size(), firstQuads.size());
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+    EXPECT_EQ(std::memcmp(quads.data(), firstQuads.data(), quads.size_bytes()), 0);
+    EXPECT_EQ(indices, firstIndices);
+    ASSERT_EQ(records.size(), firstRecords.size());
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+    EXPECT_EQ(std::memcmp(records.data(), firstRecords.data(), records.size() * sizeof(VoxelInfo)), 0);
+  }
+  host::SetJobWorkerCount(0);
 }
 
 // The quad drawn for each side of each voxel of the asset (empty where none), whatever its slot.
