@@ -86,6 +86,8 @@ void VoxelMeshCollider::Start() {
     hi = Max(hi, v);
   }
   allocatedCollidersMapping = SpatialDictionary<int>(BoxInt{lo, hi - lo});
+  // At most one box per voxel of the snapshot: room for all of them, and no more.
+  voxelOfBox.reserve(voxelsList.size());
   attachedCount = 0;
   if (GenerateStaticColliders) GenerationStep();
 }
@@ -102,6 +104,8 @@ void VoxelMeshCollider::GenerationStep() {
     if (mesh.HasVoxel(v) && !mesh.IsDetached(v)) CreateAttachedBox(v);
   }
   ++currentGenerationStep;
+  // The last step has read the snapshot: its memory (12 bytes a voxel) goes now, not with the mesh.
+  if (currentGenerationStep >= CollidersGenerationSteps) std::vector<Vec3i>().swap(voxelsList);
 }
 
 void VoxelMeshCollider::CreateAttachedBox(Vec3i voxel) {

@@ -73,6 +73,25 @@ const bool startupRegistered =
 constexpr int CommandMapCapacity = 2048;
 constexpr int JobBatchSize = 8;
 
+// The most quad slots a mesh can address: six indices per slot stay countable in 32 bits.
+constexpr int MaxQuadSlots = std::numeric_limits<int32_t>::max() / 6;
+
+/// The next capacity of the quad list once it is full: a quarter more rather than double. Every
+/// carved hole shows new sides, so an edited mesh keeps growing, and doubling would leave up to as
+/// much unused room as there are quads (each 208 bytes, and the renderable mesh holds a copy).
+int GrownQuadCapacity(int capacity) {
+  int64_t grown = int64_t(capacity) + std::max<int64_t>(capacity / 4, 64);
+  return int(std::min<int64_t>(grown, MaxQuadSlots));
+}
+
+/// Makes room for the six indices of each slot the quad list can hold, so that the index list
+/// grows with it (by the same quarter) instead of doubling on its own.
+template <class IndexType>
+void ReserveIndicesFor(host::NativeList<IndexType>& indices, int quadCapacity) {
+  if (indices.Length() + 6 <= indices.Capacity()) return;
+  indices.Reserve(int(std::min<int64_t>(int64_t(6) * quadCapacity, std::numeric_limits<int32_t>::max())));
+}
+
 std::string Describe(Vec3i v) {
   return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
 }
@@ -350,10 +369,9 @@ uint32_t VoxelMesh::PlaceQuad(const SideData& quad) {
     MarkSlotChanged(slot);
     return slot;
   }
-  // Six indices per slot must stay countable in 32 bits.
-  if (vertexData.Length() >= std::numeric_limits<int32_t>::max() / 6)
-    throw std::length_error("VoxelMesh: no more quad slots can be addressed");
+  if (vertexData.Length() >= MaxQuadSlots) throw std::length_error("VoxelMesh: no more quad slots can be addressed");
   uint32_t slot = uint32_t(vertexData.Length());
+  if (vertexData.Length() == vertexData.Capacity()) vertexData.Reserve(GrownQuadCapacity(vertexData.Capacity()));
   vertexData.Add(quad);
   AppendIndices(slot);
   MarkSlotChanged(slot);
@@ -365,15 +383,20 @@ void VoxelMesh::AppendIndices(uint32_t slot) {
   uint32_t base = 4 * slot;
   const uint32_t six[6] = {base + 1, base, base + 2, base + 3, base + 2, base};
   if (wideIndecies.IsCreated()) {
+    ReserveIndicesFor(wideIndecies, vertexData.Capacity());
     for (uint32_t i : six) wideIndecies.Add(i);
   } else {
+    ReserveIndicesFor(indecies, vertexData.Capacity());
     for (uint32_t i : six) indecies.Add(uint16_t(i));
   }
 }
 
 void VoxelMesh::SwitchToWideIndices() {
   // Past 65,536 vertices 16-bit indices would wrap and draw over existing quads.
-  wideIndecies = host::NativeList<uint32_t>(indecies.Length() * 2, host::Allocator::Persistent);
+  wideIndecies = host::NativeList<uint32_t>(
+      int(std::min<int64_t>(int64_t(6) * std::max(vertexData.Capacity(), vertexData.Length() + 1),
+                            std::numeric_limits<int32_t>::max())),
+      host::Allocator::Persistent);
   for (int i = 0; i < indecies.Length(); ++i) wideIndecies.Add(indecies[i]);
   indecies.Dispose();
 }
