@@ -1,7 +1,11 @@
 #include "flow/player_data.h"
 
+#include <string>
+#include <vector>
+
 #include "control/character_controller.h"
 #include "host/component_registry.h"
+#include "host/engine.h"
 #include "host/player_names.h"
 
 namespace crumble {
@@ -19,7 +23,12 @@ void PlayerDataLive::Awake() {
 }
 
 void PlayerDataAi::Awake() {
-  PlayerName = host::RandomPlayerName();
+  // Two opponents of one level never share a name: the leaderboard and the pointers would not
+  // tell them apart.
+  std::vector<std::string> taken;
+  for (const PlayerData* other : host::FindObjectsOfType<PlayerData>(true))
+    if (other != this && !other->PlayerName.empty()) taken.push_back(other->PlayerName);
+  PlayerName = host::RandomPlayerName(taken);
   FindPlayerCharacter();
 }
 

@@ -1,6 +1,8 @@
 #include "host/player_names.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "host/random.h"
 
@@ -23,6 +25,13 @@ constexpr std::array<const char*, 96> names = {
 
 std::span<const char* const> PlayerNames() { return names; }
 
-std::string RandomPlayerName() { return names[size_t(Rng().Index(int(names.size())))]; }
+std::string RandomPlayerName(std::span<const std::string> taken) {
+  std::vector<const char*> free;
+  free.reserve(names.size());
+  for (const char* name : names)
+    if (std::find(taken.begin(), taken.end(), name) == taken.end()) free.push_back(name);
+  if (free.empty()) free.assign(names.begin(), names.end());
+  return free[size_t(Rng().Index(int(free.size())))];
+}
 
 }  // namespace crumble::host

@@ -153,6 +153,10 @@ TEST_F(GameLevelTest, PlayerDataNamesTheParticipants) {
     const PlayerData* data = c->GameObject().GetComponent<PlayerData>();
     EXPECT_EQ(data->PlayerCharacter.Get(), c);
     EXPECT_NE(std::find(names.begin(), names.end(), data->PlayerName), names.end()) << data->PlayerName;
+    for (CharacterController* other : opponents) {
+      if (other == c) continue;
+      EXPECT_NE(other->GameObject().GetComponent<PlayerData>()->PlayerName, data->PlayerName);
+    }
   }
 }
 

@@ -26,5 +26,27 @@ TEST(PlayerNamesTest, EveryNameCanBeDrawnTheLastOneIncluded) {
   EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0);
 }
 
+TEST(PlayerNamesTest, TakenNamesAreSkippedUntilEveryNameIsTaken) {
+  host::Engine engine;
+  auto names = host::PlayerNames();
+  std::vector<std::string> taken(names.begin(), names.end());
+  std::string last = taken.back();
+  taken.pop_back();
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(host::RandomPlayerName(taken), last);
+  taken.push_back(last);
+  std::string any = host::RandomPlayerName(taken);
+  EXPECT_NE(std::find(names.begin(), names.end(), any), names.end()) << "all taken: still a name";
+}
+
+TEST(PlayerNamesTest, SkippingTakenNamesDrawsOnceLikeAnyOtherDraw) {
+  host::Engine engine;
+  host::Rng().Seed(7);
+  host::RandomPlayerName(std::vector<std::string>{"Luna", "Pixel"});
+  int afterSkipping = host::Rng().Index(1000);
+  host::Rng().Seed(7);
+  host::RandomPlayerName();
+  EXPECT_EQ(host::Rng().Index(1000), afterSkipping) << "a seeded run stays the same length of stream";
+}
+
 }  // namespace
 }  // namespace crumble

@@ -2,16 +2,11 @@
 // PLAY's place it starts the level, anywhere else it does not.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <SDL2/SDL.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -22,43 +17,10 @@
 #include "host/ui/rect_transform.h"
 #include "hud/ui_controller.h"
 #include "scenario/game_run.h"
+#include "virtual_display.h"
 
 namespace crumble {
 namespace {
-
-/// A virtual X server on a display number it picks itself; stopped when this goes.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x720x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd wait{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&wait, 1, 15000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) name_ = ":" + number;
-  }
-  ~VirtualDisplay() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  const std::optional<std::string>& Name() const { return name_; }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<std::string> name_;
-};
 
 /// The X test extension, reached at run time (only its shared library is installed): moves the
 /// server's pointer and presses its left button as a hand would.
@@ -107,7 +69,7 @@ class FakeMouse {
 };
 
 TEST(WindowClick, AClickOnPlayStartsTheLevelAndAClickBesideItDoesNot) {
-  VirtualDisplay display;
+  ::crumble::testing::VirtualDisplay display("640x720x24");
   if (!display.Name()) GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
   setenv("DISPLAY", display.Name()->c_str(), 1);
   unsetenv("WAYLAND_DISPLAY");

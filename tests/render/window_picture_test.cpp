@@ -1,61 +1,21 @@
 // The game on a desktop: with a display (here a virtual X server), the headless picture command
 // opens a real window and draws the first level in it.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 
 #include "render_test_support.h"
 #include "support/temp_folder.h"
+#include "virtual_display.h"
 
 namespace crumble {
 namespace {
 
-/// A virtual X server on a display number it picks itself; stopped when this goes.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    // The server writes its display number once it accepts clients.
-    std::string number;
-    pollfd wait{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&wait, 1, 15000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) name_ = ":" + number;
-  }
-  ~VirtualDisplay() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  /// The DISPLAY value, or nothing when the server could not start.
-  const std::optional<std::string>& Name() const { return name_; }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<std::string> name_;
-};
-
 TEST(RenderWindow, TheHeadlessPictureCommandOpensARealWindowWhereThereIsADisplay) {
-  VirtualDisplay display;
+  ::crumble::testing::VirtualDisplay display("640x480x24");
   if (!display.Name()) GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
   ::crumble::testing::TempFolder folder;
   auto shot = folder.Path() / "shot.png";

@@ -29,7 +29,7 @@ class Collider;
 class Engine;
 class SceneObject;
 
-class PhysicsScene : public ObjectChangeListener {
+class PhysicsScene final : public ObjectChangeListener {
  public:
   /// Made by Engine::Service for the current engine.
   PhysicsScene();
