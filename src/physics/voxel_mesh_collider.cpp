@@ -86,8 +86,6 @@ void VoxelMeshCollider::Start() {
     hi = Max(hi, v);
   }
   allocatedCollidersMapping = SpatialDictionary<int>(BoxInt{lo, hi - lo});
-  // At most one box per voxel of the snapshot: room for all of them, and no more.
-  voxelOfBox.reserve(voxelsList.size());
   attachedCount = 0;
   if (GenerateStaticColliders) GenerationStep();
 }
@@ -96,6 +94,8 @@ void VoxelMeshCollider::GenerationStep() {
   if (currentGenerationStep >= CollidersGenerationSteps) return;
   size_t step = size_t(std::max(1, CollidersGenerationSteps));
   const crumble::VoxelMesh& mesh = RequireMesh(voxelMesh, GameObject());
+  // Room for this step's boxes and no more (growing by doubling could leave half of it unused).
+  voxelOfBox.reserve(voxelOfBox.size() + voxelsList.size() / step + 1);
   // The snapshot keeps its order, so the thinning stays even; but a voxel knocked loose or deleted
   // since it was taken gets no box: an attached box there would be an invisible wall, and a hit on
   // it would knock the same voxel loose a second time.

@@ -324,6 +324,8 @@ void VoxelMesh::GetStaticVoxels(std::vector<Vec3i>& voxels) const {
   voxels.clear();
   const auto& asset = GetVoxelMeshAsset();
   if (!asset) return;
+  // Sized once for the whole asset: a list grown by doubling may end up nearly half unused.
+  voxels.reserve(asset->GetVoxelData().size());
   for (const auto& [v, data] : asset->GetVoxelData())
     if (!deletedVoxels.ContainsKey(v) && !detachedVoxels.ContainsKey(v)) voxels.push_back(v);
 }
