@@ -56,6 +56,7 @@ TEST(VoxelCollidersPoolWarmUp, RefillsItsReserveABatchAFrameAfterABigMoment) {
   while (pool.AllocatedCount() < 2000) rig.engine.RunFrame();
   // A big moment takes more than the queue holds: the rest is made on the spot.
   std::vector<VoxelCollider*> taken;
+  taken.reserve(2500);
   for (int i = 0; i < 2500; ++i) taken.push_back(&pool.Pop());
   EXPECT_EQ(pool.AllocatedCount(), 2500);
   EXPECT_EQ(pool.QueuedCount(), 0);
