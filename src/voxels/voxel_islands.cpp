@@ -84,13 +84,15 @@ host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)
     // The map holds every static voxel, at the unreached cost; its box takes in the ground layer.
     Vec3i highest = bounds.Max();
     Vec3i lowest(bounds.min.x, bounds.min.y, bounds.min.z), top(highest.x, bounds.min.y, highest.z);
-    if (const VoxelMeshAsset* asset = GetVoxelMeshAsset().get())
+    if (const VoxelMeshAsset* asset = GetVoxelMeshAsset().get()) {
+      mapVoxels->reserve(asset->GetVoxelData().size());
       for (const auto& [v, data] : asset->GetVoxelData())
         if (!deletedVoxels.ContainsKey(v) && !detachedVoxels.ContainsKey(v)) {
           mapVoxels->push_back(v);
           lowest = Min(lowest, v);
           top = Max(top, v);
         }
+    }
     cells.Cover(lowest, top);
     for (Vec3i v : *mapVoxels) cells.Cost(cells.IndexOf(v)) = UnreachedCost;
     startVersion = geometryVersion;
