@@ -223,8 +223,8 @@ struct Run {
 };
 
 double QuadBytes(const VoxelMesh& mesh) {
-  double bytes = double(mesh.QuadSlotCount()) * sizeof(SideData) +
-                 double(mesh.IndexCount()) * (mesh.UsesWideIndices() ? sizeof(uint32_t) : sizeof(uint16_t));
+  // The mesh's own list of quads; the indices live only in the renderable mesh.
+  double bytes = double(mesh.QuadSlotCount()) * sizeof(SideData);
   if (const auto& renderable = mesh.GetMesh())
     bytes += double(renderable->VertexBytes().size() + renderable->IndexBytes().size());
   return bytes;

@@ -84,13 +84,9 @@ int GrownQuadCapacity(int capacity) {
   return int(std::min<int64_t>(grown, MaxQuadSlots));
 }
 
-/// Makes room for the six indices of each slot the quad list can hold, so that the index list
-/// grows with it (by the same quarter) instead of doubling on its own.
-template <class IndexType>
-void ReserveIndicesFor(host::NativeList<IndexType>& indices, int quadCapacity) {
-  if (indices.Length() + 6 <= indices.Capacity()) return;
-  indices.Reserve(int(std::min<int64_t>(int64_t(6) * quadCapacity, std::numeric_limits<int32_t>::max())));
-}
+/// Corner of a quad's four vertices that each of its six indices names: triangles (Second, First,
+/// Third) and (Fourth, Third, First).
+constexpr uint32_t IndexCorners[6] = {1, 0, 2, 3, 2, 0};
 
 std::string Describe(Vec3i v) {
   return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
@@ -375,39 +371,13 @@ uint32_t VoxelMesh::PlaceQuad(const SideData& quad) {
   uint32_t slot = uint32_t(vertexData.Length());
   if (vertexData.Length() == vertexData.Capacity()) vertexData.Reserve(GrownQuadCapacity(vertexData.Capacity()));
   vertexData.Add(quad);
-  AppendIndices(slot);
   MarkSlotChanged(slot);
   return slot;
 }
 
-void VoxelMesh::AppendIndices(uint32_t slot) {
-  if (!wideIndecies.IsCreated() && slot >= uint32_t(MaxSlotsWithShortIndices)) SwitchToWideIndices();
-  uint32_t base = 4 * slot;
-  const uint32_t six[6] = {base + 1, base, base + 2, base + 3, base + 2, base};
-  if (wideIndecies.IsCreated()) {
-    ReserveIndicesFor(wideIndecies, vertexData.Capacity());
-    for (uint32_t i : six) wideIndecies.Add(i);
-  } else {
-    ReserveIndicesFor(indecies, vertexData.Capacity());
-    for (uint32_t i : six) indecies.Add(uint16_t(i));
-  }
-}
-
-void VoxelMesh::SwitchToWideIndices() {
-  // Past 65,536 vertices 16-bit indices would wrap and draw over existing quads.
-  wideIndecies = host::NativeList<uint32_t>(
-      int(std::min<int64_t>(int64_t(6) * std::max(vertexData.Capacity(), vertexData.Length() + 1),
-                            std::numeric_limits<int32_t>::max())),
-      host::Allocator::Persistent);
-  for (int i = 0; i < indecies.Length(); ++i) wideIndecies.Add(indecies[i]);
-  indecies.Dispose();
-}
-
-int VoxelMesh::IndexCount() const { return wideIndecies.IsCreated() ? wideIndecies.Length() : indecies.Length(); }
-
 uint32_t VoxelMesh::Index(int position) const {
   if (position < 0 || position >= IndexCount()) throw std::out_of_range("Out of range");
-  return wideIndecies.IsCreated() ? wideIndecies[position] : indecies[position];
+  return 4 * uint32_t(position / 6) + IndexCorners[position % 6];
 }
 
 std::span<const SideData> VoxelMesh::Quads() {
@@ -643,7 +613,6 @@ void VoxelMesh::InitializeWithVoxelData(MeshDisplayType type) {
   }
   CreateVoxelPrototype();
   vertexData = host::NativeList<SideData>(0, host::Allocator::Persistent);
-  indecies = host::NativeList<uint16_t>(0, host::Allocator::Persistent);
   positionUpdateCommands = host::NativeHashMap<Vec3i, PositionUpdateCommand>(CommandMapCapacity);
   colorUpdateCommands = host::NativeHashMap<Vec3i, ColorUpdateCommand>(CommandMapCapacity);
   const std::shared_ptr<VoxelMeshAsset>& asset = GetVoxelMeshAsset();
@@ -705,11 +674,6 @@ void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisp
   // Room for the quads that the first edits expose, so that they do not copy the whole list.
   int capacity = faces + std::min(faces / 4 + 64, std::numeric_limits<int32_t>::max() / 6 - faces);
   vertexData.Reserve(capacity);
-  if (faces > MaxSlotsWithShortIndices) SwitchToWideIndices();
-  if (wideIndecies.IsCreated())
-    wideIndecies.Reserve(6 * capacity);
-  else
-    indecies.Reserve(6 * capacity);
 
   vertexData.ResizeUninitialized(faces);
   SideData* quad = vertexData.Data();
@@ -746,30 +710,10 @@ void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisp
   // The grid was empty and the map holds each coordinate once.
   voxelInfoCount = int(voxels.size());
   FinishStreaming();
-  if (wideIndecies.IsCreated())
-    AppendSlotIndices(wideIndecies, faces);
-  else
-    AppendSlotIndices(indecies, faces);
   if (faces > 0) {
     geometryIsDirty = true;
     Vec3 half(voxelSize / 2.0f);
     GrowDrawBounds(LocalCentre(voxelBox.min) - half, LocalCentre(voxelBox.Max()) + half);
-  }
-}
-
-template <class IndexType>
-void VoxelMesh::AppendSlotIndices(host::NativeList<IndexType>& list, int slots) {
-  int first = list.Length() / 6;
-  list.ResizeUninitialized(list.Length() + 6 * slots);
-  IndexType* out = list.Data() + 6 * first;
-  for (int s = first; s < first + slots; ++s, out += 6) {
-    auto base = IndexType(4 * s);
-    out[0] = IndexType(base + 1);
-    out[1] = base;
-    out[2] = IndexType(base + 2);
-    out[3] = IndexType(base + 3);
-    out[4] = IndexType(base + 2);
-    out[5] = base;
   }
 }
 
@@ -831,8 +775,6 @@ void VoxelMesh::DisposeAll() {
   voxelInfos.Dispose();
   voxelInfoCount = 0;
   vertexData.Dispose();
-  indecies.Dispose();
-  wideIndecies.Dispose();
   positionUpdateCommands.Dispose();
   colorUpdateCommands.Dispose();
   prototype.Dispose();
@@ -952,7 +894,7 @@ void VoxelMesh::Upload() {
   // since (and the indices appended since) are handed over: its data is then the whole list all
   // the same, and it can tell the renderer exactly which ranges changed.
   int slots = vertexData.Length();
-  bool wide = wideIndecies.IsCreated();
+  bool wide = UsesWideIndices();
   int indexCount = IndexCount();
   bool whole = !meshHoldsQuads || wide != uploadedWideIndices || indexCount < uploadedIndexCount;
   mesh->SetVertexBufferParams(4 * slots, VertexAttributes);
@@ -975,13 +917,11 @@ void VoxelMesh::Upload() {
     }
   }
   int fromIndex = whole ? 0 : uploadedIndexCount;
-  if (wide) {
-    mesh->SetIndexBufferParams(indexCount, host::IndexFormat::UInt32);
-    mesh->SetIndexBufferData(std::span<const uint32_t>(wideIndecies.AsSpan()).subspan(size_t(fromIndex)), fromIndex);
-  } else {
-    mesh->SetIndexBufferParams(indexCount, host::IndexFormat::UInt16);
-    mesh->SetIndexBufferData(std::span<const uint16_t>(indecies.AsSpan()).subspan(size_t(fromIndex)), fromIndex);
-  }
+  mesh->SetIndexBufferParams(indexCount, wide ? host::IndexFormat::UInt32 : host::IndexFormat::UInt16);
+  if (wide)
+    UploadSlotIndices<uint32_t>(fromIndex / 6, slots);
+  else
+    UploadSlotIndices<uint16_t>(fromIndex / 6, slots);
   mesh->SetSubMeshCount(1);
   mesh->SetSubMesh(0, host::SubMeshDescriptor{0, indexCount});
   mesh->UploadMeshData();
@@ -1001,6 +941,20 @@ void VoxelMesh::Upload() {
   meshHoldsQuads = true;
   uploadedIndexCount = indexCount;
   uploadedWideIndices = wide;
+}
+
+template <class IndexType>
+void VoxelMesh::UploadSlotIndices(int firstSlot, int endSlot) {
+  // In pieces, so that not even a whole upload needs a list of every index.
+  constexpr int SlotsPerPiece = 1024;
+  std::array<IndexType, size_t(6) * SlotsPerPiece> piece{};
+  for (int first = firstSlot; first < endSlot; first += SlotsPerPiece) {
+    int count = std::min(SlotsPerPiece, endSlot - first);
+    IndexType* out = piece.data();
+    for (int s = 0; s < count; ++s)
+      for (uint32_t corner : IndexCorners) *out++ = IndexType(4 * uint32_t(first + s) + corner);
+    mesh->SetIndexBufferData(std::span<const IndexType>(piece.data(), size_t(6) * size_t(count)), 6 * first);
+  }
 }
 
 void VoxelMesh::GrowDrawBoundsOverChangedSlots() {
