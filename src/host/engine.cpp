@@ -48,8 +48,9 @@ std::unique_ptr<AnalyticsSink> MakeSink(const std::filesystem::path& dataDir) {
 /// otherwise raises its threshold for that after the first large block is freed, and from then
 /// on serves large blocks from its heap: a voxel mesh's quad list that grows by reallocation
 /// (every carved hole shows new sides) then leaves holes behind that smaller requests only partly
-/// reuse, and a carved level held about a third more memory than its data. The allocators of the
-/// phones' systems map large blocks of their own accord.
+/// reuse, and a carved level held about a third more memory than its data. A mapped block also
+/// costs nothing for the room a growing list keeps ahead of need until it is written. The
+/// allocators of the phones' systems map large blocks of their own accord.
 void KeepLargeBlocksMapped() {
 #if defined(__GLIBC__)
   static const bool applied = [] {

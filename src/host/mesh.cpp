@@ -50,13 +50,6 @@ void ResizeRanges(std::vector<ByteRange>& ranges, size_t oldSize, size_t newSize
 
 size_t IndexSize(IndexFormat f) { return f == IndexFormat::UInt16 ? 2 : 4; }
 
-/// Resizes a buffer that outgrew its room by a quarter more than it holds, not double: meshes that
-/// are edited grow a little at a time, and doubling would leave them up to half empty.
-void ResizeBuffer(std::vector<std::byte>& buffer, size_t bytes) {
-  if (bytes > buffer.capacity() && !buffer.empty()) buffer.reserve(std::max(bytes, buffer.size() + buffer.size() / 4));
-  buffer.resize(bytes);
-}
-
 }  // namespace
 
 void Mesh::Clear(bool keepVertexLayout) {
@@ -89,7 +82,7 @@ void Mesh::SetVertexBufferParams(int vertexCount, std::span<const VertexAttribut
   size_t bytes = size_t(vertexCount) * size_t(stride_);
   if (!sameLayout || bytes != vertexBytes_.size()) deviceBuffersResized_ = true;
   ResizeRanges(changedVertexRanges_, vertexBytes_.size(), bytes);
-  ResizeBuffer(vertexBytes_, bytes);
+  vertexBytes_.resize(bytes);
   vertexCount_ = vertexCount;
 }
 
@@ -114,7 +107,7 @@ void Mesh::SetIndexBufferParams(int indexCount, IndexFormat format) {
   if (bytes != indexBytes_.size()) deviceBuffersResized_ = true;
   ResizeRanges(changedIndexRanges_, indexBytes_.size(), bytes);
   indexFormat_ = format;
-  ResizeBuffer(indexBytes_, bytes);
+  indexBytes_.resize(bytes);
   indexCount_ = indexCount;
 }
 

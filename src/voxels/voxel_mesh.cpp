@@ -76,14 +76,6 @@ constexpr int JobBatchSize = 8;
 // The most quad slots a mesh can address: six indices per slot stay countable in 32 bits.
 constexpr int MaxQuadSlots = std::numeric_limits<int32_t>::max() / 6;
 
-/// The next capacity of the quad list once it is full: a quarter more rather than double. Every
-/// carved hole shows new sides, so an edited mesh keeps growing, and doubling would leave up to as
-/// much unused room as there are quads (each 208 bytes, and the renderable mesh holds a copy).
-int GrownQuadCapacity(int capacity) {
-  int64_t grown = int64_t(capacity) + std::max<int64_t>(capacity / 4, 64);
-  return int(std::min<int64_t>(grown, MaxQuadSlots));
-}
-
 /// Corner of a quad's four vertices that each of its six indices names: triangles (Second, First,
 /// Third) and (Fourth, Third, First).
 constexpr uint32_t IndexCorners[6] = {1, 0, 2, 3, 2, 0};
@@ -369,7 +361,6 @@ uint32_t VoxelMesh::PlaceQuad(const SideData& quad) {
   }
   if (vertexData.Length() >= MaxQuadSlots) throw std::length_error("VoxelMesh: no more quad slots can be addressed");
   uint32_t slot = uint32_t(vertexData.Length());
-  if (vertexData.Length() == vertexData.Capacity()) vertexData.Reserve(GrownQuadCapacity(vertexData.Capacity()));
   vertexData.Add(quad);
   MarkSlotChanged(slot);
   return slot;

@@ -222,8 +222,6 @@ class VoxelMesh : public host::Component {
   /// The quad slots. Completes outstanding jobs first.
   std::span<const SideData> Quads();
   int QuadSlotCount() const { return vertexData.Length(); }
-  /// Slots the quad list has room for before it must grow (by a quarter).
-  int QuadSlotCapacity() const { return vertexData.Capacity(); }
   /// Slots that draw something.
   int LiveQuadCount() const { return vertexData.Length() - int(deletedIndecies.size()); }
   std::span<const SideData> Prototype() const { return prototype.AsSpan(); }

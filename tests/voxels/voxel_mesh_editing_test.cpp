@@ -308,8 +308,6 @@ TEST(VoxelEditingTest, MeshesPastSixteenThousandQuadsSwitchToWideIndicesIntact) 
   for (int i = 0; i < 800; ++i) m.CreateVoxel({2 * (i % 30), 2 * ((i / 30) % 30), 6 + 2 * (i / 900)}, Blue);
   EXPECT_TRUE(m.UsesWideIndices());
   EXPECT_EQ(m.LiveQuadCount(), 21000);
-  // A growing list takes a quarter more room each time, not double: an edited mesh keeps growing.
-  EXPECT_LE(m.QuadSlotCapacity(), m.QuadSlotCount() + m.QuadSlotCount() / 4 + 64);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), m.Quads().begin(), [](const SideData& a, const SideData& b) {
     // Byte for byte: an untouched quad keeps its very bytes (SideData has no padding, 4 * 52 bytes).
     return std::memcmp(&a, &b, sizeof(SideData)) == 0;  // NOLINT(bugprone-suspicious-memory-comparison)
