@@ -1,10 +1,14 @@
 // Opponent figures on the first level: building its navigation mesh (tiled, against one tile over
-// the whole level), rebuilding after a structure loses 500 voxels (the worst frame of the spread
-// rebuild, against rebuilding everything at once), the crowd moving 16 agents and 16 opponent trees
+// the whole level), the first build over the countdown's frames in the level with the most tiles
+// (its longest frame, against building it all in one frame), rebuilding after a structure loses 500 voxels (the worst
+// frame of the spread rebuild, against rebuilding everything at once), the crowd moving 16 agents and 16 opponent trees
 // ticked, per frame.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ai/voxel_structure_nav_source.h"
@@ -25,25 +29,29 @@
 namespace crumble::bench {
 namespace {
 
-// The first level as the game plays it, a few frames in.
+// A level as the game plays it (the first unless named), a few frames in.
 struct Level1 {
   std::unique_ptr<host::Engine> engine;
-  Level1() {
+  explicit Level1(const std::string& scene = "level1", int framesAfterLoad = 2) {
     host::EngineOptions options;
     options.contentRoot = CRUMBLE_CONTENT_DIR;
     engine = std::make_unique<host::Engine>(options);
     engine->Startup();
     auto* controller = engine->FindObjectOfType<GameplayController>();
-    controller->CurrentAction = controller->StartRoutine(controller->LoadLevel("level1"));
+    controller->CurrentAction = controller->StartRoutine(controller->LoadLevel(scene));
     for (int i = 0; i < 600 && !engine->FindObjectOfType<GameLevel>(); ++i) engine->RunFrame();
-    engine->RunFrame();
-    engine->RunFrame();
+    for (int i = 0; i < framesAfterLoad; ++i) engine->RunFrame();
   }
   host::Navigation& Nav() { return host::Navigation::Of(*engine); }
   host::NavMeshSurface& Surface() { return *engine->FindObjectOfType<host::NavMeshSurface>(); }
   double FullBuildMilliseconds() {
     return 1000.0 * MedianSeconds(
-                        5, [&] { KeepAlive(Nav().Mesh().TileCount()); }, [&] { Nav().Reset(); });
+                        5,
+                        [&] {
+                          Nav().Complete();
+                          KeepAlive(Nav().Mesh().TileCount());
+                        },
+                        [&] { Nav().Reset(); });
   }
 };
 
@@ -60,6 +68,68 @@ CRUMBLE_BENCHMARK("navigation build") {
   PrintAgainst("navigation build of level1 (tiled)", tiledMs, singleMs, "ms");
 }
 
+struct FirstBuild {
+  std::string scene;
+  int tiles = 0;
+  int frames = 0;             // -1 when the countdown ended first
+  int countdownFrames = 0;    // from the level's first frame to the start of play
+  double longestFrame = 0.0;  // the navigation's share of a frame [Units: ms]
+  double total = 0.0;         // [Units: ms]
+  double inOneFrame = 0.0;    // the same mesh built at once [Units: ms]
+  double meshBytes = 0.0;     // heap the mesh and the crowd hold once built [Units: bytes]
+};
+
+FirstBuild FirstBuildOf(const std::string& scene) {
+  Level1 level(scene, 0);
+  host::Navigation& nav = level.Nav();
+  auto* game = level.engine->FindObjectOfType<GameLevel>();
+  FirstBuild build;
+  build.scene = scene;
+  while (host::GameTime() < game->StartTime()) {
+    level.engine->RunFrame();
+    ++build.countdownFrames;
+    if (build.frames == 0) build.longestFrame = std::max(build.longestFrame, nav.LastRebuildMilliseconds());
+    if (build.frames == 0 && nav.IsComplete()) build.frames = nav.FirstBuildFrames();
+  }
+  if (build.frames == 0) build.frames = -1;
+  build.total = nav.FirstBuildMilliseconds();
+  build.tiles = nav.Mesh().TileCount();
+  build.inOneFrame = level.FullBuildMilliseconds();
+  nav.Reset();
+  malloc_trim(0);
+  size_t heapBefore = mallinfo2().uordblks;
+  nav.Complete();
+  build.meshBytes = double(mallinfo2().uordblks) - double(heapBefore);
+  return build;
+}
+
+CRUMBLE_BENCHMARK("navigation first build") {
+  std::vector<std::string> scenes;
+  {
+    host::EngineOptions options;
+    options.contentRoot = CRUMBLE_CONTENT_DIR;
+    host::Engine engine(options);
+    engine.Startup();
+    for (const auto& level : engine.FindObjectOfType<GameplayController>()->Levels) scenes.push_back(level->SceneName);
+  }
+  // The level whose build takes the most frames (an unfinished one first).
+  FirstBuild worst;
+  for (const std::string& scene : scenes) {
+    FirstBuild build = FirstBuildOf(scene);
+    bool later = build.frames < 0 ? worst.frames >= 0 : worst.frames >= 0 && build.frames > worst.frames;
+    if (worst.scene.empty() || later) worst = build;
+  }
+  if (worst.scene.empty()) return;
+  std::string name =
+      "navigation first build: slowest level \"" + worst.scene + "\" (" + std::to_string(worst.tiles) + " tiles)";
+  Print(name + ": frames until built (-1: not before play)", worst.frames, "frames");
+  Print(name + ": frames of the countdown", worst.countdownFrames, "frames");
+  PrintAgainst(name + ": longest frame's share (baseline: the whole mesh in one frame)", worst.longestFrame,
+               worst.inOneFrame, "ms");
+  Print(name + ": time over all its frames", worst.total, "ms");
+  Print(name + ": memory of the mesh and the crowd", worst.meshBytes / 1e6, "MB");
+}
+
 // The structure with the most voxels loses 500 of them at once; the spread rebuild runs to its end.
 struct RebuildRound {
   double worstFrame = 0.0;  // [Units: ms]
@@ -73,7 +143,7 @@ struct RebuildRound {
 RebuildRound RebuildAfterALoss(bool measureBaselines) {
   Level1 level;
   host::Navigation& nav = level.Nav();
-  nav.Mesh();
+  nav.Complete();
   VoxelMeshCollider* largest = nullptr;
   for (VoxelMeshCollider* c : level.engine->FindObjectsOfType<VoxelMeshCollider>())
     if (!largest || c->InitialVoxelsCount() > largest->InitialVoxelsCount()) largest = c;

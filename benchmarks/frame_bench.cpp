@@ -1,15 +1,18 @@
 // The whole frame, as a player feels it: a reference level generated here (a grid of voxel
-// structures on a ground, 8 or 16 bodies walking through them, a camera that sees it all) run for
-// 3,600 headless frames without drawing. For each size it prints the level-load frame, the longest
-// frame of the first 300 after it, the median, p99 and longest frame of the run, the CPU time per
-// frame of all the process's threads beside the wall time, and the peak memory per structure voxel.
+// structures on a ground, standing in the navigation as a level's structures do, 8 or 16 bodies
+// walking through them, a camera that sees it all) run for 3,600 headless frames without drawing.
+// For each size it prints the level-load frame (against the same load with the whole navigation
+// mesh built in it, as loads once were), the longest frame of the first 300 after it, the median,
+// p99 and longest frame of the run, the CPU time per frame of all the process's threads beside the
+// wall time, the frames over which the navigation mesh was built, and the peak memory per
+// structure voxel.
 //
 // Memory per voxel is the peak resident set of the run less that of the same run without the
 // structures (the same bodies on the same ground for as many frames, the same pool): what the
 // voxels add, whatever part of the program holds it. The fixed part is printed on its own line.
 //
 // The bodies are driven by DriveBodies, one small function, until the pilot and the opponents'
-// behaviour trees drive them here (the level has no navigation map or touch input yet).
+// behaviour trees drive them here (the level has no navigation points or touch input yet).
 #include <malloc.h>
 #include <time.h>
 
@@ -22,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/navigation_structures.h"
 #include "bench.h"
 #include "control/character_controller.h"
 #include "flow/game_level.h"
@@ -115,6 +119,7 @@ struct Level {
 Level BuildLevel(host::Engine& engine, int voxels, int bodies, bool structures) {
   Level level;
   engine.CreateObject("Level")->AddComponent<GameLevel>();
+  engine.CreateObject("Navigation")->AddComponent<NavigationStructures>();
   std::vector<std::shared_ptr<VoxelMeshAsset>> assets;
   int blocks = 0;
   for (int placed = 0; placed < voxels; ++blocks) placed += BlockVoxelCount(blocks);
@@ -207,11 +212,37 @@ double Milliseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
+/// The load frame as it was while the whole navigation mesh was built in it: the level's load
+/// frame, then the rest of the mesh at once.
+double LoadFrameWithTheWholeNavigation(int voxels, int bodies) {
+  host::EngineOptions options;
+  options.contentRoot = CRUMBLE_CONTENT_DIR;
+  auto engine = std::make_unique<host::Engine>(options);
+  DestructionHelper::Clear();
+  SingletonVoxelCollidersPool::Init();
+  auto begin = std::chrono::steady_clock::now();
+  BuildLevel(*engine, voxels, bodies, true);
+  engine->RunFrame();
+  host::Navigation::Of(*engine).Complete();
+  return Milliseconds(std::chrono::steady_clock::now() - begin);
+}
+
+/// The heap in use, in blocks from the heap and in blocks mapped on their own. [Units: B]
+double HeapInUse() {
+  struct mallinfo2 info = mallinfo2();
+  return double(info.uordblks) + double(info.hblkhd);
+}
+
 /// What one run of the level measured.
 struct Run {
   Level level;
   double loadMs = 0;
+  double navigationLoadMs = 0;
+  double navigationPerFrame = 0;  // its tiles' first builds and rebuilds [Units: ms]
+  int navigationFrames = 0;
   double navigationMs = 0;
+  /// What the navigation mesh and its crowd hold: the heap they give back when dropped. [Units: B]
+  double navigationBytes = 0;
   std::vector<double> wall, cpu;
   /// Peak resident set of the run above the resident set before its engine was made. [Units: B]
   double peakBytes = 0;
@@ -247,8 +278,9 @@ Run RunOnce(int voxels, int bodies, bool structures) {
   Level& level = run.level;
   engine->RunFrame();
   run.loadMs = Milliseconds(std::chrono::steady_clock::now() - loadBegin);
-  // The navigation map is built from the level's geometry when the first agent asks for it.
-  run.navigationMs = host::Navigation::Of(*engine).LastBuildMilliseconds();
+  // The navigation mesh is laid out when the first agent asks for it, and built over the frames.
+  host::Navigation& navigation = host::Navigation::Of(*engine);
+  run.navigationLoadMs = navigation.FirstBuildMilliseconds();
 
   std::vector<double>& wall = run.wall;
   std::vector<double>& cpu = run.cpu;
@@ -260,19 +292,26 @@ Run RunOnce(int voxels, int bodies, bool structures) {
     auto begin = std::chrono::steady_clock::now();
     engine->RunFrame();
     wall.push_back(Milliseconds(std::chrono::steady_clock::now() - begin));
+    run.navigationPerFrame += navigation.LastRebuildMilliseconds() / Frames;
     cpu.push_back((CpuSeconds() - cpuBegin) * 1e3);
   }
   run.peakBytes = StatusBytes("VmHWM") - residentBefore;
+  run.navigationFrames = navigation.IsComplete() ? navigation.FirstBuildFrames() : -1;
+  run.navigationMs = navigation.FirstBuildMilliseconds();
   for (VoxelMesh* m : level.structures) {
     run.standing += m->VoxelsCount();
     run.quadBytes += QuadBytes(*m);
   }
   for (CharacterController* c : level.bodies) run.alive += c->GameObject().ActiveSelf() ? 1 : 0;
+  double heapWithNavigation = HeapInUse();
+  navigation.Reset();
+  run.navigationBytes = heapWithNavigation - HeapInUse();
   engine.reset();
   return run;
 }
 
 void RunLevel(int voxels, int bodies) {
+  double wholeNavigationLoadMs = LoadFrameWithTheWholeNavigation(voxels, bodies);
   // The run without structures first: the same process state for both.
   double fixedBytes = RunOnce(voxels, bodies, false).peakBytes;
   Run run = RunOnce(voxels, bodies, true);
@@ -284,8 +323,13 @@ void RunLevel(int voxels, int bodies) {
   for (double c : cpu) cpuTotal += c;
   double firstMax = *std::max_element(wall.begin(), wall.begin() + FirstFramesAfterLoad);
   std::string name = "frame/" + std::to_string(level.voxels) + " voxels, " + std::to_string(bodies) + " bodies";
-  Print(name + ": load frame", run.loadMs, "ms");
-  Print(name + ": load frame, of which building the navigation map", run.navigationMs, "ms");
+  PrintAgainst(name + ": load frame (baseline: the whole navigation mesh built in it)", run.loadMs,
+               wholeNavigationLoadMs, "ms");
+  Print(name + ": load frame, of which building the navigation mesh", run.navigationLoadMs, "ms");
+  Print(name + ": frames building the navigation mesh, load frame included (-1: unfinished)", run.navigationFrames,
+        "frames");
+  Print(name + ": time building the navigation mesh, over all its frames", run.navigationMs, "ms");
+  Print(name + ": navigation tile builds and rebuilds, per frame", run.navigationPerFrame, "ms");
   Print(name + ": longest of the first 300 frames (a 60 Hz frame is 16.7 ms)", firstMax, "ms");
   Print(name + ": median frame", Percentile(wall, 0.5), "ms");
   Print(name + ": p99 frame", Percentile(wall, 0.99), "ms");
@@ -297,6 +341,8 @@ void RunLevel(int voxels, int bodies) {
         (run.peakBytes - fixedBytes) / voxelCount, "B");
   Print(name + ": peak memory per structure voxel, of which the quads at the end (meshes and renderable meshes)",
         run.quadBytes / voxelCount, "B");
+  Print(name + ": of which the navigation mesh and crowd, per structure voxel", run.navigationBytes / voxelCount,
+        "B");
   Print(name + ": peak memory of the same run without structures (engine, bodies, box pool)", fixedBytes / 1e6, "MB");
   Print(name + ": peak memory of the whole run per structure voxel (the fixed part included)",
         run.peakBytes / voxelCount, "B");

@@ -1,5 +1,7 @@
 #include "ai/navigation_structures.h"
 
+#include <optional>
+
 #include "ai/voxel_structure_nav_source.h"
 #include "host/component_registry.h"
 #include "host/engine.h"
@@ -20,7 +22,9 @@ void NavigationStructures::Start() {
       continue;
     auto source = std::make_unique<VoxelStructureNavSource>(*collider);
     VoxelStructureNavSource* raw = source.get();
-    collider->OnUpdated.Subscribe(GetLifetime(), [raw, &navigation] { navigation.MarkDirty(raw->MarkChanged()); });
+    collider->OnUpdated.Subscribe(GetLifetime(), [raw, &navigation] {
+      if (std::optional<host::NavBounds> changed = raw->MarkChanged()) navigation.MarkDirty(*changed);
+    });
     navigation.AddSource(raw, GetLifetime());
     sources.push_back(std::move(source));
   }

@@ -1,8 +1,8 @@
 // Makes the level's voxel structures part of its navigation mesh: before the first frame every
 // voxel mesh collider on the StructureLayers becomes a geometry source (its static voxels, as
-// boxes), and each time a structure loses voxels the tiles it covers are queued for a rebuild, so
-// that opponents walk into a structure once it has been broken open. Loose pieces and bodies, which
-// come later, are never part of it.
+// boxes), and each time a structure loses voxels the tiles around what it lost are queued for a
+// rebuild, so that opponents walk into a structure once it has been broken open. Loose pieces and
+// bodies, which come later, are never part of it.
 #pragma once
 
 #include <memory>

@@ -1,9 +1,11 @@
 // The navigation geometry of one voxel structure: its static voxels (neither detached nor deleted)
-// as boxes, one per vertical run of voxels, placed by the structure's object. After a change the
-// voxels are read again at the next collection, that is within a tile build's time, once however
-// many changes came before it.
+// as boxes, one per vertical run of voxels, in column order, placed by the structure's object.
+// After a change the voxels are read again at once, and the boxes that went or changed give the
+// region whose tiles need a rebuild: a bite out of one side of a structure rebuilds the tiles
+// there, not every tile the structure covers.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "host/math.h"
@@ -18,9 +20,9 @@ class VoxelStructureNavSource : public host::NavGeometrySource {
  public:
   explicit VoxelStructureNavSource(VoxelMeshCollider& collider);
 
-  /// The structure changed: its voxels are read again when next collected. Returns the bounds it
-  /// covered so far (voxels only go, so they hold what changed).
-  host::NavBounds MarkChanged();
+  /// The structure changed: reads its voxels again. Returns the bounds of the boxes that went,
+  /// came or changed (world), or nothing when none did.
+  std::optional<host::NavBounds> MarkChanged();
   /// Reads the structure's voxels now.
   void Refresh();
   host::NavBounds GeometryBounds() const override { return bounds; }
@@ -36,7 +38,6 @@ class VoxelStructureNavSource : public host::NavGeometrySource {
   Mat4 placement{1.0f};
   std::vector<Box> boxes;
   host::NavBounds bounds;
-  bool changed = false;
 };
 
 }  // namespace crumble

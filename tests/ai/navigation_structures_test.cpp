@@ -39,6 +39,7 @@ TEST(NavigationStructures, APathGoesAroundAWallAndThroughItOnceItsVoxelsAreGone)
   engine.RunFrame();
   ASSERT_EQ(structures->SourceCount(), 1);
 
+  host::Navigation::Of(engine).Complete();
   host::NavTiledMesh& mesh = host::Navigation::Of(engine).Mesh();
   Vec3 from(-2.0f, 0.0f, -1.0f), to(-2.0f, 0.0f, 1.0f);
   std::vector<Vec3> corners;

@@ -14,6 +14,7 @@
 #include "host/clock.h"
 #include "host/content_error.h"
 #include "host/nav/nav_mesh_agent.h"
+#include "host/nav/navigation.h"
 #include "host/physics/box_collider.h"
 
 namespace crumble {
@@ -198,6 +199,7 @@ class CollectVoxelsTest : public OpponentTasks {
     self = Body(Vec3(0.0f));
     agent = self.root->AddComponent<host::NavMeshAgent>();
     agent->Speed = 2.0f;
+    host::Navigation::Of(*engine).Complete();  // the whole floor at once, as after a level's countdown
     Frames(1);
     ASSERT_TRUE(agent->IsOnNavMesh());
     collect = Task<CollectVoxels>(*self.root);

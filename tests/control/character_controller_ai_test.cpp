@@ -8,6 +8,7 @@
 #include "character/body_test_fixture.h"
 #include "host/clock.h"
 #include "host/nav/nav_mesh_agent.h"
+#include "host/nav/navigation.h"
 #include "host/physics/box_collider.h"
 #include "host/transform.h"
 
@@ -28,6 +29,7 @@ class CharacterControllerAiTest : public ::testing::Test {
     agent = b.root->AddComponent<host::NavMeshAgent>();
     ai->Agent.Reset(agent);
     ai->OnAttackIntention.Subscribe([this](AttackType) { ++intentions; });
+    host::Navigation::Of(*engine).Complete();  // the whole floor at once, as after a level's countdown
     engine->RunFrame();
   }
   void RunSeconds(float seconds) {

@@ -1,8 +1,12 @@
-// Opponents on their own: in the first level they walk, break, gather and grow; in a small arena a
+// Opponents on their own: in every level the navigation is built and every opponent stands on it
+// before play starts; in the first level they walk, break, gather and grow; in a small arena a
 // larger opponent hunts down a smaller one, and a smaller one keeps away from a larger body.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <exception>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,15 +17,66 @@
 #include "flow/game_level.h"
 #include "host/bt/behavior_tree.h"
 #include "host/clock.h"
+#include "host/nav/nav_mesh_agent.h"
 #include "host/nav/nav_mesh_surface.h"
+#include "host/nav/navigation.h"
 #include "physics/voxel_mesh_collider.h"
 #include "scenario/body_scenario_fixture.h"
 #include "scenario/game_run.h"
+#include "scenario/play_content.h"
 
 namespace crumble {
 namespace {
 
 using namespace crumble::testing;
+
+// The navigation mesh is built over the countdown's frames: each level the game plays must have it
+// whole, and every opponent on it, by the time play starts.
+class EveryLevelsNavigation : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EveryLevelsNavigation, IsBuiltWithEveryOpponentOnItBeforePlayStarts) {
+  GameRun run;
+  run.PlayLevel(GetParam());
+  GameLevel* level = nullptr;
+  for (int i = 0; i < 600 && !level; ++i) {
+    run.RunFrames(1);
+    level = run.engine.FindObjectOfType<GameLevel>();
+  }
+  ASSERT_NE(level, nullptr);
+  run.RunFrames(1);
+  host::Navigation& navigation = host::Navigation::Of(run.engine);
+  while (!navigation.IsComplete() && host::GameTime() < level->StartTime()) run.RunFrames(1);
+  ASSERT_TRUE(navigation.IsComplete()) << "still " << navigation.Mesh().PendingTiles()
+                                       << " tiles to build at the start";
+  EXPECT_GT(navigation.FirstBuildFrames(), 1) << "spread over frames";
+  std::vector<CharacterControllerAi*> opponents = run.engine.FindObjectsOfType<CharacterControllerAi>();
+  ASSERT_FALSE(opponents.empty());
+  for (auto* o : opponents) {
+    auto* agent = o->GameObject().GetComponent<host::NavMeshAgent>();
+    ASSERT_NE(agent, nullptr) << o->GameObject().Name();
+    EXPECT_TRUE(agent->IsOnNavMesh()) << o->GameObject().Name() << " stands off the mesh";
+  }
+  std::printf("%s: navigation built in %d frames (%.1f ms), %d frames before play\n", GetParam().c_str(),
+              navigation.FirstBuildFrames(), navigation.FirstBuildMilliseconds(),
+              int((level->StartTime() - host::GameTime()) * 60.0f));
+}
+
+std::vector<std::string> LevelsOfTheGame() {
+  try {
+    return PlayedLevels(CRUMBLE_CONTENT_DIR);
+  } catch (const std::exception&) {
+    return {};  // the every-level suite reports why the list cannot be read
+  }
+}
+
+std::string LevelName(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name;
+  for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name + "_" + std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Game, EveryLevelsNavigation, ::testing::ValuesIn(LevelsOfTheGame()), LevelName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EveryLevelsNavigation);
 
 TEST(OpponentsScenario, InTheFirstLevelEveryOpponentMovesBreaksAndGathersAndTwoGrow) {
   GameRun run;

@@ -20,10 +20,12 @@ void NavGeometry::AddTriangle(Vec3 a, Vec3 b, Vec3 c, bool walkable) {
 }
 
 void NavGeometry::AddBox(const Mat4& placement, Vec3 lo, Vec3 hi, float maxSlopeDegrees) {
-  Vec3 corners[8];
+  // The eight corners are shared by the box's twelve triangles.
+  int base = VertexCount();
   for (int i = 0; i < 8; ++i) {
     Vec3 local((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
-    corners[i] = Vec3(placement * Vec4(local, 1.0f));
+    Vec3 corner(placement * Vec4(local, 1.0f));
+    vertices_.insert(vertices_.end(), {corner.x, corner.y, corner.z});
   }
   // Each face: four corner indices and its outward normal in the box's own space.
   struct Face {
@@ -34,14 +36,19 @@ void NavGeometry::AddBox(const Mat4& placement, Vec3 lo, Vec3 hi, float maxSlope
       {2, 3, 7, 6, {0, 1, 0}},  {0, 1, 5, 4, {0, -1, 0}}, {1, 3, 7, 5, {1, 0, 0}},
       {0, 2, 6, 4, {-1, 0, 0}}, {4, 5, 7, 6, {0, 0, 1}},  {0, 1, 3, 2, {0, 0, -1}},
   };
+  // A source adds many boxes with one placement: its normal matrix is worked out once.
+  if (!hasNormalMatrix_ || placement != normalPlacement_) {
+    normalPlacement_ = placement;
+    normalMatrix_ = glm::transpose(glm::inverse(placement));
+    hasNormalMatrix_ = true;
+  }
   float minUp = std::cos(glm::radians(maxSlopeDegrees));
-  Mat4 normalMatrix = glm::transpose(glm::inverse(placement));
   for (const Face& f : faces) {
-    Vec3 n = Vec3(normalMatrix * Vec4(f.normal, 0.0f));
+    Vec3 n = Vec3(normalMatrix_ * Vec4(f.normal, 0.0f));
     float length = glm::length(n);
-    bool walkable = length > 0.0f && n.y / length >= minUp;
-    AddTriangle(corners[f.a], corners[f.b], corners[f.c], walkable);
-    AddTriangle(corners[f.a], corners[f.c], corners[f.d], walkable);
+    uint8_t area = length > 0.0f && n.y / length >= minUp ? kWalkableArea : 0;
+    triangles_.insert(triangles_.end(), {base + f.a, base + f.b, base + f.c, base + f.a, base + f.c, base + f.d});
+    areas_.insert(areas_.end(), {area, area});
   }
 }
 

@@ -29,6 +29,10 @@ class NavGeometry {
   std::vector<float> vertices_;
   std::vector<int> triangles_;
   std::vector<uint8_t> areas_;
+  // The normal matrix of the last placement AddBox saw.
+  Mat4 normalPlacement_{1.0f};
+  Mat4 normalMatrix_{1.0f};
+  bool hasNormalMatrix_ = false;
 };
 
 /// A world box as seen from above: the tile rebuilds a change covers.

@@ -66,6 +66,11 @@ bool NavMeshAgent::Join() {
   Transform& transform = GetTransform();
   Vec3 onMesh;
   if (!mesh.SamplePosition(transform.Position(), 2.0f * std::max(Height, 0.0f), onMesh)) {
+    // Tiles still to come may hold the ground under it: it waits, and its own tile comes next.
+    if (mesh.UnbuiltTiles() > 0) {
+      mesh.Hurry(transform.Position());
+      return false;
+    }
     if (!warnedOffMesh)
       LogWarning("navigation agent \"" + GameObject().Name() +
                  "\" stands off the navigation mesh (none within twice its height): it stays where it is");

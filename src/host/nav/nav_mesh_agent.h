@@ -3,8 +3,9 @@
 // plain members read every frame, so anything may set them at any time.
 //
 // An agent whose object stands off the mesh when it joins is put on the nearest mesh point within
-// twice its height; with none that near it stays where it is (one warning names the object) and
-// tries again each frame. Moving the object from elsewhere teleports the agent.
+// twice its height; with none that near it stays where it is and tries again each frame (once no
+// tile is left to build, one warning names the object). While tiles are still being built, its
+// own tile is built next. Moving the object from elsewhere teleports the agent.
 #pragma once
 
 #include <vector>

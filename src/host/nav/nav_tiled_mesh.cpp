@@ -88,6 +88,8 @@ void NavTiledMesh::Clear() {
   tilesX_ = tilesZ_ = 0;
   dirty_.clear();
   isQueued_.clear();
+  isBuilt_.clear();
+  unbuiltTiles_ = 0;
   job_.reset();
 }
 
@@ -121,6 +123,8 @@ bool NavTiledMesh::Prepare(const NavBuildSettings& settings, const NavBounds& ar
     return false;
   }
   isQueued_.assign(size_t(tilesX_) * size_t(tilesZ_), 0);
+  isBuilt_.assign(size_t(tilesX_) * size_t(tilesZ_), 0);
+  unbuiltTiles_ = tilesX_ * tilesZ_;
   for (int z = 0; z < tilesZ_; ++z)
     for (int x = 0; x < tilesX_; ++x) Queue(x, z);
   return true;
@@ -128,13 +132,12 @@ bool NavTiledMesh::Prepare(const NavBuildSettings& settings, const NavBounds& ar
 
 bool NavTiledMesh::Build(const NavBuildSettings& settings, const NavBounds& area, CollectFunction collect) {
   if (!Prepare(settings, area, std::move(collect))) return false;
-  while (!dirty_.empty()) {
-    int index = dirty_.front();
-    dirty_.pop_front();
-    isQueued_[size_t(index)] = 0;
-    BuildTile(index % tilesX_, index / tilesX_);
-  }
+  Complete();
   return true;
+}
+
+void NavTiledMesh::Complete() {
+  while (PendingTiles() > 0) RebuildDirtyTiles(std::numeric_limits<double>::infinity());
 }
 
 void NavTiledMesh::Queue(int tileX, int tileZ) {
@@ -394,6 +397,7 @@ int NavTiledMesh::RebuildDirtyTiles(double budget) {
     lastWork_ += cost;
     ++lastSteps_;
     if (!more) {
+      MarkBuilt(job_->tileX, job_->tileZ);
       job_.reset();
       ++finished;
     }
@@ -409,12 +413,37 @@ NavBounds NavTiledMesh::TileBounds(int tileX, int tileZ) const {
   return b;
 }
 
+int NavTiledMesh::TileAt(Vec3 position) const {
+  if (!mesh_ || !std::isfinite(position.x) || !std::isfinite(position.z)) return -1;
+  float tileWidth = float(settings_.TileSize) * settings_.CellSize;
+  double x = std::floor(double(position.x - area_.min.x) / double(tileWidth));
+  double z = std::floor(double(position.z - area_.min.z) / double(tileWidth));
+  if (x < 0.0 || z < 0.0 || x >= double(tilesX_) || z >= double(tilesZ_)) return -1;
+  return int(z) * tilesX_ + int(x);
+}
+
+void NavTiledMesh::Hurry(Vec3 position) {
+  int index = TileAt(position);
+  if (index < 0 || !isQueued_[size_t(index)] || dirty_.front() == index) return;
+  dirty_.erase(std::find(dirty_.begin(), dirty_.end(), index));
+  dirty_.push_front(index);
+}
+
+void NavTiledMesh::MarkBuilt(int tileX, int tileZ) {
+  uint8_t& built = isBuilt_[size_t(tileZ) * size_t(tilesX_) + size_t(tileX)];
+  if (!built) --unbuiltTiles_;
+  built = 1;
+}
+
 bool NavTiledMesh::BuildTile(int tileX, int tileZ) {
   if (!mesh_ || tileX < 0 || tileZ < 0 || tileX >= tilesX_ || tileZ >= tilesZ_) return false;
   std::unique_ptr<TileJob> job = StartJob(tileX, tileZ);
   while (true) {
     TileJob::Step step = job->step;
-    if (!RunStep(*job)) return step == TileJob::Publish && mesh_->getTileAt(tileX, tileZ, 0) != nullptr;
+    if (!RunStep(*job)) {
+      MarkBuilt(tileX, tileZ);
+      return step == TileJob::Publish && mesh_->getTileAt(tileX, tileZ, 0) != nullptr;
+    }
   }
 }
 

@@ -50,8 +50,11 @@ class NavTiledMesh {
   /// Lays out tiles over `area` and builds them all now. Returns false (and holds no mesh) when
   /// the settings are out of range or the area is empty or too large for the tile grid.
   bool Build(const NavBuildSettings& settings, const NavBounds& area, CollectFunction collect);
-  /// Lays out the tiles and queues them all without building any.
+  /// Lays out the tiles and queues them all without building any (RebuildDirtyTiles builds them,
+  /// row by row from the area's low corner; Hurry takes a tile ahead).
   bool Prepare(const NavBuildSettings& settings, const NavBounds& area, CollectFunction collect);
+  /// Builds every queued tile now, and finishes the one under way.
+  void Complete();
   bool HasMesh() const { return mesh_ != nullptr; }
   void Clear();
 
@@ -62,8 +65,13 @@ class NavTiledMesh {
   /// plus its own fits `budget`, and at least one step runs per call, so that the queue always
   /// drains. Returns the tiles finished. [Units: cell visits]
   int RebuildDirtyTiles(double budget);
+  /// Moves the queued tile under `position` to the front of the queue (after the one under way),
+  /// so that it is the next one built. Nothing when that tile is not queued or outside the mesh.
+  void Hurry(Vec3 position);
   /// Tiles queued or under way.
   int PendingTiles() const { return int(dirty_.size()) + (job_ ? 1 : 0); }
+  /// Tiles laid out and not yet built once (each build that finished counts, empty or not).
+  int UnbuiltTiles() const { return unbuiltTiles_; }
   /// Steps the last RebuildDirtyTiles ran, and their work. [Units: cell visits]
   int LastRebuildSteps() const { return lastSteps_; }
   double LastRebuildWork() const { return lastWork_; }
@@ -94,6 +102,8 @@ class NavTiledMesh {
  private:
   struct TileJob;
   NavBounds TileBounds(int tileX, int tileZ) const;
+  /// The index of the tile under `position`, or -1 outside the tile grid.
+  int TileAt(Vec3 position) const;
   void Queue(int tileX, int tileZ);
   std::unique_ptr<TileJob> StartJob(int tileX, int tileZ) const;
   /// Runs the job's next step; false once the job is over (published, or nothing to publish).
@@ -104,6 +114,7 @@ class NavTiledMesh {
   static void PlanRasterizing(TileJob& job);
   /// Puts the job's result in place of the tile's old version (or leaves the tile empty).
   bool Publish(TileJob& job);
+  void MarkBuilt(int tileX, int tileZ);
 
   NavBuildSettings settings_;
   NavBounds area_;
@@ -115,7 +126,9 @@ class NavTiledMesh {
   int tilesZ_ = 0;
   std::deque<int> dirty_;          // tile indices, oldest first
   std::vector<uint8_t> isQueued_;  // per tile
-  std::unique_ptr<TileJob> job_;   // the tile under way in the spread rebuild
+  std::vector<uint8_t> isBuilt_;   // per tile: built at least once since Prepare
+  int unbuiltTiles_ = 0;
+  std::unique_ptr<TileJob> job_;  // the tile under way in the spread rebuild
   int lastSteps_ = 0;
   double lastWork_ = 0.0;
 };

@@ -71,8 +71,18 @@ void Navigation::MarkDirty(const NavBounds& region) {
 
 NavTiledMesh& Navigation::Mesh() {
   if (built_ && builtFor_.expired()) Reset();
-  if (!built_) Build();
+  if (!built_) LayOut();
   return mesh_;
+}
+
+void Navigation::Complete() {
+  Mesh();
+  auto start = std::chrono::steady_clock::now();
+  mesh_.Complete();
+  if (firstBuild_) {
+    firstBuildMs_ += MillisecondsSince(start);
+    firstBuild_ = false;
+  }
 }
 
 bool Navigation::SamplePosition(Vec3 position, float maxDistance, Vec3& result) {
@@ -103,9 +113,11 @@ void Navigation::Collect(const NavBounds& region, NavGeometry& out) {
     if (s.source->GeometryBounds().Overlaps(region)) s.source->CollectGeometry(region, out);
 }
 
-void Navigation::Build() {
+void Navigation::LayOut() {
   auto start = std::chrono::steady_clock::now();
   built_ = true;
+  firstBuildMs_ = 0.0;
+  firstBuildFrames_ = 0;
   if (!engine_) return;
   NavMeshSurface* surface = engine_->FindObjectOfType<NavMeshSurface>();
   NavBuildSettings settings = surface ? surface->Build : NavBuildSettings{};
@@ -132,7 +144,8 @@ void Navigation::Build() {
   }
   Scene* scene = surface ? surface->GameObject().GetScene() : engine_->ActiveScene();
   builtFor_ = scene ? scene->GetLifetime() : Lifetime{};
-  if (mesh_.Build(settings, area, [this](const NavBounds& r, NavGeometry& out) { Collect(r, out); })) {
+  if (mesh_.Prepare(settings, area, [this](const NavBounds& r, NavGeometry& out) { Collect(r, out); })) {
+    firstBuild_ = true;
     crowd_.reset(dtAllocCrowd());
     if (crowd_ && !crowd_->init(MaxAgents, MaxAgentRadius, mesh_.Mesh())) crowd_.reset();
   } else if (!ground_.empty() || !sources_.empty()) {
@@ -142,7 +155,7 @@ void Navigation::Build() {
                " box it covers (more than " + std::to_string(NavTiledMesh::MaxTiles) +
                " tiles); agents stay where they are");
   }
-  lastBuildMs_ = MillisecondsSince(start);
+  firstBuildMs_ = MillisecondsSince(start);
 }
 
 void Navigation::Reset() {
@@ -151,6 +164,7 @@ void Navigation::Reset() {
   mesh_.Clear();
   ground_.clear();
   built_ = false;
+  firstBuild_ = false;
 }
 
 void Navigation::AddAgent(NavMeshAgent* agent) {
@@ -168,12 +182,17 @@ void Navigation::Update(float seconds) {
   lastRebuildMs_ = 0.0;
   lastCrowdMs_ = 0.0;
   if (!built_ && agents_.empty()) return;
-  if (!built_) Build();
+  if (!built_) LayOut();
   if (!mesh_.HasMesh()) return;
   if (mesh_.PendingTiles() > 0) {
     auto start = std::chrono::steady_clock::now();
-    lastTilesRebuilt_ = mesh_.RebuildDirtyTiles(RebuildBudget);
+    lastTilesRebuilt_ = mesh_.RebuildDirtyTiles(firstBuild_ ? FirstBuildBudget : RebuildBudget);
     lastRebuildMs_ = MillisecondsSince(start);
+    if (firstBuild_) {
+      firstBuildMs_ += lastRebuildMs_;
+      ++firstBuildFrames_;
+      firstBuild_ = mesh_.UnbuiltTiles() > 0;
+    }
   }
   if (!crowd_) return;
   auto start = std::chrono::steady_clock::now();

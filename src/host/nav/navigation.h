@@ -2,10 +2,15 @@
 // ground and the registered geometry sources (structures), the crowd that moves every navigation
 // agent over it, and the tile rebuilds that follow changes of the sources.
 //
-// Built on first need (an agent wants to move, a query runs) from the scene's NavMeshSurface, or
+// Laid out on first need (an agent wants to move, a query runs) from the scene's NavMeshSurface, or
 // from all the geometry with default settings when there is none; dropped when that scene goes.
-// Each frame, after the components' Update: queued tiles are rebuilt within RebuildBudget, then
-// the crowd moves the agents and the agents move their objects.
+// Its tiles are then built over the following frames, in counted steps like the rebuilds, so that
+// loading a level is no single long frame: the countdown before play is their time. An agent whose
+// tile is not built yet waits where it stands, and its tile is built next.
+//
+// Each frame, after the components' Update: queued tiles are built within FirstBuildBudget until
+// the first build is done and within RebuildBudget after it, then the crowd moves the agents and
+// the agents move their objects.
 #pragma once
 
 #include <memory>
@@ -30,6 +35,10 @@ class Navigation {
   /// the 2 ms a frame may spend on them (`./bench navigation` measures it). Counted in work, not
   /// time, so that the rebuild's frames are the same in every run. [Units: cell visits]
   static constexpr double RebuildBudget = 40000.0;
+  /// The work the first build of a level's tiles may do in one frame: about 3.2 ms of that core.
+  /// Nothing moves before play starts, so these frames have time to spare; at this pace the
+  /// largest shipped level is built in about a second, well within its countdown. [Units: cell visits]
+  static constexpr double FirstBuildBudget = 2.0 * RebuildBudget;
   /// Agents the crowd can hold at once.
   static constexpr int MaxAgents = 128;
   /// The largest radius an agent can have. [Units: world]
@@ -55,15 +64,25 @@ class Navigation {
   /// Queues the tiles `region` touches for a rebuild (spread over the next frames).
   void MarkDirty(const NavBounds& region);
 
-  /// The mesh, built now if it is not (empty when there is nothing to build from).
+  /// The mesh, laid out now if it is not (empty when there is nothing to build from). Its tiles
+  /// come over the next frames; until a tile is built its part of the world has no mesh.
   NavTiledMesh& Mesh();
+  /// Lays the mesh out if it is not, and builds every tile still queued now (for tools, tests and
+  /// benchmarks that want the whole mesh at once; the game lets the frames build it).
+  void Complete();
   /// Drops the mesh and the crowd; the next need builds them again.
   void Reset();
+  /// Laid out (its tiles may still be under way).
   bool IsBuilt() const { return built_; }
-  /// Milliseconds the last full build took.
-  double LastBuildMilliseconds() const { return lastBuildMs_; }
+  /// Laid out and every tile built at least once (rebuilds may be queued).
+  bool IsComplete() const { return built_ && mesh_.UnbuiltTiles() == 0; }
+  /// Time the first build of the tiles took, summed over its frames, and the frames it spanned
+  /// (so far, while it goes on). [Units: ms, frames]
+  double FirstBuildMilliseconds() const { return firstBuildMs_; }
+  int FirstBuildFrames() const { return firstBuildFrames_; }
 
-  /// The mesh point nearest to `position` within `maxDistance`; false when there is none.
+  /// The mesh point nearest to `position` within `maxDistance` on the tiles built so far; false
+  /// when there is none.
   bool SamplePosition(Vec3 position, float maxDistance, Vec3& result);
 
   // --- Agents ------------------------------------------------------------------------------------
@@ -92,7 +111,8 @@ class Navigation {
     Vec3 lo, hi;
     NavBounds bounds;
   };
-  void Build();
+  /// Gathers the ground and the sources and lays the tiles out, all queued for the first build.
+  void LayOut();
   void Collect(const NavBounds& region, NavGeometry& out);
   void CollectGround(uint32_t layers);
   void PruneSources();
@@ -108,7 +128,9 @@ class Navigation {
   std::vector<NavMeshAgent*> agents_;
   Lifetime builtFor_;
   bool built_ = false;
-  double lastBuildMs_ = 0.0;
+  bool firstBuild_ = false;  // the tiles laid out are still being built for the first time
+  double firstBuildMs_ = 0.0;
+  int firstBuildFrames_ = 0;
   int lastTilesRebuilt_ = 0;
   double lastRebuildMs_ = 0.0;
   double lastCrowdMs_ = 0.0;

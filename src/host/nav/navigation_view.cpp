@@ -64,9 +64,11 @@ void AttachNavigationView(Engine& engine, Navigation& navigation) {
   host->OnDeveloperOverlay.Subscribe(navigation.GetLifetime(), [nav] {
     if (!nav->IsBuilt()) return;
     const NavTiledMesh& mesh = nav->Mesh();
-    ImGui::Text("navigation: %d tiles (%d queued), built in %.1f ms; this frame %d tiles %.2f ms, crowd of %zu %.3f ms",
-                mesh.TileCount(), mesh.PendingTiles(), nav->LastBuildMilliseconds(), nav->LastTilesRebuilt(),
-                nav->LastRebuildMilliseconds(), nav->Agents().size(), nav->LastCrowdMilliseconds());
+    ImGui::Text(
+        "navigation: %d tiles (%d queued), first built in %.1f ms over %d frames; this frame %d tiles %.2f ms, "
+        "crowd of %zu %.3f ms",
+        mesh.TileCount(), mesh.PendingTiles(), nav->FirstBuildMilliseconds(), nav->FirstBuildFrames(),
+        nav->LastTilesRebuilt(), nav->LastRebuildMilliseconds(), nav->Agents().size(), nav->LastCrowdMilliseconds());
   });
 }
 

@@ -92,6 +92,39 @@ TEST(NavTiledMesh, ATileKeepsItsOldVersionUntilItsRebuildIsDoneAndAChangeMidwayB
   for (const Vec3& c : corners) EXPECT_NEAR(c.x, -3.5f, 0.3f) << "straight through where the wall stood";
 }
 
+TEST(NavTiledMesh, APreparedMeshBuildsRowByRowAndAHurriedTileComesNext) {
+  WallWorld world;
+  ASSERT_TRUE(world.mesh.Prepare(world.settings, {Vec3(-4.0f, -1.0f, -4.0f), Vec3(4.0f, 2.0f, 4.0f)},
+                                 [&world](const NavBounds& r, NavGeometry& out) { world.Collect(r, out); }));
+  ASSERT_GT(world.mesh.TilesX(), 2);
+  EXPECT_EQ(world.mesh.PendingTiles(), world.mesh.TileCount()) << "laid out, nothing built";
+  Vec3 found;
+  Vec3 firstTile(-3.5f, 0.0f, -3.5f), farCorner(3.5f, 0.0f, 3.5f), outside(9.0f, 0.0f, 0.0f);
+  EXPECT_FALSE(world.mesh.SamplePosition(firstTile, 0.3f, found));
+  world.mesh.Hurry(outside);  // harmless
+
+  // The first tile is under way after one step; the far corner's tile, hurried, comes right after.
+  world.mesh.RebuildDirtyTiles(0.0);
+  world.mesh.Hurry(farCorner);
+  world.mesh.Hurry(farCorner);  // twice is once
+  int finished = 0;
+  for (int calls = 0; finished < 2 && calls < 1000; ++calls) finished += world.mesh.RebuildDirtyTiles(0.0);
+  ASSERT_EQ(finished, 2);
+  EXPECT_TRUE(world.mesh.SamplePosition(firstTile, 0.3f, found)) << "the tile under way was finished first";
+  EXPECT_TRUE(world.mesh.SamplePosition(farCorner, 0.3f, found)) << "the hurried tile came next";
+  EXPECT_FALSE(world.mesh.SamplePosition(Vec3(-1.1f, 0.0f, -3.5f), 0.3f, found)) << "the rest waits its turn";
+  EXPECT_EQ(world.mesh.PendingTiles(), world.mesh.TileCount() - 2);
+  EXPECT_EQ(world.mesh.UnbuiltTiles(), world.mesh.TileCount() - 2);
+  world.mesh.MarkDirty({firstTile, firstTile});
+  EXPECT_EQ(world.mesh.UnbuiltTiles(), world.mesh.TileCount() - 2) << "a rebuild is no first build";
+
+  world.mesh.Complete();
+  EXPECT_EQ(world.mesh.PendingTiles(), 0);
+  EXPECT_EQ(world.mesh.UnbuiltTiles(), 0);
+  std::vector<Vec3> corners;
+  EXPECT_TRUE(world.mesh.FindPath(Vec3(-2.0f, 0.0f, -1.0f), Vec3(-2.0f, 0.0f, 1.0f), corners));
+}
+
 TEST(NavTiledMesh, SamplingFindsTheFloorWithinReachOnly) {
   WallWorld world;
   ASSERT_TRUE(world.Build());

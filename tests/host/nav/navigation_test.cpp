@@ -1,5 +1,6 @@
-// The engine's navigation: built on first need from the ground's fixed boxes, agents put on the
-// mesh when they join (or left where they stand when no mesh point is near), and moved by the crowd.
+// The engine's navigation: laid out on first need from the ground's fixed boxes and built over the
+// next frames (an agent's own tile first), agents put on the mesh when they join (or left where
+// they stand when no mesh point is near), and moved by the crowd.
 #include "host/nav/navigation.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ TEST(Navigation, AnAgentSlightlyOffTheMeshIsPutOnItAndOneFarOffStaysWhereItIs) {
   NavRun run;
   NavMeshAgent* near = run.Agent(Vec3(1.0f, 0.3f, 1.0f), "Near");
   NavMeshAgent* far = run.Agent(Vec3(1.0f, 3.0f, 1.0f), "Far");
+  Navigation::Of(run.engine).Complete();
   run.Frames(2);
   EXPECT_TRUE(near->IsOnNavMesh());
   EXPECT_NEAR(near->GetTransform().Position().y, 0.0f, 0.06f);
@@ -46,10 +48,50 @@ TEST(Navigation, AnAgentSlightlyOffTheMeshIsPutOnItAndOneFarOffStaysWhereItIs) {
   EXPECT_TRUE(far->IsOnNavMesh()) << "it joins once it stands near the mesh";
 }
 
+TEST(Navigation, TheFirstBuildIsSpreadOverFramesAndAnAgentWaitsOnlyForItsOwnTile) {
+  NavRun run;
+  auto* surface = run.engine.CreateObject("Navigation")->AddComponent<NavMeshSurface>();
+  surface->Size = Vec3(8.0f, 2.0f, 8.0f);
+  surface->Build.TileSize = 16;  // 0.8 m: 100 tiles, several a frame
+  // In the last tile of the build's order (rows from the low corner).
+  NavMeshAgent* agent = run.Agent(Vec3(3.7f, 0.0f, 3.7f));
+  Navigation& nav = Navigation::Of(run.engine);
+  run.Frames(1);
+  ASSERT_TRUE(nav.IsBuilt());
+  const NavTiledMesh& mesh = nav.Mesh();
+  ASSERT_EQ(mesh.TileCount(), 100);
+  EXPECT_GT(mesh.PendingTiles(), 50) << "one frame builds a few tiles only";
+  EXPECT_FALSE(agent->IsOnNavMesh());
+  EXPECT_FLOAT_EQ(agent->GetTransform().Position().x, 3.7f) << "it waits where it stands";
+
+  int frames = 1;
+  for (; !nav.IsComplete() && frames < 1000; ++frames) {
+    run.Frames(1);
+    EXPECT_LE(mesh.LastRebuildWork(), Navigation::FirstBuildBudget);
+    if (frames == 1) {
+      EXPECT_TRUE(agent->IsOnNavMesh()) << "its tile came next";
+      EXPECT_GT(mesh.PendingTiles(), 50);
+    }
+  }
+  EXPECT_TRUE(nav.IsComplete());
+  EXPECT_GT(frames, 5);
+  EXPECT_EQ(nav.FirstBuildFrames(), frames);
+  EXPECT_GT(nav.FirstBuildMilliseconds(), 0.0);
+  ASSERT_TRUE(agent->SetDestination(Vec3(-3.7f, 0.0f, -3.7f))) << "the far corner is there now";
+
+  // Later changes are rebuilt within the smaller budget.
+  nav.MarkDirty({Vec3(-4.0f, -1.0f, -4.0f), Vec3(4.0f, 1.0f, 4.0f)});
+  run.Frames(1);
+  EXPECT_LE(mesh.LastRebuildWork(), Navigation::RebuildBudget);
+  EXPECT_GT(mesh.PendingTiles(), 0);
+  EXPECT_EQ(nav.FirstBuildFrames(), frames);
+}
+
 TEST(Navigation, AnAgentWalksToItsDestinationAndArrives) {
   NavRun run;
   NavMeshAgent* agent = run.Agent(Vec3(-2.0f, 0.0f, 0.0f));
   agent->Speed = 2.0f;
+  Navigation::Of(run.engine).Complete();
   run.Frames(1);
   ASSERT_TRUE(agent->SetDestination(Vec3(2.0f, 0.0f, 1.0f)));
   EXPECT_FALSE(agent->HasArrived(0.1f));
@@ -75,6 +117,7 @@ TEST(Navigation, ThingsThatMoveAreNoGroundAndTheSurfaceBoundsTheMesh) {
   auto* surface = run.engine.CreateObject("Navigation")->AddComponent<NavMeshSurface>();
   surface->Size = Vec3(4.0f, 6.0f, 4.0f);
   Navigation& nav = Navigation::Of(run.engine);
+  nav.Complete();
   Vec3 found;
   EXPECT_FALSE(nav.SamplePosition(Vec3(0.0f, 2.1f, 0.0f), 0.3f, found)) << "a body's top is not walkable";
   EXPECT_TRUE(nav.SamplePosition(Vec3(1.5f, 0.0f, 1.5f), 0.3f, found));
