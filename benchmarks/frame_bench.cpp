@@ -341,8 +341,7 @@ void RunLevel(int voxels, int bodies) {
         (run.peakBytes - fixedBytes) / voxelCount, "B");
   Print(name + ": peak memory per structure voxel, of which the quads at the end (meshes and renderable meshes)",
         run.quadBytes / voxelCount, "B");
-  Print(name + ": of which the navigation mesh and crowd, per structure voxel", run.navigationBytes / voxelCount,
-        "B");
+  Print(name + ": of which the navigation mesh and crowd, per structure voxel", run.navigationBytes / voxelCount, "B");
   Print(name + ": peak memory of the same run without structures (engine, bodies, box pool)", fixedBytes / 1e6, "MB");
   Print(name + ": peak memory of the whole run per structure voxel (the fixed part included)",
         run.peakBytes / voxelCount, "B");
