@@ -291,7 +291,7 @@ host::EngineOptions ContentOptions() {
 }
 
 // The warm-up as the game runs it: boxes from the "Voxel Collider" template, 1,020 before the first
-// frame and 20 a frame, until 2,000 exist. Then a big moment takes 3,500 boxes at once (a tower
+// frame and 20 a frame, until 10,000 exist. Then a big moment takes 3,500 boxes at once (a tower
 // knocked loose): what the queue lacks is made on the spot, in that frame.
 CRUMBLE_BENCHMARK("physics pool warm-up") {
   host::Engine engine(ContentOptions());
