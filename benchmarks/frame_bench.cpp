@@ -7,6 +7,10 @@
 // wall time, the frames over which the navigation mesh was built, and the peak memory per
 // structure voxel.
 //
+// Memory per voxel is the peak resident set of the run less that of the same run without the
+// structures (the same bodies on the same ground for as many frames, the same pool): what the
+// voxels add, whatever part of the program holds it. The fixed part is printed on its own line.
+//
 // The bodies are driven by DriveBodies, one small function, until the pilot and the opponents'
 // behaviour trees drive them here (the level has no navigation points or touch input yet).
 #include <malloc.h>
@@ -75,15 +79,27 @@ void ResetPeakMemory() {
 
 // --- The reference level -------------------------------------------------------------------------
 
+bool IsBlockVoxel(int x, int y, int z, int seed) {
+  bool shaft = (x % 7 == 3 && z % 7 == 3) || (y % 8 == 5 && x % 9 == 4);
+  bool pit = ((x * 7 + y * 13 + z * 29 + seed * 5) % 31) == 0;
+  return !shaft && !pit;
+}
+
+int BlockVoxelCount(int seed) {
+  int count = 0;
+  for (int y = 0; y < BlockY; ++y)
+    for (int z = 0; z < BlockZ; ++z)
+      for (int x = 0; x < BlockX; ++x) count += IsBlockVoxel(x, y, z, seed) ? 1 : 0;
+  return count;
+}
+
 std::shared_ptr<VoxelMeshAsset> Block(int seed) {
   auto asset = std::make_shared<VoxelMeshAsset>();
   asset->Name = "Block " + std::to_string(seed);
   for (int y = 0; y < BlockY; ++y)
     for (int z = 0; z < BlockZ; ++z)
       for (int x = 0; x < BlockX; ++x) {
-        bool shaft = (x % 7 == 3 && z % 7 == 3) || (y % 8 == 5 && x % 9 == 4);
-        bool pit = ((x * 7 + y * 13 + z * 29 + seed * 5) % 31) == 0;
-        if (shaft || pit) continue;
+        if (!IsBlockVoxel(x, y, z, seed)) continue;
         Rgba colour(0.45f + 0.02f * float(seed % 10), 0.5f, 0.55f + 0.01f * float(y), 1.0f);
         asset->GetVoxelData()[Vec3i(x, y, z)] = VoxelData(colour, 1.0f);
       }
@@ -98,20 +114,23 @@ struct Level {
 };
 
 /// Structures on a square grid centred on the origin until `voxels` voxels stand, then the bodies
-/// on a ring around the middle.
-Level BuildLevel(host::Engine& engine, int voxels, int bodies) {
+/// on a ring around the middle. Without `structures` the ground, the bodies and the camera are laid
+/// out as for those structures, which are left out.
+Level BuildLevel(host::Engine& engine, int voxels, int bodies, bool structures) {
   Level level;
   engine.CreateObject("Level")->AddComponent<GameLevel>();
   engine.CreateObject("Navigation")->AddComponent<NavigationStructures>();
   std::vector<std::shared_ptr<VoxelMeshAsset>> assets;
-  while (level.voxels < voxels) {
-    assets.push_back(Block(int(assets.size())));
+  int blocks = 0;
+  for (int placed = 0; placed < voxels; ++blocks) placed += BlockVoxelCount(blocks);
+  for (int seed = 0; structures && seed < blocks; ++seed) {
+    assets.push_back(Block(seed));
     VoxelDataMap& data = assets.back()->GetVoxelData();
     // The last block stops at the voxel count asked for: its upper layers stay unbuilt.
     while (level.voxels + int(data.size()) > voxels) data.pop_back();
     level.voxels += int(data.size());
   }
-  int perRow = int(std::ceil(std::sqrt(double(assets.size()))));
+  int perRow = int(std::ceil(std::sqrt(double(blocks))));
   float half = 0.5f * float(perRow - 1) * StructureSpacing;
   level.arenaRadius = half + StructureSpacing;
   host::SceneObject* ground = engine.CreateObject("Ground");
@@ -202,14 +221,48 @@ double LoadFrameWithTheWholeNavigation(int voxels, int bodies) {
   DestructionHelper::Clear();
   SingletonVoxelCollidersPool::Init();
   auto begin = std::chrono::steady_clock::now();
-  BuildLevel(*engine, voxels, bodies);
+  BuildLevel(*engine, voxels, bodies, true);
   engine->RunFrame();
   host::Navigation::Of(*engine).Complete();
   return Milliseconds(std::chrono::steady_clock::now() - begin);
 }
 
-void RunLevel(int voxels, int bodies) {
-  double wholeNavigationLoadMs = LoadFrameWithTheWholeNavigation(voxels, bodies);
+/// The heap in use, in blocks from the heap and in blocks mapped on their own. [Units: B]
+double HeapInUse() {
+  struct mallinfo2 info = mallinfo2();
+  return double(info.uordblks) + double(info.hblkhd);
+}
+
+/// What one run of the level measured.
+struct Run {
+  Level level;
+  double loadMs = 0;
+  double navigationLoadMs = 0;
+  double navigationPerFrame = 0;  // its tiles' first builds and rebuilds [Units: ms]
+  int navigationFrames = 0;
+  double navigationMs = 0;
+  /// What the navigation mesh and its crowd hold: the heap they give back when dropped. [Units: B]
+  double navigationBytes = 0;
+  std::vector<double> wall, cpu;
+  /// Peak resident set of the run above the resident set before its engine was made. [Units: B]
+  double peakBytes = 0;
+  /// At the end of the run: the bytes of the structures' quads, in their meshes' lists and in the
+  /// renderable meshes, indices included.
+  double quadBytes = 0;
+  int standing = 0;
+  int alive = 0;
+};
+
+double QuadBytes(const VoxelMesh& mesh) {
+  // The mesh's own list of quads; the indices live only in the renderable mesh.
+  double bytes = double(mesh.QuadSlotCount()) * sizeof(SideData);
+  if (const auto& renderable = mesh.GetMesh())
+    bytes += double(renderable->VertexBytes().size() + renderable->IndexBytes().size());
+  return bytes;
+}
+
+Run RunOnce(int voxels, int bodies, bool structures) {
+  Run run;
   ResetPeakMemory();
   double residentBefore = StatusBytes("VmRSS");
   host::EngineOptions options;
@@ -221,15 +274,16 @@ void RunLevel(int voxels, int bodies) {
   // The load frame: the level's objects made and woken, then its first frame (the collider
   // builders' first step, the pool's first batch).
   auto loadBegin = std::chrono::steady_clock::now();
-  Level level = BuildLevel(*engine, voxels, bodies);
+  run.level = BuildLevel(*engine, voxels, bodies, structures);
+  Level& level = run.level;
   engine->RunFrame();
-  double loadMs = Milliseconds(std::chrono::steady_clock::now() - loadBegin);
+  run.loadMs = Milliseconds(std::chrono::steady_clock::now() - loadBegin);
   // The navigation mesh is laid out when the first agent asks for it, and built over the frames.
   host::Navigation& navigation = host::Navigation::Of(*engine);
-  double navigationLoadMs = navigation.FirstBuildMilliseconds();
+  run.navigationLoadMs = navigation.FirstBuildMilliseconds();
 
-  double navigationPerFrame = 0.0;  // its tiles' first builds and rebuilds [Units: ms]
-  std::vector<double> wall, cpu;
+  std::vector<double>& wall = run.wall;
+  std::vector<double>& cpu = run.cpu;
   wall.reserve(Frames);
   cpu.reserve(Frames);
   for (int frame = 0; frame < Frames; ++frame) {
@@ -238,44 +292,61 @@ void RunLevel(int voxels, int bodies) {
     auto begin = std::chrono::steady_clock::now();
     engine->RunFrame();
     wall.push_back(Milliseconds(std::chrono::steady_clock::now() - begin));
-    navigationPerFrame += navigation.LastRebuildMilliseconds() / Frames;
+    run.navigationPerFrame += navigation.LastRebuildMilliseconds() / Frames;
     cpu.push_back((CpuSeconds() - cpuBegin) * 1e3);
   }
-  double peak = StatusBytes("VmHWM");
-  int navigationFrames = navigation.IsComplete() ? navigation.FirstBuildFrames() : -1;
-  double navigationMs = navigation.FirstBuildMilliseconds();
-  int standing = 0, alive = 0;
-  for (VoxelMesh* m : level.structures) standing += m->VoxelsCount();
-  for (CharacterController* c : level.bodies) alive += c->GameObject().ActiveSelf() ? 1 : 0;
-  // What the navigation mesh and its crowd hold: the heap they give back when dropped.
-  double heapWithNavigation = double(mallinfo2().uordblks);
+  run.peakBytes = StatusBytes("VmHWM") - residentBefore;
+  run.navigationFrames = navigation.IsComplete() ? navigation.FirstBuildFrames() : -1;
+  run.navigationMs = navigation.FirstBuildMilliseconds();
+  for (VoxelMesh* m : level.structures) {
+    run.standing += m->VoxelsCount();
+    run.quadBytes += QuadBytes(*m);
+  }
+  for (CharacterController* c : level.bodies) run.alive += c->GameObject().ActiveSelf() ? 1 : 0;
+  double heapWithNavigation = HeapInUse();
   navigation.Reset();
-  double navigationBytes = heapWithNavigation - double(mallinfo2().uordblks);
+  run.navigationBytes = heapWithNavigation - HeapInUse();
   engine.reset();
+  return run;
+}
 
+void RunLevel(int voxels, int bodies) {
+  double wholeNavigationLoadMs = LoadFrameWithTheWholeNavigation(voxels, bodies);
+  // The run without structures first: the same process state for both.
+  double fixedBytes = RunOnce(voxels, bodies, false).peakBytes;
+  Run run = RunOnce(voxels, bodies, true);
+  const Level& level = run.level;
+  const std::vector<double>& wall = run.wall;
+  const std::vector<double>& cpu = run.cpu;
   double wallTotal = 0, cpuTotal = 0;
   for (double w : wall) wallTotal += w;
   for (double c : cpu) cpuTotal += c;
   double firstMax = *std::max_element(wall.begin(), wall.begin() + FirstFramesAfterLoad);
   std::string name = "frame/" + std::to_string(level.voxels) + " voxels, " + std::to_string(bodies) + " bodies";
-  PrintAgainst(name + ": load frame (baseline: the whole navigation mesh built in it)", loadMs, wholeNavigationLoadMs,
-               "ms");
-  Print(name + ": load frame, of which building the navigation mesh", navigationLoadMs, "ms");
-  Print(name + ": frames building the navigation mesh, load frame included (-1: unfinished)", navigationFrames,
+  PrintAgainst(name + ": load frame (baseline: the whole navigation mesh built in it)", run.loadMs,
+               wholeNavigationLoadMs, "ms");
+  Print(name + ": load frame, of which building the navigation mesh", run.navigationLoadMs, "ms");
+  Print(name + ": frames building the navigation mesh, load frame included (-1: unfinished)", run.navigationFrames,
         "frames");
-  Print(name + ": time building the navigation mesh, over all its frames", navigationMs, "ms");
-  Print(name + ": navigation tile builds and rebuilds, per frame", navigationPerFrame, "ms");
+  Print(name + ": time building the navigation mesh, over all its frames", run.navigationMs, "ms");
+  Print(name + ": navigation tile builds and rebuilds, per frame", run.navigationPerFrame, "ms");
   Print(name + ": longest of the first 300 frames (a 60 Hz frame is 16.7 ms)", firstMax, "ms");
   Print(name + ": median frame", Percentile(wall, 0.5), "ms");
   Print(name + ": p99 frame", Percentile(wall, 0.99), "ms");
   Print(name + ": longest frame", *std::max_element(wall.begin(), wall.end()), "ms");
   PrintAgainst(name + ": CPU time per frame, all threads (baseline: wall time)", cpuTotal / Frames, wallTotal / Frames,
                "ms");
-  Print(name + ": peak memory per structure voxel", (peak - residentBefore) / double(level.voxels), "B");
-  Print(name + ": of which the navigation mesh and crowd, per structure voxel", navigationBytes / double(level.voxels),
-        "B");
-  Print(name + ": voxels standing at the end", standing, "voxels");
-  Print(name + ": bodies alive at the end", alive, "bodies");
+  double voxelCount = double(level.voxels);
+  Print(name + ": peak memory per structure voxel, above the same run without structures",
+        (run.peakBytes - fixedBytes) / voxelCount, "B");
+  Print(name + ": peak memory per structure voxel, of which the quads at the end (meshes and renderable meshes)",
+        run.quadBytes / voxelCount, "B");
+  Print(name + ": of which the navigation mesh and crowd, per structure voxel", run.navigationBytes / voxelCount, "B");
+  Print(name + ": peak memory of the same run without structures (engine, bodies, box pool)", fixedBytes / 1e6, "MB");
+  Print(name + ": peak memory of the whole run per structure voxel (the fixed part included)",
+        run.peakBytes / voxelCount, "B");
+  Print(name + ": voxels standing at the end", run.standing, "voxels");
+  Print(name + ": bodies alive at the end", run.alive, "bodies");
 }
 
 // One benchmark per size, so that one can be run alone: ./bench "frame/100000 voxels, 16 bodies".

@@ -291,14 +291,15 @@ host::EngineOptions ContentOptions() {
 }
 
 // The warm-up as the game runs it: boxes from the "Voxel Collider" template, 1,020 before the first
-// frame and 20 a frame, until 10,000 exist.
+// frame and 20 a frame, until 10,000 exist. Then a big moment takes 3,500 boxes at once (a tower
+// knocked loose): what the queue lacks is made on the spot, in that frame.
 CRUMBLE_BENCHMARK("physics pool warm-up") {
   host::Engine engine(ContentOptions());
   SingletonVoxelCollidersPool::Init();
   VoxelCollidersPool& pool = *SingletonVoxelCollidersPool::Pool();
   double longest = 0.0, total = 0.0;
   int frames = 0;
-  while (pool.AllocatedCount() < 10000) {
+  while (pool.AllocatedCount() <= VoxelCollidersPool::WarmUpLimit) {
     auto begin = std::chrono::steady_clock::now();
     engine.RunFrame();
     double ms = Milliseconds(std::chrono::steady_clock::now() - begin);
@@ -306,10 +307,22 @@ CRUMBLE_BENCHMARK("physics pool warm-up") {
     total += ms;
     ++frames;
   }
-  Print("physics pool warm-up to 10000 boxes, longest frame", longest, "ms");
-  Print("physics pool warm-up, longest frame, share of a 16.7 ms frame", 100.0 * longest / FrameMilliseconds, "%");
-  Print("physics pool warm-up, frames", frames, "frames");
-  Print("physics pool warm-up, mean frame", total / frames, "ms");
+  std::string warmUp = "physics pool warm-up to " + std::to_string(pool.AllocatedCount()) + " boxes";
+  Print(warmUp + ", longest frame", longest, "ms");
+  Print(warmUp + ", longest frame, share of a 16.7 ms frame", 100.0 * longest / FrameMilliseconds, "%");
+  Print(warmUp + ", frames", frames, "frames");
+  Print(warmUp + ", mean frame", total / frames, "ms");
+
+  constexpr int BigMoment = 3500;
+  int queued = pool.QueuedCount();
+  std::vector<VoxelCollider*> taken;
+  taken.reserve(BigMoment);
+  auto begin = std::chrono::steady_clock::now();
+  for (int i = 0; i < BigMoment; ++i) taken.push_back(&pool.Pop());
+  double popMs = Milliseconds(std::chrono::steady_clock::now() - begin);
+  Print("physics pool: 3500 boxes taken at once from " + std::to_string(queued) + " queued, the rest made on the spot",
+        popMs, "ms");
+  for (VoxelCollider* box : taken) pool.Release(box);
 }
 
 // DetachVoxels of 500 voxels of a 30,000-voxel structure that has all its attached boxes: 500

@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <chrono>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <stdexcept>
 #include <unordered_set>
 
@@ -40,6 +43,24 @@ std::unique_ptr<AnalyticsSink> MakeSink(const std::filesystem::path& dataDir) {
   if (dataDir.empty()) return std::make_unique<NullSink>();
   return std::make_unique<JsonLinesSink>(dataDir / "analytics.jsonl");
 }
+
+/// Large blocks straight from the system and back to it when freed. The C library's allocator
+/// otherwise raises its threshold for that after the first large block is freed, and from then
+/// on serves large blocks from its heap: a voxel mesh's quad list that grows by reallocation
+/// (every carved hole shows new sides) then leaves holes behind that smaller requests only partly
+/// reuse, and a carved level held about a third more memory than its data. A mapped block also
+/// costs nothing for the room a growing list keeps ahead of need until it is written. The
+/// allocators of the phones' systems map large blocks of their own accord.
+void KeepLargeBlocksMapped() {
+#if defined(__GLIBC__)
+  static const bool applied = [] {
+    constexpr int LargeBlockBytes = 1 << 20;
+    return mallopt(M_MMAP_THRESHOLD, LargeBlockBytes) == 1;
+  }();
+  (void)applied;
+#endif
+}
+
 }  // namespace
 
 Engine::Engine(EngineOptions options)
@@ -48,6 +69,7 @@ Engine::Engine(EngineOptions options)
       preferences_(std::make_unique<Preferences>(options_.dataDir)),
       analytics_(std::make_unique<Analytics>(MakeSink(options_.dataDir))),
       survivors_(std::make_unique<Scene>("DontDestroyOnLoad", -1)) {
+  KeepLargeBlocksMapped();
   previous_ = currentEngine;
   currentEngine = this;
   assets_ = std::make_unique<AssetStore>(*this, options_.contentRoot);

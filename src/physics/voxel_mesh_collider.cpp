@@ -94,6 +94,8 @@ void VoxelMeshCollider::GenerationStep() {
   if (currentGenerationStep >= CollidersGenerationSteps) return;
   size_t step = size_t(std::max(1, CollidersGenerationSteps));
   const crumble::VoxelMesh& mesh = RequireMesh(voxelMesh, GameObject());
+  // Room for this step's boxes and no more (growing by doubling could leave half of it unused).
+  voxelOfBox.reserve(voxelOfBox.size() + voxelsList.size() / step + 1);
   // The snapshot keeps its order, so the thinning stays even; but a voxel knocked loose or deleted
   // since it was taken gets no box: an attached box there would be an invisible wall, and a hit on
   // it would knock the same voxel loose a second time.
@@ -102,6 +104,8 @@ void VoxelMeshCollider::GenerationStep() {
     if (mesh.HasVoxel(v) && !mesh.IsDetached(v)) CreateAttachedBox(v);
   }
   ++currentGenerationStep;
+  // The last step has read the snapshot: its memory (12 bytes a voxel) goes now, not with the mesh.
+  if (currentGenerationStep >= CollidersGenerationSteps) std::vector<Vec3i>().swap(voxelsList);
 }
 
 void VoxelMeshCollider::CreateAttachedBox(Vec3i voxel) {

@@ -5,7 +5,9 @@
 // sides). Voxels the flood cannot reach, or reaches only at a cost at or above the asset's
 // durability over the voxel size, are reported. Passes repeat until one reports nothing and the
 // mesh did not change meanwhile.
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "host/collection_pools.h"
 #include "voxels/voxel_mesh.h"
@@ -16,6 +18,8 @@ namespace {
 
 /// The cost of a voxel no path reaches.
 constexpr float UnreachedCost = 100000.0f;
+/// The cost of a cell without a voxel of the pass: the flood does not enter it.
+constexpr float NotInFlood = -1.0f;
 
 float SideDurabilityOf(const VoxelMeshAsset* asset, Vec3i voxel) {
   if (!asset) return 1.0f;
@@ -24,6 +28,39 @@ float SideDurabilityOf(const VoxelMeshAsset* asset, Vec3i voxel) {
   // lack it, and then counts as ordinary.
   return it != asset->GetVoxelData().end() ? it->second.SideDurability : 1.0f;
 }
+
+/// The distance map and the visited marks of one pass, as dense cells over the box of the voxels
+/// the flood may reach: 5 bytes a cell, where a hash map and a hash set cost about 56 bytes a
+/// voxel, and a lookup is an index. The voxels of the map, in the order they joined it, are kept
+/// in a list beside it, so that the report keeps the map's order.
+class FloodCells {
+ public:
+  FloodCells(std::vector<float>& costs, std::vector<uint8_t>& visited) : costs_(costs), visited_(visited) {}
+
+  /// Covers `lowest` to `highest` (both inclusive), every cell outside the flood and unvisited.
+  void Cover(Vec3i lowest, Vec3i highest) {
+    min_ = lowest;
+    size_ = highest - lowest + Vec3i(1, 1, 1);
+    size_t cells = size_t(size_.x) * size_t(size_.y) * size_t(size_.z);
+    costs_.assign(cells, NotInFlood);
+    visited_.assign(cells, 0);
+  }
+  /// The cell of a voxel, or -1 outside the box.
+  int64_t IndexOf(Vec3i v) const {
+    int64_t x = int64_t(v.x) - min_.x, y = int64_t(v.y) - min_.y, z = int64_t(v.z) - min_.z;
+    if (x < 0 || y < 0 || z < 0 || x >= size_.x || y >= size_.y || z >= size_.z) return -1;
+    return x + size_.x * (y + size_.y * z);
+  }
+  float& Cost(int64_t cell) { return costs_[size_t(cell)]; }
+  bool Visited(int64_t cell) const { return visited_[size_t(cell)] != 0; }
+  void MarkVisited(int64_t cell) { visited_[size_t(cell)] = 1; }
+
+ private:
+  std::vector<float>& costs_;
+  std::vector<uint8_t>& visited_;
+  Vec3i min_{};
+  Vec3i size_{1, 1, 1};
+};
 
 }  // namespace
 
@@ -37,27 +74,41 @@ host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)
 
   while (true) {
     itemsToDetach->clear();
-    auto distanceMap = host::DictionaryPool<Vec3i, float>::Get();
+    auto mapVoxels = host::ListPool<Vec3i>::Get();  // the distance map's voxels, in its order
+    auto costs = host::ListPool<float>::Get();
+    auto visitedMarks = host::ListPool<uint8_t>::Get();
     auto frontline = host::HashSetPool<Vec3i>::Get();  // the ground layer (baseLine) at first
-    auto visited = host::HashSetPool<Vec3i>::Get();
     auto newFrontline = host::HashSetPool<Vec3i>::Get();
+    FloodCells cells(*costs, *visitedMarks);
 
-    if (const VoxelMeshAsset* asset = GetVoxelMeshAsset().get())
+    // The map holds every static voxel, at the unreached cost; its box takes in the ground layer.
+    Vec3i highest = bounds.Max();
+    Vec3i lowest(bounds.min.x, bounds.min.y, bounds.min.z), top(highest.x, bounds.min.y, highest.z);
+    if (const VoxelMeshAsset* asset = GetVoxelMeshAsset().get()) {
+      mapVoxels->reserve(asset->GetVoxelData().size());
       for (const auto& [v, data] : asset->GetVoxelData())
-        if (!deletedVoxels.ContainsKey(v) && !detachedVoxels.ContainsKey(v))
-          distanceMap->insert_or_assign(v, UnreachedCost);
+        if (!deletedVoxels.ContainsKey(v) && !detachedVoxels.ContainsKey(v)) {
+          mapVoxels->push_back(v);
+          lowest = Min(lowest, v);
+          top = Max(top, v);
+        }
+    }
+    cells.Cover(lowest, top);
+    for (Vec3i v : *mapVoxels) cells.Cost(cells.IndexOf(v)) = UnreachedCost;
     startVersion = geometryVersion;
     co_await host::NextFrame{};
     if (meshLifetime.expired() || !IsInitialized()) co_return;
 
     // Ground layer.
-    Vec3i highest = bounds.Max();
     for (int32_t x = bounds.min.x; x <= highest.x; ++x)
       for (int32_t z = bounds.min.z; z <= highest.z; ++z) {
         Vec3i v(x, bounds.min.y, z);
         if (HasVoxel(v) && !detachedVoxels.ContainsKey(v)) {
           frontline->insert(v);
-          distanceMap->insert_or_assign(v, 0.0f);
+          float& cost = cells.Cost(cells.IndexOf(v));
+          // A voxel made since the map was filled joins it at its end.
+          if (cost == NotInFlood) mapVoxels->push_back(v);
+          cost = 0.0f;
         }
       }
     co_await host::NextFrame{};
@@ -69,20 +120,22 @@ host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)
     while (!frontline->empty()) {
       const VoxelMeshAsset* asset = GetVoxelMeshAsset().get();
       for (const Vec3i& p : *frontline) {
-        float d = distanceMap->at(p);
+        int64_t at = cells.IndexOf(p);
+        float d = cells.Cost(at);
         float k = SideDurabilityOf(asset, p);
         for (const VoxelSideInfo& side : sides) {
           Vec3i n = p + side.Normal;
-          if (visited->contains(n)) continue;
-          auto entry = distanceMap->find(n);
-          if (entry == distanceMap->end()) continue;
+          int64_t next = cells.IndexOf(n);
+          if (next < 0 || cells.Visited(next)) continue;
+          float& cost = cells.Cost(next);
+          if (cost == NotInFlood) continue;
           float c = d + (side.IsSide ? side.DistanceCost / k : side.DistanceCost);
-          if (entry->second > c) {
-            entry.value() = c;
+          if (cost > c) {
+            cost = c;
             newFrontline->insert(n);
           }
         }
-        visited->insert(p);
+        cells.MarkVisited(at);
       }
       frontline->clear();
       frontline.Swap(newFrontline);
@@ -93,17 +146,19 @@ host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)
       ++iterration;
     }
 
-    for (const auto& [v, cost] : *distanceMap)
-      if (cost >= targetDistance && !detachedVoxels.ContainsKey(v) && !deletedVoxels.ContainsKey(v))
+    for (Vec3i v : *mapVoxels)
+      if (cells.Cost(cells.IndexOf(v)) >= targetDistance && !detachedVoxels.ContainsKey(v) &&
+          !deletedVoxels.ContainsKey(v))
         itemsToDetach->push_back(v);
     if (onComplete) onComplete(*itemsToDetach);
     co_await host::NextFrame{};
     if (meshLifetime.expired() || !IsInitialized()) co_return;
 
-    visited.Release();
     frontline.Release();
     newFrontline.Release();
-    distanceMap.Release();
+    visitedMarks.Release();
+    costs.Release();
+    mapVoxels.Release();
     if (itemsToDetach->empty() && geometryVersion == startVersion) break;
   }
   itemsToDetach.Release();

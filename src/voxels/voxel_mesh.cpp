@@ -74,6 +74,13 @@ const bool startupRegistered =
 constexpr int CommandMapCapacity = 2048;
 constexpr int JobBatchSize = 8;
 
+// The most quad slots a mesh can address: six indices per slot stay countable in 32 bits.
+constexpr int MaxQuadSlots = std::numeric_limits<int32_t>::max() / 6;
+
+/// Corner of a quad's four vertices that each of its six indices names: triangles (Second, First,
+/// Third) and (Fourth, Third, First).
+constexpr uint32_t IndexCorners[6] = {1, 0, 2, 3, 2, 0};
+
 std::string Describe(Vec3i v) {
   return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
 }
@@ -306,6 +313,8 @@ void VoxelMesh::GetStaticVoxels(std::vector<Vec3i>& voxels) const {
   voxels.clear();
   const auto& asset = GetVoxelMeshAsset();
   if (!asset) return;
+  // Sized once for the whole asset: a list grown by doubling may end up nearly half unused.
+  voxels.reserve(asset->GetVoxelData().size());
   for (const auto& [v, data] : asset->GetVoxelData())
     if (!deletedVoxels.ContainsKey(v) && !detachedVoxels.ContainsKey(v)) voxels.push_back(v);
 }
@@ -351,39 +360,16 @@ uint32_t VoxelMesh::PlaceQuad(const SideData& quad) {
     MarkSlotChanged(slot);
     return slot;
   }
-  // Six indices per slot must stay countable in 32 bits.
-  if (vertexData.Length() >= std::numeric_limits<int32_t>::max() / 6)
-    throw std::length_error("VoxelMesh: no more quad slots can be addressed");
+  if (vertexData.Length() >= MaxQuadSlots) throw std::length_error("VoxelMesh: no more quad slots can be addressed");
   uint32_t slot = uint32_t(vertexData.Length());
   vertexData.Add(quad);
-  AppendIndices(slot);
   MarkSlotChanged(slot);
   return slot;
 }
 
-void VoxelMesh::AppendIndices(uint32_t slot) {
-  if (!wideIndecies.IsCreated() && slot >= uint32_t(MaxSlotsWithShortIndices)) SwitchToWideIndices();
-  uint32_t base = 4 * slot;
-  const uint32_t six[6] = {base + 1, base, base + 2, base + 3, base + 2, base};
-  if (wideIndecies.IsCreated()) {
-    for (uint32_t i : six) wideIndecies.Add(i);
-  } else {
-    for (uint32_t i : six) indecies.Add(uint16_t(i));
-  }
-}
-
-void VoxelMesh::SwitchToWideIndices() {
-  // Past 65,536 vertices 16-bit indices would wrap and draw over existing quads.
-  wideIndecies = host::NativeList<uint32_t>(indecies.Length() * 2, host::Allocator::Persistent);
-  for (int i = 0; i < indecies.Length(); ++i) wideIndecies.Add(indecies[i]);
-  indecies.Dispose();
-}
-
-int VoxelMesh::IndexCount() const { return wideIndecies.IsCreated() ? wideIndecies.Length() : indecies.Length(); }
-
 uint32_t VoxelMesh::Index(int position) const {
   if (position < 0 || position >= IndexCount()) throw std::out_of_range("Out of range");
-  return wideIndecies.IsCreated() ? wideIndecies[position] : indecies[position];
+  return 4 * uint32_t(position / 6) + IndexCorners[position % 6];
 }
 
 std::span<const SideData> VoxelMesh::Quads() {
@@ -619,7 +605,6 @@ void VoxelMesh::InitializeWithVoxelData(MeshDisplayType type) {
   }
   CreateVoxelPrototype();
   vertexData = host::NativeList<SideData>(0, host::Allocator::Persistent);
-  indecies = host::NativeList<uint16_t>(0, host::Allocator::Persistent);
   positionUpdateCommands = host::NativeHashMap<Vec3i, PositionUpdateCommand>(CommandMapCapacity);
   colorUpdateCommands = host::NativeHashMap<Vec3i, ColorUpdateCommand>(CommandMapCapacity);
   const std::shared_ptr<VoxelMeshAsset>& asset = GetVoxelMeshAsset();
@@ -681,20 +666,6 @@ int QuadsOf(uint8_t sides) {
   return table[sides & 63u];
 }
 
-/// Writes the six indices of each slot of [firstSlot, endSlot) to `out`, the place of firstSlot's.
-template <class IndexType>
-void WriteSlotIndices(IndexType* out, int64_t firstSlot, int64_t endSlot) {
-  for (int64_t s = firstSlot; s < endSlot; ++s, out += 6) {
-    auto base = IndexType(4 * s);
-    out[0] = IndexType(base + 1);
-    out[1] = base;
-    out[2] = IndexType(base + 2);
-    out[3] = IndexType(base + 3);
-    out[4] = IndexType(base + 2);
-    out[5] = base;
-  }
-}
-
 /// Cells of the record grid cleared by one part.
 constexpr int CellsPerClearPart = 1 << 16;
 
@@ -731,10 +702,10 @@ void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisp
 
 void VoxelMesh::BuildQuadsOfVoxels(const VoxelDataMap& voxels, const ExposedFaces& exposed, MeshDisplayType type) {
   // Every voxel of the asset is present now and the slot queue is empty, so this gives exactly
-  // the quads, slots and indices that adding each exposed side in asset order would. The work runs
+  // the quads and slots (and so the indices) that adding each exposed side in asset order would. The work runs
   // in parts of the asset (work_parts.h) on the job workers, in one pass: a part finds its voxels'
-  // exposed sides, learns from the parts before it where its slots start, and writes every record,
-  // quad and index once, straight into its place in lists sized up front. Slots follow asset order,
+  // exposed sides, learns from the parts before it where its slots start, and writes every record
+  // and quad once, straight into its place in lists sized up front. Slots follow asset order,
   // so the result does not depend on the workers.
   int64_t faceCount = exposed.Count();
   if (faceCount >= std::numeric_limits<int32_t>::max() / 6)
@@ -743,21 +714,11 @@ void VoxelMesh::BuildQuadsOfVoxels(const VoxelDataMap& voxels, const ExposedFace
   // Room for the quads that the first edits expose, so that they do not copy the whole list.
   int capacity = faces + std::min(faces / 4 + 64, std::numeric_limits<int32_t>::max() / 6 - faces);
   vertexData.Reserve(capacity);
-  if (faces > MaxSlotsWithShortIndices) SwitchToWideIndices();
-  if (wideIndecies.IsCreated()) {
-    wideIndecies.Reserve(6 * capacity);
-    wideIndecies.ResizeUninitialized(6 * faces);
-  } else {
-    indecies.Reserve(6 * capacity);
-    indecies.ResizeUninitialized(6 * faces);
-  }
   vertexData.ResizeUninitialized(faces);
 
   const int count = int(voxels.size());
   PartStarts starts(PartCount(count, VoxelsPerPart));
   SideData* quads = vertexData.Data();
-  uint32_t* wide = wideIndecies.IsCreated() ? wideIndecies.Data() : nullptr;
-  uint16_t* narrow = wide ? nullptr : indecies.Data();
   const SideData* templates = prototype.Data();
   const bool durability = type == MeshDisplayType::Durability;
   RunInParts(count, VoxelsPerPart, [&](int part, int begin, int end) {
@@ -803,10 +764,6 @@ void VoxelMesh::BuildQuadsOfVoxels(const VoxelDataMap& voxels, const ExposedFace
     }
     // Streamed stores are ordered by the thread that made them, before the part counts as run.
     FinishStreaming();
-    if (wide)
-      WriteSlotIndices(wide + 6 * partFirstSlot, partFirstSlot, partFirstSlot + partQuads);
-    else
-      WriteSlotIndices(narrow + 6 * partFirstSlot, partFirstSlot, partFirstSlot + partQuads);
   });
   // The grid was empty and the map holds each coordinate once.
   voxelInfoCount = count;
@@ -870,8 +827,6 @@ void VoxelMesh::DisposeAll() {
   voxelInfos.Dispose();
   voxelInfoCount = 0;
   vertexData.Dispose();
-  indecies.Dispose();
-  wideIndecies.Dispose();
   positionUpdateCommands.Dispose();
   colorUpdateCommands.Dispose();
   prototype.Dispose();
@@ -991,7 +946,7 @@ void VoxelMesh::Upload() {
   // since (and the indices appended since) are handed over: its data is then the whole list all
   // the same, and it can tell the renderer exactly which ranges changed.
   int slots = vertexData.Length();
-  bool wide = wideIndecies.IsCreated();
+  bool wide = UsesWideIndices();
   int indexCount = IndexCount();
   bool whole = !meshHoldsQuads || wide != uploadedWideIndices || indexCount < uploadedIndexCount;
   mesh->SetVertexBufferParams(4 * slots, VertexAttributes);
@@ -1014,13 +969,11 @@ void VoxelMesh::Upload() {
     }
   }
   int fromIndex = whole ? 0 : uploadedIndexCount;
-  if (wide) {
-    mesh->SetIndexBufferParams(indexCount, host::IndexFormat::UInt32);
-    mesh->SetIndexBufferData(std::span<const uint32_t>(wideIndecies.AsSpan()).subspan(size_t(fromIndex)), fromIndex);
-  } else {
-    mesh->SetIndexBufferParams(indexCount, host::IndexFormat::UInt16);
-    mesh->SetIndexBufferData(std::span<const uint16_t>(indecies.AsSpan()).subspan(size_t(fromIndex)), fromIndex);
-  }
+  mesh->SetIndexBufferParams(indexCount, wide ? host::IndexFormat::UInt32 : host::IndexFormat::UInt16);
+  if (wide)
+    UploadSlotIndices<uint32_t>(fromIndex / 6, slots);
+  else
+    UploadSlotIndices<uint16_t>(fromIndex / 6, slots);
   mesh->SetSubMeshCount(1);
   mesh->SetSubMesh(0, host::SubMeshDescriptor{0, indexCount});
   mesh->UploadMeshData();
@@ -1040,6 +993,20 @@ void VoxelMesh::Upload() {
   meshHoldsQuads = true;
   uploadedIndexCount = indexCount;
   uploadedWideIndices = wide;
+}
+
+template <class IndexType>
+void VoxelMesh::UploadSlotIndices(int firstSlot, int endSlot) {
+  // In pieces, so that not even a whole upload needs a list of every index.
+  constexpr int SlotsPerPiece = 1024;
+  std::array<IndexType, size_t(6) * SlotsPerPiece> piece{};
+  for (int first = firstSlot; first < endSlot; first += SlotsPerPiece) {
+    int count = std::min(SlotsPerPiece, endSlot - first);
+    IndexType* out = piece.data();
+    for (int s = 0; s < count; ++s)
+      for (uint32_t corner : IndexCorners) *out++ = IndexType(4 * uint32_t(first + s) + corner);
+    mesh->SetIndexBufferData(std::span<const IndexType>(piece.data(), size_t(6) * size_t(count)), 6 * first);
+  }
 }
 
 void VoxelMesh::GrowDrawBoundsOverChangedSlots() {

@@ -18,7 +18,8 @@
 // owns vertices 4s..4s+3 and indices 6s..6s+5 (4s+1, 4s, 4s+2, 4s+3, 4s+2, 4s). A removed quad is
 // overwritten with SideData::DeletedSide (it draws nothing) and its slot queued for reuse, oldest
 // first, so the lists never need compacting. Indices are 16-bit until a mesh needs more than 16,384
-// slots; from then on the mesh uses 32-bit indices.
+// slots; from then on the mesh uses 32-bit indices. They follow from the slot numbers alone, so the
+// mesh keeps no list of them: they are written straight into the renderable mesh at each upload.
 //
 // Threads. Edits run on the main thread. The placement and colour jobs write the quad list between
 // the end of one frame and the mesh's first hook of the next (execution order -10000, before every
@@ -226,9 +227,11 @@ class VoxelMesh : public host::Component {
   /// Slots that draw something.
   int LiveQuadCount() const { return vertexData.Length() - int(deletedIndecies.size()); }
   std::span<const SideData> Prototype() const { return prototype.AsSpan(); }
-  int IndexCount() const;
+  /// Six per slot.
+  int IndexCount() const { return 6 * vertexData.Length(); }
   uint32_t Index(int position) const;
-  bool UsesWideIndices() const { return wideIndecies.IsCreated(); }
+  /// Once a mesh has more slots than 16-bit indices reach; it keeps them until it is rebuilt.
+  bool UsesWideIndices() const { return vertexData.Length() > MaxSlotsWithShortIndices; }
   /// Free slots, oldest first.
   const std::deque<uint32_t>& DeletedIndecies() const { return deletedIndecies; }
   int PendingPositionCommands() const { return positionUpdateCommands.Count(); }
@@ -251,17 +254,17 @@ class VoxelMesh : public host::Component {
   bool FreeQuadsOf(const VoxelInfo& info);
   /// Shows the sides of the present neighbours of `voxel` that face it (it went or came loose).
   void ExposeNeighboursOf(Vec3i voxel);
-  /// Takes a free slot (oldest first) or appends one; writes the quad and, for a new slot, its
-  /// six indices.
+  /// Takes a free slot (oldest first) or appends one, and writes the quad.
   uint32_t PlaceQuad(const SideData& quad);
-  void AppendIndices(uint32_t slot);
-  void SwitchToWideIndices();
   /// The quads and side records of a freshly initialised mesh; `voxelBox` is the box of `voxels`
   /// (as ExposedFaces::BoxOf gives it).
   void BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisplayType type);
-  /// The quads, indices and records of the voxels, whose exposed sides are `exposed`; writes the
+  /// The quads and records of the voxels, whose exposed sides are `exposed`; writes the
   /// grid cells of the voxels only.
   void BuildQuadsOfVoxels(const VoxelDataMap& voxels, const ExposedFaces& exposed, MeshDisplayType type);
+  /// Hands the renderable mesh the indices of slots `firstSlot` to `endSlot` (exclusive).
+  template <class IndexType>
+  void UploadSlotIndices(int firstSlot, int endSlot);
   void SubscribeToAsset();
   void UnsubscribeFromAsset();
   void GrowDrawBounds(Vec3 min, Vec3 max);
@@ -279,10 +282,6 @@ class VoxelMesh : public host::Component {
   std::shared_ptr<VoxelMeshAsset> overrideMeshAsset;
   host::NativeArray<SideData> prototype;
   host::NativeList<SideData> vertexData;
-  /// Six per slot while the mesh has at most MaxSlotsWithShortIndices slots...
-  host::NativeList<uint16_t> indecies;
-  /// ...and in here once it has more (indecies is then disposed).
-  host::NativeList<uint32_t> wideIndecies;
   host::NativeHashMap<Vec3i, PositionUpdateCommand> positionUpdateCommands;
   host::NativeHashMap<Vec3i, ColorUpdateCommand> colorUpdateCommands;
   SpatialDictionary<VoxelInfo> voxelInfos;

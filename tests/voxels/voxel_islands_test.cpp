@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
+#include <utility>
+
+#include <tsl/ordered_map.h>
+#include <tsl/ordered_set.h>
 
 #include "host/collection_pools.h"
 #include "voxels/voxel_mesh.h"
@@ -46,6 +51,70 @@ struct Search {
 std::shared_ptr<VoxelMeshAsset> WithDurability(std::shared_ptr<VoxelMeshAsset> asset, float durability) {
   asset->Durability = durability;
   return asset;
+}
+
+/// One pass of the search written plainly, with an insertion-ordered map and sets: what the
+/// search must report on a mesh that does not change while it runs.
+std::vector<Vec3i> PlainIslandSearch(const VoxelMeshAsset& asset, float voxelSize) {
+  tsl::ordered_map<Vec3i, float> distance;
+  for (const auto& [v, data] : asset.GetVoxelData()) distance.insert_or_assign(v, 100000.0f);
+  BoxInt bounds = asset.Bounds();
+  tsl::ordered_set<Vec3i> frontline, next, visited;
+  for (int x = bounds.min.x; x <= bounds.Max().x; ++x)
+    for (int z = bounds.min.z; z <= bounds.Max().z; ++z)
+      if (Vec3i v(x, bounds.min.y, z); distance.contains(v)) {
+        frontline.insert(v);
+        distance[v] = 0.0f;
+      }
+  while (!frontline.empty()) {
+    for (const Vec3i& p : frontline) {
+      float d = distance.at(p);
+      float k = asset.GetVoxelData().at(p).SideDurability;
+      for (const VoxelSideInfo& side : VoxelMesh::sides) {
+        Vec3i n = p + side.Normal;
+        auto it = distance.find(n);
+        if (visited.contains(n) || it == distance.end()) continue;
+        float c = d + (side.IsSide ? side.DistanceCost / k : side.DistanceCost);
+        if (it->second > c) {
+          it.value() = c;
+          next.insert(n);
+        }
+      }
+      visited.insert(p);
+    }
+    frontline.clear();
+    std::swap(frontline, next);
+  }
+  std::vector<Vec3i> reported;
+  for (const auto& [v, cost] : distance)
+    if (cost >= asset.Durability / voxelSize) reported.push_back(v);
+  return reported;
+}
+
+// Random porous fills away from the origin, with mixed side durabilities and in shuffled order:
+// the search reports what the plain search does, in the same order.
+TEST(VoxelIslandsTest, ReportsWhatAPlainSearchReportsInItsOrder) {
+  std::mt19937 random(15);
+  size_t somethingReported = 0, somethingKept = 0;
+  for (float durability : {0.3f, 1.0f, 4.0f}) {
+    std::vector<Vec3i> voxels;
+    for (Vec3i v : Block({-7, 3, 5}, {11, 9, 10}))
+      if (random() % 100 < 62) voxels.push_back(v);
+    std::shuffle(voxels.begin(), voxels.end(), random);
+    auto asset = WithDurability(MakeAsset(voxels), durability);
+    for (auto it = asset->GetVoxelData().begin(); it != asset->GetVoxelData().end(); ++it)
+      it.value().SideDurability = 0.5f + float(random() % 4) * 0.5f;
+    std::vector<Vec3i> expected = PlainIslandSearch(*asset, 0.1f);
+    MeshRig rig(asset);
+    Search search(rig);
+    search.RunToEnd(400);
+    ASSERT_FALSE(search.reports.empty());
+    EXPECT_EQ(search.reports[0], expected) << "durability " << durability;
+    somethingReported += expected.empty() ? 0 : 1;
+    somethingKept += expected.size() < voxels.size() ? 1 : 0;
+  }
+  EXPECT_GT(somethingReported, 0u);
+  EXPECT_GT(somethingKept, 0u);
 }
 
 TEST(VoxelIslandsTest, AStructureOnTheGroundReportsNothingAndEnds) {
