@@ -1,12 +1,15 @@
 // Level load as a player waits for it: from the press of PLAY (the load request) to the first
-// frame of play, for the largest of the game's levels (the most voxels in its structures). Each
-// level is loaded once in a fresh engine, from the menu, with cold asset caches, frames run back to
-// back without drawing. The cover fade before the load is a fixed 0.55 s of game time whose frames
-// cost next to nothing here; the figures are the work, and the longest single frame on the way.
+// frame of play, for each of the game's levels and again for the largest (the most voxels in its
+// structures). Each level is loaded once in a fresh engine, from the menu, with cold asset caches.
+// Frames are paced as a 60 Hz display paces them (each frame starts no earlier than 16.7 ms after
+// the one before), so work handed to other threads has the time it has in the game, during the
+// 0.55 s cover fade before the load. The figures are the main thread's work on the way (the sum of
+// the frames' times, waits for other threads included) and the longest single frame.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench.h"
@@ -43,16 +46,19 @@ LoadTime LoadOnce(const std::string& scene) {
   controller->OnLevelLoaded.Subscribe([&] { loaded = true; });
   LoadTime result;
   result.scene = scene;
-  auto begin = Clock::now();
+  const auto displayFrame = std::chrono::microseconds(16667);
+  auto frameBegin = Clock::now();
   controller->CurrentAction = controller->StartRoutine(controller->LoadLevel(scene));
   // The frame that raises OnLevelLoaded is the level's first frame of play.
   while (!loaded && result.frames < 6000) {
-    auto frameBegin = Clock::now();
+    if (result.frames > 0) std::this_thread::sleep_until(frameBegin + displayFrame);
+    frameBegin = Clock::now();
     engine.RunFrame();
-    result.longestFrameMs = std::max(result.longestFrameMs, Milliseconds(Clock::now() - frameBegin));
+    double frameMs = Milliseconds(Clock::now() - frameBegin);
+    result.totalMs += frameMs;
+    result.longestFrameMs = std::max(result.longestFrameMs, frameMs);
     ++result.frames;
   }
-  result.totalMs = Milliseconds(Clock::now() - begin);
   for (VoxelMesh* mesh : engine.FindObjectsOfType<VoxelMesh>())
     if (mesh->GameObject().GetScene() && mesh->GameObject().GetScene()->Name() == scene)
       result.voxels += mesh->VoxelsCount();
@@ -78,10 +84,19 @@ CRUMBLE_BENCHMARK("level load") {
     std::printf("level load: the largest level did not load\n");
     return;
   }
+  for (const LoadTime& load : loads) {
+    std::string name = "level load: \"" + load.scene + "\" (" + std::to_string(load.voxels) + " voxels)";
+    if (load.totalMs < 0.0) {
+      std::printf("%s: did not load\n", name.c_str());
+      continue;
+    }
+    Print(name + ": work from the load request to the first frame of play", load.totalMs, "ms");
+    Print(name + ": longest frame on the way", load.longestFrameMs, "ms");
+  }
   std::string name =
       "level load: largest level \"" + largest->scene + "\" (" + std::to_string(largest->voxels) + " voxels)";
-  Print(name + ": load request to the first frame of play", largest->totalMs, "ms");
-  Print(name + ": longest frame on the way (a 60 Hz frame is 16.7 ms)", largest->longestFrameMs, "ms");
+  Print(name + ": work from the load request to the first frame of play", largest->totalMs, "ms");
+  Print(name + ": longest frame on the way (target: a 60 Hz frame, 16.7 ms)", largest->longestFrameMs, "ms");
   Print(name + ": frames on the way (0.55 s cover fade included)", largest->frames, "frames");
 }
 
