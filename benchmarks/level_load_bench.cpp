@@ -8,15 +8,21 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench.h"
 #include "flow/gameplay_controller.h"
+#include "host/asset_store.h"
+#include "host/assets_ahead.h"
 #include "host/engine.h"
 #include "host/scene.h"
 #include "host/scene_object.h"
+#include "voxels/vox_file.h"
+#include "voxels/voxel_asset_loader.h"
 #include "voxels/voxel_mesh.h"
 
 namespace crumble::bench {
@@ -98,6 +104,43 @@ CRUMBLE_BENCHMARK("level load") {
   Print(name + ": work from the load request to the first frame of play", largest->totalMs, "ms");
   Print(name + ": longest frame on the way (target: a 60 Hz frame, 16.7 ms)", largest->longestFrameMs, "ms");
   Print(name + ": frames on the way (0.55 s cover fade included)", largest->frames, "frames");
+
+  // What the worker does while the cover fades in, which the figures above no longer show.
+  host::EngineOptions options;
+  options.contentRoot = CRUMBLE_CONTENT_DIR;
+  host::Engine engine(options);
+  std::string scenePath = "scenes/" + largest->scene + ".json";
+  std::filesystem::path sceneFile = engine.Assets().Resolve(scenePath);
+  size_t assetCount = 0;
+  double aheadSeconds = MedianSeconds(3, [&] {
+    host::Json json = host::AssetStore::ReadJsonFile(sceneFile, scenePath);
+    assetCount = host::LoadAssetsAhead(engine.Assets(), json).size();
+  });
+  Print(name + ": reading its file and " + std::to_string(assetCount) +
+            " assets ahead, on a worker and its helpers (the cover fade lasts 550 ms)",
+        aheadSeconds * 1000.0, "ms");
+}
+
+CRUMBLE_BENCHMARK("voxel asset read") {
+  host::EngineOptions options;
+  options.contentRoot = CRUMBLE_CONTENT_DIR;
+  host::Engine engine(options);
+  auto loadSource = [&](const std::string&, bool) -> VoxScene { throw std::logic_error("no model expected"); };
+  for (const char* path : {"voxels/market/clock_tower.json", "voxels/harbour/lighthouse.json"}) {
+    std::string text = host::AssetStore::ReadTextFile(engine.Assets().Resolve(path), path);
+    size_t voxels = 0;
+    double onePass = MedianSeconds(5, [&] {
+      host::ReadContext ctx(engine, path);
+      voxels = ReadVoxelMeshAssetText(text, ctx, loadSource)->GetVoxelData().size();
+    });
+    double document = MedianSeconds(5, [&] {
+      host::ReadContext ctx(engine, path);
+      ReadVoxelMeshAsset(host::AssetStore::ParseJson(text, path), ctx, loadSource);
+    });
+    PrintAgainst("voxel asset read: \"" + std::string(path) + "\" (" + std::to_string(voxels) +
+                     " voxels): one pass from its text (baseline: parsed into a document, then read)",
+                 onePass * 1000.0, document * 1000.0, "ms");
+  }
 }
 
 }  // namespace

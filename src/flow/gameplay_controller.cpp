@@ -107,6 +107,8 @@ host::Routine GameplayController::LoadMainMenuRoutine() {
 
 host::Routine GameplayController::LoadLevel(std::string sceneName, std::string startedLevel) {
   host::Engine& engine = GameObject().GetEngine();
+  // The level's file and voxel assets are read on a worker while the cover fades in.
+  engine.Scenes().PrepareScene(sceneName);
   ReplayBeforeLoading();
   co_await BeforeLevelLoadingActions->WaitForCompletion();
 
