@@ -92,7 +92,7 @@ std::shared_ptr<void> AssetStore::LoadAhead(std::type_index type, const std::str
   }
 }
 
-void AssetStore::Adopt(std::vector<LoadedAhead> assets) {
+void AssetStore::Adopt(std::vector<LoadedAhead>&& assets) {
   for (LoadedAhead& loaded : assets)
     if (loaded.asset) cache_.try_emplace(std::make_pair(loaded.type, loaded.contentPath), std::move(loaded.asset));
 }

@@ -86,7 +86,7 @@ class AssetStore {
   std::shared_ptr<void> LoadAhead(std::type_index type, const std::string& contentPath) const;
   /// Puts assets loaded ahead into the cache. One already cached under the same type and path
   /// stays, so that everything that shares it goes on sharing it.
-  void Adopt(std::vector<LoadedAhead> assets);
+  void Adopt(std::vector<LoadedAhead>&& assets);
 
   /// Reads a whole file of the content folder as text; a failure names the file.
   static std::string ReadTextFile(const std::filesystem::path& file, const std::string& contentPath);

@@ -208,9 +208,7 @@ std::map<int, float> ReadPaletteSideDurability(const host::Json& value, host::Re
 class OnePassReader final : public host::Json::json_sax_t {
  public:
   /// True when the whole text was read; `document` and `voxels` then hold it.
-  bool Read(const std::string& text) {
-    return host::Json::sax_parse(text, this) && !gaveUp_;
-  }
+  bool Read(const std::string& text) { return host::Json::sax_parse(text, this) && !gaveUp_; }
 
   host::Json document;
   VoxelDataMap voxels;
@@ -399,30 +397,32 @@ class OnePassReader final : public host::Json::json_sax_t {
 
 // --- The asset loader --------------------------------------------------------------------------
 
-const bool loaderRegistered = host::RegisterAssetLoader<VoxelMeshAsset>([](const host::AssetLoadRequest& request) {
-  if (request.contentPath == EmptyVoxelMeshAssetPath) {
-    auto asset = std::make_shared<VoxelMeshAsset>();
-    asset->Name = "Empty";
-    return asset;
-  }
-  if (request.file.empty()) throw host::ContentError(request.contentPath, "", "no such built-in voxel asset");
-  if (request.file.extension() == ".vox") {
-    auto asset = MakeVoxelMeshAsset(ReadVoxFile(request.file, request.contentPath));
-    CheckAssetCost(asset->GetVoxelData(), request.contentPath);
-    asset->Name = request.file.stem().string();
-    asset->Target = request.contentPath;
-    return asset;
-  }
-  std::string text = host::AssetStore::ReadTextFile(request.file, request.contentPath);
-  host::ReadContext ctx(request.engine, request.contentPath);
-  auto asset = ReadVoxelMeshAssetText(text, ctx, [&](const std::string& source, bool merge) {
-    std::filesystem::path file = request.engine.Assets().Resolve(source, &ctx);
-    return ReadVoxFile(file, source, VoxReadOptions{merge});
-  });
-  CheckAssetCost(asset->GetVoxelData(), request.contentPath);
-  asset->Name = request.file.stem().string();
-  return asset;
-}, host::LoaderThreads::Any);
+const bool loaderRegistered = host::RegisterAssetLoader<VoxelMeshAsset>(
+    [](const host::AssetLoadRequest& request) {
+      if (request.contentPath == EmptyVoxelMeshAssetPath) {
+        auto asset = std::make_shared<VoxelMeshAsset>();
+        asset->Name = "Empty";
+        return asset;
+      }
+      if (request.file.empty()) throw host::ContentError(request.contentPath, "", "no such built-in voxel asset");
+      if (request.file.extension() == ".vox") {
+        auto asset = MakeVoxelMeshAsset(ReadVoxFile(request.file, request.contentPath));
+        CheckAssetCost(asset->GetVoxelData(), request.contentPath);
+        asset->Name = request.file.stem().string();
+        asset->Target = request.contentPath;
+        return asset;
+      }
+      std::string text = host::AssetStore::ReadTextFile(request.file, request.contentPath);
+      host::ReadContext ctx(request.engine, request.contentPath);
+      auto asset = ReadVoxelMeshAssetText(text, ctx, [&](const std::string& source, bool merge) {
+        std::filesystem::path file = request.engine.Assets().Resolve(source, &ctx);
+        return ReadVoxFile(file, source, VoxReadOptions{merge});
+      });
+      CheckAssetCost(asset->GetVoxelData(), request.contentPath);
+      asset->Name = request.file.stem().string();
+      return asset;
+    },
+    host::LoaderThreads::Any);
 
 }  // namespace
 
@@ -449,8 +449,7 @@ namespace {
 /// (where the document holds an empty array), with NaN for the default side durability.
 std::shared_ptr<VoxelMeshAsset> ReadDescriptor(
     const host::Json& json, host::ReadContext& ctx,
-    const std::function<VoxScene(const std::string& contentPath, bool mergeModels)>& loadSource,
-    VoxelDataMap* voxels) {
+    const std::function<VoxScene(const std::string& contentPath, bool mergeModels)>& loadSource, VoxelDataMap* voxels) {
   if (!json.is_object()) ctx.Fail("expected a JSON object");
   for (const auto& [key, value] : json.items())
     if (!DescriptorKeys.count(key)) {
@@ -574,7 +573,8 @@ std::shared_ptr<VoxelMeshAsset> ReadVoxelMeshAssetText(
     const std::string& text, host::ReadContext& ctx,
     const std::function<VoxScene(const std::string& contentPath, bool mergeModels)>& loadSource) {
   OnePassReader reader;
-  if (reader.Read(text)) return ReadDescriptor(reader.document, ctx, loadSource, reader.sawVoxels ? &reader.voxels : nullptr);
+  if (reader.Read(text))
+    return ReadDescriptor(reader.document, ctx, loadSource, reader.sawVoxels ? &reader.voxels : nullptr);
   // Something the one pass does not take: the whole document says what it is.
   return ReadDescriptor(host::AssetStore::ParseJson(text, ctx.File()), ctx, loadSource, nullptr);
 }

@@ -147,7 +147,8 @@ TEST_F(AssetsAheadTest, AdoptedAssetsAreWhatTheStoreHandsOutUnlessOneWasCachedAl
   EXPECT_EQ(engine.Assets().LoadAhead(std::type_index(typeid(MainThreadNote)), "notes/m.txt"), nullptr);
   engine.Assets().Adopt({{std::type_index(typeid(AheadNote)), "notes/a.txt", aheadA},
                          {std::type_index(typeid(AheadNote)), "notes/b.txt", aheadB}});
-  EXPECT_EQ(engine.Assets().Load<AheadNote>("notes/a.txt"), cached) << "what shares the cached asset goes on sharing it";
+  EXPECT_EQ(engine.Assets().Load<AheadNote>("notes/a.txt"), cached)
+      << "what shares the cached asset goes on sharing it";
   int loadsBefore = aheadNoteLoads;
   EXPECT_EQ(engine.Assets().Load<AheadNote>("notes/b.txt").get(), aheadB.get());
   EXPECT_EQ(aheadNoteLoads, loadsBefore);
@@ -163,7 +164,8 @@ class PreparedSceneTest : public AssetsAheadTest {
   }
   void WriteSecond(const std::string& notePath) {
     content.Write("scenes/second.json", R"({"objects": [{"name": "S", "components": [
-        {"type": "TestNoteHolder", "Note": ")" + notePath + R"("}]}]})");
+        {"type": "TestNoteHolder", "Note": ")" +
+                                            notePath + R"("}]}]})");
   }
 };
 

@@ -25,9 +25,7 @@ std::string Outcome(host::Engine& engine,
   }
 }
 
-VoxScene NoModel(const std::string& source, bool) {
-  throw host::ContentError(source, "", "no models in this test");
-}
+VoxScene NoModel(const std::string& source, bool) { throw host::ContentError(source, "", "no models in this test"); }
 
 TEST(VoxelAssetTextTest, ReadingInOnePassGivesWhatTheDocumentGivesErrorsIncluded) {
   const std::string deep = std::string(130, '[') + std::string(130, ']');
@@ -84,8 +82,8 @@ TEST(VoxelAssetTextTest, ReadingInOnePassGivesWhatTheDocumentGivesErrorsIncluded
       {"too many values", R"({"type": "VoxelMeshAsset", "Voxels": [[0,0,0,"#ffffff",1,2]]})", true},
       {"a number for a voxel", R"({"type": "VoxelMeshAsset", "Voxels": [1]})", true},
       {"voxels that are no list", R"({"type": "VoxelMeshAsset", "Voxels": "many"})", true},
-      {"voxels beside a source", R"({"type": "VoxelMeshAsset", "Source": "voxels/a.vox", "Voxels": [[0,0,0,"#ffffff"]]})",
-       true},
+      {"voxels beside a source",
+       R"({"type": "VoxelMeshAsset", "Source": "voxels/a.vox", "Voxels": [[0,0,0,"#ffffff"]]})", true},
       {"a wrong type after the voxels", R"({"Voxels": [[0,0,0,"#ffffff"]], "type": "Mesh"})", true},
       {"an unknown field after the voxels", R"({"type": "VoxelMeshAsset", "Voxels": [], "Colour": 1})", true},
       {"not an object", R"([[0,0,0,"#ffffff"]])", true},
