@@ -208,7 +208,13 @@ void VoxelMeshCollider::OnDestroy() {
 }
 
 void VoxelColliderTrigger::OnTriggerEnter(host::Collider& other) {
-  if (auto* builder = other.GameObject().GetComponent<VoxelMeshCollider>()) builder->FinishGeneration();
+  VoxelMeshCollider* builder = other.GameObject().GetComponent<VoxelMeshCollider>();
+  // A mesh's attached boxes live on an object of their own: the contact comes from them, and the
+  // builder they belong to is the one to finish.
+  if (auto* boxes = dynamic_cast<host::BoxSetCollider*>(&other); !builder && boxes)
+    if (auto* owner = dynamic_cast<VoxelMeshCollider*>(boxes->Owner.Get()); owner && owner->AttachedBoxes() == boxes)
+      builder = owner;
+  if (builder && !builder->IsDestroyed()) builder->FinishGeneration();
 }
 
 namespace {

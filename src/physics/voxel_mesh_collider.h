@@ -122,7 +122,8 @@ class VoxelMeshCollider : public host::Component {
 };
 
 /// On an object with a trigger volume: a collider entering it makes the VoxelMeshCollider on the
-/// entering collider's object finish building its boxes.
+/// entering collider's object finish building its boxes; attached boxes entering it make the
+/// builder they belong to finish.
 class VoxelColliderTrigger : public host::Component {
  public:
   void OnTriggerEnter(host::Collider& other) override;

@@ -277,5 +277,31 @@ TEST_F(VoxelMeshColliderTest, TriggerContactMakesTheMeshFinishGeneration) {
   EXPECT_EQ(builder->AttachedCount(), 9);
 }
 
+// A structure has no collider of its own: the trigger meets the boxes it has so far, on their own
+// object, and those make their builder finish. A box set that no builder owns is passed over.
+TEST_F(VoxelMeshColliderTest, TriggerMeetingOnlyTheAttachedBoxesFinishesTheirMesh) {
+  VoxelMeshCollider* builder = Structure({9, 1, 1}, {.steps = 3});
+  host::SceneObject* loose = rig.engine.CreateObject("Loose boxes");
+  auto* strangers = loose->AddComponent<host::BoxSetCollider>();
+  strangers->SetBoxSize(Vec3(0.1f));
+  strangers->AddBox({0.4f, 0.0f, 0.5f});
+  host::SceneObject* probe = rig.engine.CreateObject("Probe");
+  probe->GetTransform().SetPosition({5, 0, 0});
+  auto* sphere = probe->AddComponent<host::SphereCollider>();
+  sphere->SetIsTrigger(true);
+  sphere->SetRadius(0.3f);
+  probe->AddComponent<host::RigidBody>()->SetIsKinematic(true);
+  probe->AddComponent<VoxelColliderTrigger>();
+  Frames(5);
+  ASSERT_EQ(builder->CurrentGenerationStep(), 1);
+  probe->GetTransform().SetPosition({0.4f, 0, 0.5f});
+  Frames(3);
+  EXPECT_EQ(builder->CurrentGenerationStep(), 1) << "only boxes of no builder are in reach";
+  probe->GetTransform().SetPosition({0.4f, 0, 0});
+  Frames(6);
+  EXPECT_EQ(builder->CurrentGenerationStep(), 3);
+  EXPECT_EQ(builder->AttachedCount(), 9);
+}
+
 }  // namespace
 }  // namespace crumble

@@ -1,0 +1,35 @@
+#include "control/character_trigger_sizer.h"
+
+#include "character/voxel_character.h"
+#include "host/component_registry.h"
+#include "host/physics/sphere_collider.h"
+#include "host/scene_object.h"
+
+namespace crumble {
+namespace {
+const bool registered = host::RegisterComponent<CharacterTriggerSizer>("CharacterTriggerSizer", [](auto& type) {
+  type.Field("Character", &CharacterTriggerSizer::Character)
+      .Field("Sphere", &CharacterTriggerSizer::Sphere)
+      .Field("RadiusFactor", &CharacterTriggerSizer::RadiusFactor, host::Between(0.1f, 100.0f));
+});
+}  // namespace
+
+void CharacterTriggerSizer::Awake() {
+  if (!Character) Character.Reset(GameObject().GetComponentInChildren<VoxelCharacter>(true));
+  if (!Sphere) Sphere.Reset(GameObject().GetComponentInChildren<host::SphereCollider>(true));
+}
+
+void CharacterTriggerSizer::Start() {
+  VoxelCharacter* body = Character.Get();
+  if (!body) return;
+  body->OnDataChanged.Subscribe(GetLifetime(), [this] { Resize(); });
+  if (body->Data()) Resize();
+}
+
+void CharacterTriggerSizer::Resize() {
+  const VoxelCharacterData* data = Character ? Character->Data() : nullptr;
+  if (!data || !Sphere) return;
+  Sphere->SetRadius(data->CharacterSize() * RadiusFactor);
+}
+
+}  // namespace crumble
