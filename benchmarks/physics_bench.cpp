@@ -291,7 +291,7 @@ host::EngineOptions ContentOptions() {
 }
 
 // The warm-up as the game runs it: boxes from the "Voxel Collider" template, 1,020 before the first
-// frame and 20 a frame, until 2,000 exist. Then a big moment takes 3,500 boxes at once (a tower
+// frame and 20 a frame, until 10,000 exist. Then a big moment takes 3,500 boxes at once (a tower
 // knocked loose): what the queue lacks is made on the spot, in that frame.
 CRUMBLE_BENCHMARK("physics pool warm-up") {
   host::Engine engine(ContentOptions());
@@ -330,11 +330,12 @@ CRUMBLE_BENCHMARK("physics pool warm-up") {
 // detachments, then the frames in which the 3,500 packed pieces start to fall: with the world's
 // staggered start (ActivationsPerStep a step) against every piece starting in the same step. The
 // pieces lie on the rest of the structure: they settle where they are, packed, and the solver works
-// on all their contacts until they sleep.
+// on all their contacts until they sleep (about a second), so the longest of the 120 frames after
+// the first is the heap's worst.
 struct DetachRun {
   double detachMs = 0;
   double firstFrameMs = 0;    // the first frame with a physics step after the detachments
-  double longestAfterMs = 0;  // the longest of the 60 frames after it
+  double longestAfterMs = 0;  // the longest of the 120 frames after it
 };
 
 DetachRun RunDetachments(int activationsPerStep) {
@@ -390,21 +391,20 @@ DetachRun RunDetachments(int activationsPerStep) {
   do {
     run.firstFrameMs = timedFrame();
   } while (engine.GetClock().FixedTime() == stepsBefore);
-  for (int i = 0; i < 60; ++i) run.longestAfterMs = std::max(run.longestAfterMs, timedFrame());
+  for (int i = 0; i < 120; ++i) run.longestAfterMs = std::max(run.longestAfterMs, timedFrame());
   return run;
 }
 
 CRUMBLE_BENCHMARK("physics detach voxels") {
-  DetachRun staggered = RunDetachments(host::PhysicsWorld().ActivationsPerStep());
+  DetachRun ours = RunDetachments(host::PhysicsWorld().ActivationsPerStep());
   DetachRun together = RunDetachments(1 << 30);
-  Print("physics DetachVoxels of 500 voxels of a 30000-voxel structure", staggered.detachMs, "ms");
-  Print("physics DetachVoxels of 500 voxels, share of a 16.7 ms frame", 100.0 * staggered.detachMs / FrameMilliseconds,
-        "%");
+  Print("physics DetachVoxels of 500 voxels of a 30000-voxel structure", ours.detachMs, "ms");
+  Print("physics DetachVoxels of 500 voxels, share of a 16.7 ms frame", 100.0 * ours.detachMs / FrameMilliseconds, "%");
   const std::string pieces = "physics 3500 packed pieces knocked loose at once: ";
-  PrintAgainst(pieces + "the frame in which they start to fall (baseline: all start in that step)",
-               staggered.firstFrameMs, together.firstFrameMs, "ms");
-  PrintAgainst(pieces + "longest of the next 60 frames (baseline: all start in one step)", staggered.longestAfterMs,
-               together.longestAfterMs, "ms");
+  const std::string first = pieces + "the frame in which they start to fall";
+  const std::string after = pieces + "longest of the 120 frames after it";
+  PrintAgainst(first + " (baseline: all start in that step)", ours.firstFrameMs, together.firstFrameMs, "ms");
+  PrintAgainst(after + " (baseline: all start in one step)", ours.longestAfterMs, together.longestAfterMs, "ms");
 }
 
 }  // namespace

@@ -29,13 +29,6 @@ host::Routine VoxelCollidersPool::WarmUp() {
     for (int i = 0; i < BatchPerFrame; ++i) CreateNewInstance();
     co_await host::NextFrame{};
   }
-  // The reserve: a big moment (a tower knocked loose) takes many boxes at once, and what Pop then
-  // makes on the spot costs that frame; refilling a batch a frame spreads the cost of the next one.
-  for (;;) {
-    if (QueuedCount() < ReserveCount)
-      for (int i = 0; i < BatchPerFrame; ++i) CreateNewInstance();
-    co_await host::NextFrame{};
-  }
 }
 
 void VoxelCollidersPool::CreateNewInstance() {

@@ -1,10 +1,7 @@
 // VoxelCollidersPool: every voxel box of the run comes from this pool and goes back to it; boxes
 // are reused, never destroyed. The pool's object owns them all as children and survives scene
 // loads. It fills itself ahead of demand: 1,000 + 20 boxes before the first frame, then 20 a frame
-// until 2,000 exist. From then on it keeps a reserve: in every frame that finds fewer than 1,000
-// boxes waiting it makes 20 more, so that the pool follows what the game uses instead of holding
-// thousands of boxes (about 2 KB each) that it never needs. Pop makes a box on the spot when the
-// queue is empty.
+// until 10,000 exist; Pop makes a box on the spot when the queue is empty.
 //
 // Boxes are built from the template "Voxel Collider" (content/templates/voxel_collider.json) when
 // it exists, in code otherwise; either way kinematic, turning only about the vertical axis. Only
@@ -43,9 +40,7 @@ class VoxelCollidersPool : public host::Component {
   static constexpr int FirstBatch = 1000;
   static constexpr int BatchPerFrame = 20;
   /// The warm-up ends once more boxes than this exist.
-  static constexpr int WarmUpLimit = 1999;
-  /// After the warm-up, a frame that finds fewer boxes than this in the queue makes a batch.
-  static constexpr int ReserveCount = 1000;
+  static constexpr int WarmUpLimit = 9999;
 
   /// The box at the head of the queue, made first when the queue is empty. Still inactive: the
   /// caller configures and activates it.

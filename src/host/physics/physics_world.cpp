@@ -318,14 +318,20 @@ void PhysicsWorld::AddWaiting(PhysicsObject& object) {
                                                           FilterGroup(object), FilterMask(object, layers_),
                                                           &parts_->dispatcher));
   waiting_.push_back(&object);
+  ++waitingCount_;
 }
 
 void PhysicsWorld::StartWaitingObjects() {
-  if (WaitingCount() == 0) return;
+  if (WaitingCount() == 0) {
+    waiting_.clear();  // only the places of objects that left while they waited
+    waitingHead_ = 0;
+    return;
+  }
   BroadphaseMarginScope margin;
   while (activationsThisStep_ < activationsPerStep_ && waitingHead_ < waiting_.size()) {
     PhysicsObject* object = waiting_[waitingHead_++];
     if (!object) continue;  // it left the world while it waited
+    --waitingCount_;
     btRigidBody& body = object->Bullet();
     btBroadphaseProxy* proxy = body.getBroadphaseHandle();
     parts_->pairCache.cleanProxyFromPairs(proxy, &parts_->dispatcher);
@@ -359,6 +365,7 @@ void PhysicsWorld::Remove(PhysicsObject& object) {
     body.setBroadphaseHandle(nullptr);
     if (object.waiting_) {
       *std::find(waiting_.begin() + std::ptrdiff_t(waitingHead_), waiting_.end(), &object) = nullptr;
+      --waitingCount_;
       object.waiting_ = false;
       object.ApplyMotionSettings();  // its own settings again, for its next world
     } else {

@@ -93,7 +93,7 @@ class PhysicsWorld {
   /// Simulated objects that move (not those still waiting for their turn).
   int SimulatedCount() const { return int(simulated_.size()); }
   /// Simulated objects waiting to start moving.
-  int WaitingCount() const { return int(waiting_.size() - waitingHead_); }
+  int WaitingCount() const { return waitingCount_; }
   int FixedCount() const { return fixedCount_; }
   int SleepingCount() const;
   /// Pairs in the broadphase (for tests and benchmarks).
@@ -147,6 +147,7 @@ class PhysicsWorld {
   int activationsThisStep_ = 0;          // simulated objects started since the last step
   std::vector<PhysicsObject*> waiting_;  // in order of adding; removed ones are null
   size_t waitingHead_ = 0;
+  int waitingCount_ = 0;  // the entries of waiting_ from waitingHead_ on that are not null
   uint32_t nextId_ = 1;
   std::vector<std::pair<PhysicsObject*, PhysicsObject*>> touching_;  // trigger pairs, sorted
   std::vector<TriggerContact> begun_;

@@ -197,6 +197,38 @@ TEST(PhysicsWorldSimulation, AHeapOfPiecesOnVoxelBoxesFallsAsleep) {
   for (const PhysicsObject* o : world.SimulatedObjects()) EXPECT_GT(o->Position().y, 0.0f) << "nothing sank through";
 }
 
+TEST(PhysicsWorldSimulation, PiecesStartInTurnsHeldStillAndCountedOnceWhileTheyWait) {
+  PhysicsWorld world;
+  world.SetActivationsPerStep(2);
+  world.SetGravity({0, 0, 0});
+  std::vector<std::unique_ptr<PhysicsObject>> pieces;
+  for (int i = 0; i < 5; ++i) {
+    pieces.push_back(BoxObject({float(i), 1, 0}, Vec3(0.1f), Motion::Simulated));
+    pieces.back()->SetVelocity({0, 1, 0});
+    world.Add(*pieces.back());
+  }
+  EXPECT_EQ(world.SimulatedCount(), 2);  // the first two start at once, the others wait in order
+  EXPECT_EQ(world.WaitingCount(), 3);
+  // A waiting piece that leaves and comes back waits again, at the back, counted once.
+  world.Remove(*pieces[2]);
+  world.Add(*pieces[2]);
+  EXPECT_EQ(world.WaitingCount(), 3);
+  EXPECT_EQ(world.ObjectCount(), 5);
+  world.Step(Step);  // the two started this step were its turn
+  EXPECT_EQ(world.SimulatedCount(), 2);
+  world.Step(Step);  // starts the next two in line (3 and 4) before the step
+  EXPECT_EQ(world.SimulatedCount(), 4);
+  EXPECT_EQ(world.WaitingCount(), 1);
+  EXPECT_FLOAT_EQ(pieces[2]->Position().y, 1.0f) << "a waiting piece stands still";
+  EXPECT_FLOAT_EQ(pieces[2]->Velocity().y, 1.0f) << "and keeps the velocity it was given";
+  EXPECT_GT(pieces[3]->Position().y, 1.0f);
+  world.Remove(*pieces[2]);  // leaves while it waits: nothing is left waiting
+  EXPECT_EQ(world.WaitingCount(), 0);
+  EXPECT_EQ(world.ObjectCount(), 4);
+  world.Step(Step);
+  EXPECT_EQ(world.SimulatedCount(), 4);
+}
+
 TEST(PhysicsWorldSimulation, FastSmallPieceDoesNotTunnelThroughAThinWall) {
   PhysicsWorld world;
   world.SetGravity({0, 0, 0});
