@@ -256,19 +256,25 @@ TEST_F(VoxelMeshColliderTest, DestructionReleasesEveryBox) {
   EXPECT_TRUE(host::OverlapSphere({0.2f, 0, 0}, 1.0f).empty()) << "no box of the mesh is left in the world";
 }
 
-TEST_F(VoxelMeshColliderTest, TriggerContactMakesTheMeshFinishGeneration) {
-  VoxelMeshCollider* builder = Structure({9, 1, 1}, {.steps = 3});
-  // The structure's own collider, which the trigger meets.
-  auto* hull = builder->GameObject().AddComponent<host::BoxCollider>();
-  hull->SetSize({0.9f, 0.1f, 0.1f});
-  hull->SetCenter({0.4f, 0, 0});
-  host::SceneObject* probe = rig.engine.CreateObject("Probe");
+/// A kinematic trigger sphere carrying a VoxelColliderTrigger, out of reach of the structures.
+host::SceneObject* TriggerProbe(host::Engine& engine) {
+  host::SceneObject* probe = engine.CreateObject("Probe");
   probe->GetTransform().SetPosition({5, 0, 0});
   auto* sphere = probe->AddComponent<host::SphereCollider>();
   sphere->SetIsTrigger(true);
   sphere->SetRadius(0.3f);
   probe->AddComponent<host::RigidBody>()->SetIsKinematic(true);
   probe->AddComponent<VoxelColliderTrigger>();
+  return probe;
+}
+
+TEST_F(VoxelMeshColliderTest, TriggerContactMakesTheMeshFinishGeneration) {
+  VoxelMeshCollider* builder = Structure({9, 1, 1}, {.steps = 3});
+  // The structure's own collider, which the trigger meets.
+  auto* hull = builder->GameObject().AddComponent<host::BoxCollider>();
+  hull->SetSize({0.9f, 0.1f, 0.1f});
+  hull->SetCenter({0.4f, 0, 0});
+  host::SceneObject* probe = TriggerProbe(rig.engine);
   Frames(5);
   EXPECT_EQ(builder->CurrentGenerationStep(), 1);
   probe->GetTransform().SetPosition({0.4f, 0, 0});
@@ -285,13 +291,7 @@ TEST_F(VoxelMeshColliderTest, TriggerMeetingOnlyTheAttachedBoxesFinishesTheirMes
   auto* strangers = loose->AddComponent<host::BoxSetCollider>();
   strangers->SetBoxSize(Vec3(0.1f));
   strangers->AddBox({0.4f, 0.0f, 0.5f});
-  host::SceneObject* probe = rig.engine.CreateObject("Probe");
-  probe->GetTransform().SetPosition({5, 0, 0});
-  auto* sphere = probe->AddComponent<host::SphereCollider>();
-  sphere->SetIsTrigger(true);
-  sphere->SetRadius(0.3f);
-  probe->AddComponent<host::RigidBody>()->SetIsKinematic(true);
-  probe->AddComponent<VoxelColliderTrigger>();
+  host::SceneObject* probe = TriggerProbe(rig.engine);
   Frames(5);
   ASSERT_EQ(builder->CurrentGenerationStep(), 1);
   probe->GetTransform().SetPosition({0.4f, 0, 0.5f});
