@@ -10,12 +10,14 @@ namespace {
 const bool registered = host::RegisterComponent<CharacterTriggerSizer>("CharacterTriggerSizer", [](auto& type) {
   type.Field("Character", &CharacterTriggerSizer::Character)
       .Field("Sphere", &CharacterTriggerSizer::Sphere)
-      .Field("RadiusFactor", &CharacterTriggerSizer::RadiusFactor, host::Between(0.1f, 100.0f));
+      .Field("RadiusFactor", &CharacterTriggerSizer::RadiusFactor, host::Between(0.1, 100));
 });
 }  // namespace
 
 void CharacterTriggerSizer::Awake() {
+  // The sensor usually sits inside the body it senses for, so the body may also be an ancestor.
   if (!Character) Character.Reset(GameObject().GetComponentInChildren<VoxelCharacter>(true));
+  if (!Character) Character.Reset(GameObject().GetComponentInParent<VoxelCharacter>());
   if (!Sphere) Sphere.Reset(GameObject().GetComponentInChildren<host::SphereCollider>(true));
 }
 

@@ -1,8 +1,8 @@
 // Keeps a body's sensing sphere (a trigger SphereCollider, typically the one of a
 // VoxelColliderTrigger that makes the structures a body approaches finish their boxes) in step with
 // the body: on every change of stage its radius becomes CharacterSize × RadiusFactor. The sphere's
-// object should not be scaled. Missing references are filled from components on the object or
-// its children when it wakes.
+// object should not be scaled. Missing references are filled when it wakes: the sphere from the
+// object or its children, the body from there or else from its ancestors.
 #pragma once
 
 #include "host/component.h"
