@@ -43,8 +43,8 @@ TEST_F(EffectsPicture, APictureJustAfterAHitShowsTheBurstAroundTheBody) {
   // A wall of big voxels behind the body, its near face well within the body's authored reach.
   const float voxelSize = 0.5f;
   const float reach = stage->CharacterSize() * controller->AttackRadius;
-  MakeStructure(*engine, Block({0, 0, 0}, {4, 4, 1}), voxelSize,
-                Vec3(-0.75f, 0.25f, reach * 0.6f + voxelSize * 0.5f), 2.0f);
+  MakeStructure(*engine, Block({0, 0, 0}, {4, 4, 1}), voxelSize, Vec3(-0.75f, 0.25f, reach * 0.6f + voxelSize * 0.5f),
+                2.0f);
   RunFrames(3);
   bool hit = false;
   controller->OnAttackPerformed.Subscribe([&](std::pair<AttackType, bool> a) { hit = a.second; });
