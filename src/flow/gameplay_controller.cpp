@@ -89,6 +89,9 @@ void GameplayController::ReplayBeforeLoading() {
 
 host::Routine GameplayController::LoadMainMenuRoutine() {
   host::Engine& engine = GameObject().GetEngine();
+  // As for a level: the menu's file and voxel assets are read while the cover fades in.
+  if (const auto& scenes = engine.Scenes().BuildList(); MenuIndex >= 0 && MenuIndex < int(scenes.size()))
+    engine.Scenes().PrepareScene(scenes[size_t(MenuIndex)]);
   ReplayBeforeLoading();
   co_await BeforeLevelLoadingActions->WaitForCompletion();
 
@@ -107,6 +110,8 @@ host::Routine GameplayController::LoadMainMenuRoutine() {
 
 host::Routine GameplayController::LoadLevel(std::string sceneName, std::string startedLevel) {
   host::Engine& engine = GameObject().GetEngine();
+  // The level's file and voxel assets are read on a worker while the cover fades in.
+  engine.Scenes().PrepareScene(sceneName);
   ReplayBeforeLoading();
   co_await BeforeLevelLoadingActions->WaitForCompletion();
 

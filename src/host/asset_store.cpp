@@ -11,8 +11,14 @@ namespace crumble::host {
 namespace fs = std::filesystem;
 
 namespace {
-std::map<std::type_index, AssetLoader>& Loaders() {
-  static std::map<std::type_index, AssetLoader> loaders;
+struct RegisteredLoader {
+  AssetLoader load;
+  LoaderThreads threads = LoaderThreads::MainOnly;
+};
+
+/// Filled by static initialisers before main(), read-only afterwards: worker threads may read it.
+std::map<std::type_index, RegisteredLoader>& Loaders() {
+  static std::map<std::type_index, RegisteredLoader> loaders;
   return loaders;
 }
 
@@ -22,7 +28,9 @@ std::map<std::type_index, AssetLoader>& Loaders() {
 }
 }  // namespace
 
-void AddAssetLoader(std::type_index type, AssetLoader loader) { Loaders()[type] = std::move(loader); }
+void AddAssetLoader(std::type_index type, AssetLoader loader, LoaderThreads threads) {
+  Loaders()[type] = RegisteredLoader{std::move(loader), threads};
+}
 
 AssetStore::AssetStore(Engine& engine, const fs::path& root) : engine_(engine) { SetRoot(root); }
 
@@ -61,7 +69,7 @@ std::shared_ptr<void> AssetStore::LoadErased(std::type_index type, const std::st
   AssetLoadRequest request{engine_, contentPath, file};
   std::shared_ptr<void> asset;
   try {
-    asset = loader->second(request);
+    asset = loader->second.load(request);
   } catch (const std::bad_alloc&) {
     // The loader's own limits should have refused the file first; still, say which file it was.
     FailAt(from, contentPath, "out of memory while loading \"" + contentPath + "\"");
@@ -71,13 +79,35 @@ std::shared_ptr<void> AssetStore::LoadErased(std::type_index type, const std::st
   return asset;
 }
 
-Json AssetStore::ReadJsonFile(const fs::path& file, const std::string& contentPath) {
+std::shared_ptr<void> AssetStore::LoadAhead(std::type_index type, const std::string& contentPath) const {
+  auto loader = Loaders().find(type);
+  if (loader == Loaders().end() || loader->second.threads != LoaderThreads::Any) return nullptr;
+  try {
+    bool builtin = contentPath.rfind("builtin:", 0) == 0;
+    AssetLoadRequest request{engine_, contentPath, builtin ? fs::path() : Resolve(contentPath)};
+    return loader->second.load(request);
+  } catch (...) {
+    // Load meets the same error again on the main thread and reports it where the path was read.
+    return nullptr;
+  }
+}
+
+void AssetStore::Adopt(std::vector<LoadedAhead>&& assets) {
+  for (LoadedAhead& loaded : assets)
+    if (loaded.asset) cache_.try_emplace(std::make_pair(loaded.type, loaded.contentPath), std::move(loaded.asset));
+}
+
+std::string AssetStore::ReadTextFile(const fs::path& file, const std::string& contentPath) {
   std::ifstream in(file);
   if (!in) throw ContentError(contentPath, "", "cannot open the file");
   std::stringstream text;
   text << in.rdbuf();
   if (in.bad()) throw ContentError(contentPath, "", "cannot read the file");
-  return ParseJson(text.str(), contentPath);
+  return text.str();
+}
+
+Json AssetStore::ReadJsonFile(const fs::path& file, const std::string& contentPath) {
+  return ParseJson(ReadTextFile(file, contentPath), contentPath);
 }
 
 namespace {

@@ -1,8 +1,9 @@
 // Assets by content path: voxel models, data assets, templates, anything a loader is registered
 // for. A content path is relative to the content folder and can never leave it. Loaded assets are
 // shared and cached; assets nothing uses any more are dropped when scenes are unloaded.
-// Main thread only, except ReadJsonFile (the scene manager also calls it on a worker thread); a
-// loaded asset is shared, and the cache lets go of it in ReleaseUnused once it is its only holder.
+// Main thread only, except ReadJsonFile, ParseJson and LoadAhead (the scene manager calls them on
+// a worker thread while the main thread goes on); a loaded asset is shared, and the cache lets go
+// of it in ReleaseUnused once it is its only holder.
 #pragma once
 
 #include <filesystem>
@@ -29,15 +30,29 @@ struct AssetLoadRequest {
 
 using AssetLoader = std::function<std::shared_ptr<void>(const AssetLoadRequest&)>;
 
-void AddAssetLoader(std::type_index type, AssetLoader loader);
+/// Where a loader may run. `Any`: it reads its files, resolves content paths through
+/// request.engine.Assets().Resolve and touches nothing else of the engine, so that an asset can be
+/// loaded on a worker thread before the main thread needs it (AssetStore::LoadAhead).
+enum class LoaderThreads { MainOnly, Any };
+
+void AddAssetLoader(std::type_index type, AssetLoader loader, LoaderThreads threads = LoaderThreads::MainOnly);
 
 /// Registers how assets of type T are loaded.
 template <class T>
-bool RegisterAssetLoader(std::function<std::shared_ptr<T>(const AssetLoadRequest&)> load) {
-  AddAssetLoader(std::type_index(typeid(T)),
-                 [load](const AssetLoadRequest& r) -> std::shared_ptr<void> { return load(r); });
+bool RegisterAssetLoader(std::function<std::shared_ptr<T>(const AssetLoadRequest&)> load,
+                         LoaderThreads threads = LoaderThreads::MainOnly) {
+  AddAssetLoader(
+      std::type_index(typeid(T)), [load](const AssetLoadRequest& r) -> std::shared_ptr<void> { return load(r); },
+      threads);
   return true;
 }
+
+/// An asset loaded before its first use, on its way into the cache (AssetStore::Adopt).
+struct LoadedAhead {
+  std::type_index type;
+  std::string contentPath;
+  std::shared_ptr<void> asset;
+};
 
 /// Registers a type read from one JSON file by `static std::shared_ptr<T> FromJson(const Json&, ReadContext&)`.
 template <class T>
@@ -64,6 +79,17 @@ class AssetStore {
   }
   std::shared_ptr<void> LoadErased(std::type_index type, const std::string& contentPath, const ReadContext* from);
 
+  /// Loads an asset on the calling thread, which may be any thread, past the cache: null when its
+  /// loader must run on the main thread (LoaderThreads::MainOnly), when the path does not resolve
+  /// or when loading fails, so that Load reports the error as ever, naming where the path was
+  /// read. Safe while the main thread uses the store, except beside SetRoot.
+  std::shared_ptr<void> LoadAhead(std::type_index type, const std::string& contentPath) const;
+  /// Puts assets loaded ahead into the cache. One already cached under the same type and path
+  /// stays, so that everything that shares it goes on sharing it.
+  void Adopt(std::vector<LoadedAhead>&& assets);
+
+  /// Reads a whole file of the content folder as text; a failure names the file.
+  static std::string ReadTextFile(const std::filesystem::path& file, const std::string& contentPath);
   /// Reads a whole file of the content folder as JSON; a parse error names the file and line.
   static Json ReadJsonFile(const std::filesystem::path& file, const std::string& contentPath);
   /// Parses JSON text read from `name`. Fails with a ContentError naming `name` and the byte for

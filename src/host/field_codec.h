@@ -135,6 +135,9 @@ struct TypeFields {
   std::vector<std::string> order;
   /// Rules between fields, run after every ReadAll.
   std::vector<std::function<void(void* owner, ReadContext& ctx)>> checks;
+  /// The fields that name one asset by its content path (std::shared_ptr<T>), with the asset's
+  /// type: what a file of objects will load can be known before it is built.
+  std::map<std::string, std::type_index> assetFields;
 
   /// Reads every member of `object` except the keys in `skip`, then runs the checks; an unknown
   /// key fails.
@@ -153,6 +156,7 @@ class TypeBuilder {
       Base& target = *static_cast<Owner*>(owner);
       FieldCodec<F>::Read(target.*member, value, ctx);
     });
+    NoteAsset<F>(name);
     return *this;
   }
   /// An authored data member whose numbers must lie within `limit`.
@@ -195,6 +199,7 @@ class TypeBuilder {
       FieldCodec<std::decay_t<F>>::Read(v, value, ctx);
       (static_cast<Owner*>(owner)->*setter)(v);
     });
+    NoteAsset<std::decay_t<F>>(name);
     return *this;
   }
   /// An authored property written through a setter, whose numbers must lie within `limit`.
@@ -221,7 +226,19 @@ class TypeBuilder {
   void Add(const std::string& name, FieldReader reader) {
     if (!fields_.readers.count(name)) fields_.order.push_back(name);
     fields_.readers[name] = std::move(reader);
+    fields_.assetFields.erase(name);
   }
+  template <class F>
+  void NoteAsset(const std::string& name) {
+    if constexpr (IsAssetField<F>::value)
+      fields_.assetFields.insert_or_assign(name, std::type_index(typeid(typename IsAssetField<F>::Asset)));
+  }
+  template <class F>
+  struct IsAssetField : std::false_type {};
+  template <class A>
+  struct IsAssetField<std::shared_ptr<A>> : std::true_type {
+    using Asset = std::remove_const_t<A>;
+  };
   TypeFields& fields_;
 };
 

@@ -7,12 +7,14 @@
 namespace crumble::host {
 namespace {
 
-const bool templateLoaderRegistered = RegisterAssetLoader<ObjectTemplate>([](const AssetLoadRequest& request) {
-  Json json = AssetStore::ReadJsonFile(request.file, request.contentPath);
-  if (!json.is_object() || !json.contains("objects") || !json["objects"].is_array() || json["objects"].empty())
-    throw ContentError(request.contentPath, "/objects", "a template needs a non-empty \"objects\" array");
-  return std::make_shared<ObjectTemplate>(request.contentPath, std::move(json));
-});
+const bool templateLoaderRegistered = RegisterAssetLoader<ObjectTemplate>(
+    [](const AssetLoadRequest& request) {
+      Json json = AssetStore::ReadJsonFile(request.file, request.contentPath);
+      if (!json.is_object() || !json.contains("objects") || !json["objects"].is_array() || json["objects"].empty())
+        throw ContentError(request.contentPath, "/objects", "a template needs a non-empty \"objects\" array");
+      return std::make_shared<ObjectTemplate>(request.contentPath, std::move(json));
+    },
+    LoaderThreads::Any);
 
 /// Components waiting for their fields once every object of the file exists.
 struct PendingFields {

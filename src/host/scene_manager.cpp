@@ -1,6 +1,10 @@
 #include "host/scene_manager.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "host/asset_store.h"
+#include "host/assets_ahead.h"
 #include "host/engine.h"
 #include "host/object_template.h"
 
@@ -15,6 +19,12 @@ std::string ScenePath(const std::string& name) { return "scenes/" + name + ".jso
 Scene* SceneLoadOperation::GetScene() const { return sceneLifetime_.expired() ? nullptr : scene_; }
 
 SceneManager::SceneManager(Engine& engine) : engine_(engine) {}
+
+SceneManager::~SceneManager() {
+  for (auto* ops : {&pending_, &prepared_})
+    for (auto& op : *ops)
+      if (op->parsed_.valid()) op->parsed_.wait();
+}
 
 void SceneManager::LoadBuildList() {
   auto file = engine_.Assets().Resolve(BuildListPath);
@@ -63,8 +73,30 @@ std::shared_ptr<SceneLoadOperation> SceneManager::Begin(int buildIndex) {
     throw ContentError(BuildListPath, "/scenes",
                        "no scene with build index " + std::to_string(buildIndex) + " (the list has " +
                            std::to_string(list.size()) + ")");
+  auto prepared =
+      std::find_if(prepared_.begin(), prepared_.end(), [&](const auto& op) { return op->buildIndex_ == buildIndex; });
+  std::shared_ptr<SceneLoadOperation> op;
+  if (prepared != prepared_.end()) {
+    op = std::move(*prepared);
+    prepared_.erase(prepared);
+  } else {
+    op = StartReading(buildIndex);
+  }
+  pending_.push_back(op);
+  return op;
+}
+
+void SceneManager::PrepareScene(const std::string& name) {
+  auto index = BuildIndexOf(name);
+  if (!index) return;
+  for (const auto& op : prepared_)
+    if (op->buildIndex_ == *index) return;
+  prepared_.push_back(StartReading(*index));
+}
+
+std::shared_ptr<SceneLoadOperation> SceneManager::StartReading(int buildIndex) {
   auto op = std::make_shared<SceneLoadOperation>();
-  op->name_ = list[size_t(buildIndex)];
+  op->name_ = BuildList()[size_t(buildIndex)];
   op->buildIndex_ = buildIndex;
   std::string contentPath = ScenePath(op->name_);
   // A scene file that is missing or leaves the content folder fails where the load completes, as a
@@ -73,15 +105,18 @@ std::shared_ptr<SceneLoadOperation> SceneManager::Begin(int buildIndex) {
   try {
     file = engine_.Assets().Resolve(contentPath);
   } catch (...) {
-    std::promise<Json> failed;
+    std::promise<ReadScene> failed;
     failed.set_exception(std::current_exception());
     op->parsed_ = failed.get_future();
-    pending_.push_back(op);
     return op;
   }
-  op->parsed_ =
-      std::async(std::launch::async, [file, contentPath] { return AssetStore::ReadJsonFile(file, contentPath); });
-  pending_.push_back(op);
+  const AssetStore& assets = engine_.Assets();
+  op->parsed_ = std::async(std::launch::async, [file, contentPath, &assets] {
+    ReadScene read;
+    read.json = AssetStore::ReadJsonFile(file, contentPath);
+    read.assets = LoadAssetsAhead(assets, read.json);
+    return read;
+  });
   return op;
 }
 
@@ -96,11 +131,19 @@ void SceneManager::ProcessPendingLoads() {
   for (auto& op : pending) Build(*op, op->parsed_.get());
 }
 
-void SceneManager::Build(SceneLoadOperation& op, const Json& json) {
+void SceneManager::Build(SceneLoadOperation& op, ReadScene read) {
   engine_.UnloadAllScenes();
+  // After the unload, which lets go of the assets nothing uses any more: the scene's own join the
+  // cache for the build to find.
+  engine_.Assets().Adopt(std::move(read.assets));
+  // Scenes prepared before this one and not loaded let go of what they read, once their reads
+  // are over (waiting here would stall the frame); a later load of one reads it again.
+  std::erase_if(prepared_, [](const auto& prepared) {
+    return prepared->parsed_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  });
   Scene* scene = engine_.CreateScene(op.name_, op.buildIndex_);
   engine_.SetActiveScene(scene);
-  BuildObjects(engine_, json, ScenePath(op.name_), scene, nullptr);
+  BuildObjects(engine_, read.json, ScenePath(op.name_), scene, nullptr);
   op.scene_ = scene;
   op.sceneLifetime_ = scene->GetLifetime();
   op.done_ = true;

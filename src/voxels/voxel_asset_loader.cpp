@@ -3,16 +3,19 @@
 // Index of this file:
 //   1. Reading a descriptor's parts   numbers, coordinates, the grid extent, inline voxels, side
 //                             durability by region, voxel and palette index
-//   2. The asset loader       builtin:empty-voxels, .vox models and JSON descriptors
-//   3. Importing a model      MakeVoxelMeshAsset
-//   4. Reading a descriptor   ReadVoxelMeshAsset
-//   5. What an asset costs    CountExposedFaces, CheckAssetCost
-//   6. Writing a descriptor   ColorToJson, ColorToHex, WriteVoxelMeshAsset
+//   2. Reading in one pass    a descriptor's text, its inline voxels straight into the map
+//   3. The asset loader       builtin:empty-voxels, .vox models and JSON descriptors
+//   4. Importing a model      MakeVoxelMeshAsset
+//   5. Reading a descriptor   ReadVoxelMeshAsset, ReadVoxelMeshAssetText
+//   6. What an asset costs    CountExposedFaces, CheckAssetCost
+//   7. Writing a descriptor   ColorToJson, ColorToHex, WriteVoxelMeshAsset
 #include "voxels/voxel_asset_loader.h"
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <set>
+#include <vector>
 
 #include "host/asset_store.h"
 #include "host/engine.h"
@@ -192,32 +195,234 @@ std::map<int, float> ReadPaletteSideDurability(const host::Json& value, host::Re
   return result;
 }
 
+// --- Reading in one pass -----------------------------------------------------------------------
+
+/// Reads a descriptor's text in one pass of the JSON parser: the items of its "Voxels" array go
+/// straight into a voxel map as the parser meets them, every other value into a document, where
+/// "Voxels" stays as an empty array. Items of the array form ([x, y, z, colour(, side durability)])
+/// whose values pass every check the document's reader makes are taken this way; at anything else
+/// (an object item, a value out of range, a second voxel at one place, malformed JSON) Read gives
+/// up, and the caller reads the whole document instead, which reports the mistake as ever.
+/// Items without their own side durability get NaN, which no authored value can be, until the
+/// descriptor's default is known.
+class OnePassReader final : public host::Json::json_sax_t {
+ public:
+  /// True when the whole text was read; `document` and `voxels` then hold it.
+  bool Read(const std::string& text) { return host::Json::sax_parse(text, this) && !gaveUp_; }
+
+  host::Json document;
+  VoxelDataMap voxels;
+  bool sawVoxels = false;
+
+  bool null() override { return Scalar(nullptr); }
+  bool boolean(bool value) override { return Scalar(value); }
+  bool number_integer(number_integer_t value) override {
+    return inVoxels_ ? ItemNumber(double(value), true, value) : Scalar(value);
+  }
+  bool number_unsigned(number_unsigned_t value) override {
+    bool whole = value <= uint64_t(std::numeric_limits<int64_t>::max());
+    return inVoxels_ ? ItemNumber(double(value), whole, whole ? int64_t(value) : 0) : Scalar(value);
+  }
+  bool number_float(number_float_t value, const string_t&) override {
+    return inVoxels_ ? ItemNumber(value, false, 0) : Scalar(value);
+  }
+  bool string(string_t& value) override { return inVoxels_ ? ItemHexColor(value) : Scalar(std::move(value)); }
+  bool binary(binary_t&) override { return GiveUp(); }
+  bool parse_error(std::size_t, const std::string&, const host::Json::exception&) override { return GiveUp(); }
+
+  bool start_object(std::size_t) override {
+    if (inVoxels_) return GiveUp();
+    return Open(host::Json::object());
+  }
+  bool key(string_t& name) override {
+    voxelsNext_ = open_.size() == 1 && name == "Voxels";
+    key_ = std::move(name);
+    return true;
+  }
+  bool end_object() override {
+    open_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    if (inVoxels_) {
+      if (!inItem_) {
+        inItem_ = true;
+        item_ = Item{};
+        return true;
+      }
+      if (item_.values != 3 || inColor_) return GiveUp();
+      inColor_ = true;
+      return true;
+    }
+    if (voxelsNext_) {
+      voxelsNext_ = false;
+      if (sawVoxels) return GiveUp();  // the document would keep the last "Voxels" only
+      sawVoxels = inVoxels_ = true;
+      open_.back()->operator[](key_) = host::Json::array();
+      return true;
+    }
+    return Open(host::Json::array());
+  }
+  bool end_array() override {
+    if (!inVoxels_) {
+      open_.pop_back();
+      return true;
+    }
+    if (inColor_) {
+      inColor_ = false;
+      if (item_.channels != 4) return GiveUp();
+      ++item_.values;
+      return true;
+    }
+    if (inItem_) {
+      inItem_ = false;
+      return AddItem();
+    }
+    inVoxels_ = false;
+    return true;
+  }
+
+ private:
+  /// The values of one item read so far.
+  struct Item {
+    int values = 0;
+    int channels = 0;
+    Vec3i position;
+    float color[4] = {0, 0, 0, 0};
+    float side = std::numeric_limits<float>::quiet_NaN();
+  };
+
+  bool GiveUp() {
+    gaveUp_ = true;
+    return false;
+  }
+
+  /// Where the next value of the document goes: the root, the open array, or the open object's key.
+  host::Json& Place(host::Json value) {
+    voxelsNext_ = false;
+    if (open_.empty()) {
+      document = std::move(value);
+      return document;
+    }
+    host::Json& container = *open_.back();
+    if (container.is_array()) {
+      container.push_back(std::move(value));
+      return container.back();
+    }
+    host::Json& slot = container[key_];
+    slot = std::move(value);
+    return slot;
+  }
+  /// A value for "Voxels" after its array: the document would keep it, not the array.
+  bool SecondVoxels() const { return sawVoxels && open_.size() == 1 && open_.back()->is_object() && key_ == "Voxels"; }
+  bool Scalar(host::Json value) {
+    if (inVoxels_ || SecondVoxels()) return GiveUp();
+    Place(std::move(value));
+    return true;
+  }
+  bool Open(host::Json container) {
+    if (SecondVoxels()) return GiveUp();
+    // The reader of the document walks values recursively: the same bound as every JSON file's.
+    if (int(open_.size()) >= host::AssetStore::MaxJsonDepth) return GiveUp();
+    open_.push_back(&Place(std::move(container)));
+    return true;
+  }
+
+  /// A number inside "Voxels": a coordinate (a whole number of 32 bits), a colour channel (0..1)
+  /// or the side durability (> 0), each as the document's reader would take it.
+  bool ItemNumber(double value, bool whole, int64_t integer) {
+    if (!inItem_) return GiveUp();
+    if (inColor_) {
+      if (item_.channels == 4 || !FitsFloat(value)) return GiveUp();
+      float channel = float(value);
+      if (!(channel >= 0.0f && channel <= 1.0f)) return GiveUp();
+      item_.color[item_.channels++] = channel;
+      return true;
+    }
+    if (item_.values < 3) {
+      if (!whole || integer < std::numeric_limits<int32_t>::min() || integer > std::numeric_limits<int32_t>::max())
+        return GiveUp();
+      int32_t* axes[3] = {&item_.position.x, &item_.position.y, &item_.position.z};
+      *axes[item_.values++] = int32_t(integer);
+      return true;
+    }
+    if (item_.values != 4 || !FitsFloat(value)) return GiveUp();
+    float side = float(value);
+    if (!std::isfinite(side) || side <= 0.0f) return GiveUp();
+    item_.side = side;
+    ++item_.values;
+    return true;
+  }
+  static bool FitsFloat(double value) {
+    return std::isfinite(value) && std::fabs(value) <= double(std::numeric_limits<float>::max());
+  }
+
+  /// "#rrggbb" or "#rrggbbaa" as the colour of an item.
+  bool ItemHexColor(const std::string& text) {
+    if (!inItem_ || inColor_ || item_.values != 3) return GiveUp();
+    if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return GiveUp();
+    auto digit = [](char c) {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      return -1;
+    };
+    float channels[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    for (size_t at = 1; at < text.size(); at += 2) {
+      int high = digit(text[at]), low = digit(text[at + 1]);
+      if (high < 0 || low < 0) return GiveUp();
+      channels[at / 2] = float(high * 16 + low) / 255.0f;
+    }
+    std::copy(channels, channels + 4, item_.color);
+    ++item_.values;
+    return true;
+  }
+
+  bool AddItem() {
+    if (item_.values != 4 && item_.values != 5) return GiveUp();
+    if (int64_t(voxels.size()) >= VoxLimits::MaxVoxels) return GiveUp();
+    Rgba color(item_.color[0], item_.color[1], item_.color[2], item_.color[3]);
+    return voxels.emplace(item_.position, VoxelData(color, item_.side)).second || GiveUp();
+  }
+
+  std::vector<host::Json*> open_;
+  std::string key_;
+  bool voxelsNext_ = false;
+  bool inVoxels_ = false;
+  bool inItem_ = false;
+  bool inColor_ = false;
+  bool gaveUp_ = false;
+  Item item_;
+};
+
 // --- The asset loader --------------------------------------------------------------------------
 
-const bool loaderRegistered = host::RegisterAssetLoader<VoxelMeshAsset>([](const host::AssetLoadRequest& request) {
-  if (request.contentPath == EmptyVoxelMeshAssetPath) {
-    auto asset = std::make_shared<VoxelMeshAsset>();
-    asset->Name = "Empty";
-    return asset;
-  }
-  if (request.file.empty()) throw host::ContentError(request.contentPath, "", "no such built-in voxel asset");
-  if (request.file.extension() == ".vox") {
-    auto asset = MakeVoxelMeshAsset(ReadVoxFile(request.file, request.contentPath));
-    CheckAssetCost(asset->GetVoxelData(), request.contentPath);
-    asset->Name = request.file.stem().string();
-    asset->Target = request.contentPath;
-    return asset;
-  }
-  host::Json json = host::AssetStore::ReadJsonFile(request.file, request.contentPath);
-  host::ReadContext ctx(request.engine, request.contentPath);
-  auto asset = ReadVoxelMeshAsset(json, ctx, [&](const std::string& source, bool merge) {
-    std::filesystem::path file = request.engine.Assets().Resolve(source, &ctx);
-    return ReadVoxFile(file, source, VoxReadOptions{merge});
-  });
-  CheckAssetCost(asset->GetVoxelData(), request.contentPath);
-  asset->Name = request.file.stem().string();
-  return asset;
-});
+const bool loaderRegistered = host::RegisterAssetLoader<VoxelMeshAsset>(
+    [](const host::AssetLoadRequest& request) {
+      if (request.contentPath == EmptyVoxelMeshAssetPath) {
+        auto asset = std::make_shared<VoxelMeshAsset>();
+        asset->Name = "Empty";
+        return asset;
+      }
+      if (request.file.empty()) throw host::ContentError(request.contentPath, "", "no such built-in voxel asset");
+      if (request.file.extension() == ".vox") {
+        auto asset = MakeVoxelMeshAsset(ReadVoxFile(request.file, request.contentPath));
+        CheckAssetCost(asset->GetVoxelData(), request.contentPath);
+        asset->Name = request.file.stem().string();
+        asset->Target = request.contentPath;
+        return asset;
+      }
+      std::string text = host::AssetStore::ReadTextFile(request.file, request.contentPath);
+      host::ReadContext ctx(request.engine, request.contentPath);
+      auto asset = ReadVoxelMeshAssetText(text, ctx, [&](const std::string& source, bool merge) {
+        std::filesystem::path file = request.engine.Assets().Resolve(source, &ctx);
+        return ReadVoxFile(file, source, VoxReadOptions{merge});
+      });
+      CheckAssetCost(asset->GetVoxelData(), request.contentPath);
+      asset->Name = request.file.stem().string();
+      return asset;
+    },
+    host::LoaderThreads::Any);
 
 }  // namespace
 
@@ -238,9 +443,13 @@ std::shared_ptr<VoxelMeshAsset> MakeVoxelMeshAsset(const VoxScene& scene, const 
 
 // --- Reading a descriptor ----------------------------------------------------------------------
 
-std::shared_ptr<VoxelMeshAsset> ReadVoxelMeshAsset(
+namespace {
+
+/// Reads a descriptor's document; `voxels`, when given, are its "Voxels" read ahead in one pass
+/// (where the document holds an empty array), with NaN for the default side durability.
+std::shared_ptr<VoxelMeshAsset> ReadDescriptor(
     const host::Json& json, host::ReadContext& ctx,
-    const std::function<VoxScene(const std::string& contentPath, bool mergeModels)>& loadSource) {
+    const std::function<VoxScene(const std::string& contentPath, bool mergeModels)>& loadSource, VoxelDataMap* voxels) {
   if (!json.is_object()) ctx.Fail("expected a JSON object");
   for (const auto& [key, value] : json.items())
     if (!DescriptorKeys.count(key)) {
@@ -296,7 +505,13 @@ std::shared_ptr<VoxelMeshAsset> ReadVoxelMeshAsset(
   } else {
     asset = std::make_shared<VoxelMeshAsset>();
     asset->Durability = settings.Durability;
-    if (hasVoxels) {
+    if (hasVoxels && voxels) {
+      host::ReadContext::Scope scope(ctx, "Voxels");
+      for (auto it = voxels->begin(); it != voxels->end(); ++it)
+        if (std::isnan(it->second.SideDurability)) it.value().SideDurability = settings.SideDurability;
+      asset->GetVoxelData() = std::move(*voxels);
+      CheckExtent(asset->GetVoxelData(), ctx);
+    } else if (hasVoxels) {
       host::ReadContext::Scope scope(ctx, "Voxels");
       const host::Json& list = json["Voxels"];
       if (!list.is_array()) host::FailType(list, "an array of voxels", ctx);
@@ -344,6 +559,24 @@ std::shared_ptr<VoxelMeshAsset> ReadVoxelMeshAsset(
     }
   }
   return asset;
+}
+
+}  // namespace
+
+std::shared_ptr<VoxelMeshAsset> ReadVoxelMeshAsset(
+    const host::Json& json, host::ReadContext& ctx,
+    const std::function<VoxScene(const std::string& contentPath, bool mergeModels)>& loadSource) {
+  return ReadDescriptor(json, ctx, loadSource, nullptr);
+}
+
+std::shared_ptr<VoxelMeshAsset> ReadVoxelMeshAssetText(
+    const std::string& text, host::ReadContext& ctx,
+    const std::function<VoxScene(const std::string& contentPath, bool mergeModels)>& loadSource) {
+  OnePassReader reader;
+  if (reader.Read(text))
+    return ReadDescriptor(reader.document, ctx, loadSource, reader.sawVoxels ? &reader.voxels : nullptr);
+  // Something the one pass does not take: the whole document says what it is.
+  return ReadDescriptor(host::AssetStore::ParseJson(text, ctx.File()), ctx, loadSource, nullptr);
 }
 
 // --- What an asset costs -----------------------------------------------------------------------

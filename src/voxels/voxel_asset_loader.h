@@ -23,8 +23,9 @@
 // the single voxels'. Voxels keep their order (the source model's, or the list's). Every mistake is a
 // host::ContentError naming the file and the JSON path (or, inside a model, the byte offset).
 //
-// Each call returns a new asset (shared_ptr) for the caller to keep or share; ReadVoxelMeshAsset
-// runs on the main thread, as every content load does.
+// Each call returns a new asset (shared_ptr) for the caller to keep or share. The loader touches
+// nothing of the engine but its content folder, so a scene's voxel assets are read on a worker
+// before the scene is built (host/assets_ahead.h); ReadVoxelMeshAsset may run on any thread.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +70,13 @@ std::shared_ptr<VoxelMeshAsset> MakeVoxelMeshAsset(const VoxScene& scene, const 
 /// Reads a JSON descriptor. `loadSource(contentPath)` reads the model a "Source" names.
 std::shared_ptr<VoxelMeshAsset> ReadVoxelMeshAsset(
     const host::Json& json, host::ReadContext& ctx,
+    const std::function<VoxScene(const std::string& contentPath, bool mergeModels)>& loadSource);
+
+/// Reads a descriptor's text (named ctx.File() in its errors). Inline voxels of the array form go
+/// from the parser straight into the asset, without a document of every voxel; the asset, and
+/// every error, are those of ReadVoxelMeshAsset on the parsed document.
+std::shared_ptr<VoxelMeshAsset> ReadVoxelMeshAssetText(
+    const std::string& text, host::ReadContext& ctx,
     const std::function<VoxScene(const std::string& contentPath, bool mergeModels)>& loadSource);
 
 /// A descriptor with the voxels inline, which ReadVoxelMeshAsset reads back to the same asset.

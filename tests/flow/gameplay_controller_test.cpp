@@ -73,10 +73,15 @@ TEST_F(GameplayControllerTest, FreshInstallPlaysTheFirstLevelAndCountsFromOne) {
   EXPECT_EQ(engine->GetClock().TargetFrameRate(), 60);
   int levelLoads = 0;
   controller->OnLevelLoaded.Subscribe([&] { ++levelLoads; });
+  controller->BeforeLevelLoadingActions->AppendInterval(0.05f);  // a cover fade of a few frames
   controller->LoadNextLevel();
   EXPECT_EQ(engine->GetPreferences().GetInt("CURR_LEVEL"), 1) << "progress advances as the load starts";
+  engine->RunFrame();
+  EXPECT_EQ(ActiveScene(*engine), "menu");
+  EXPECT_EQ(engine->Scenes().PreparedCount(), 1) << "the level is read while the cover fades in";
   Settle(*engine);
   EXPECT_EQ(ActiveScene(*engine), "level1");
+  EXPECT_EQ(engine->Scenes().PreparedCount(), 0) << "the load took the read over";
   EXPECT_EQ(levelLoads, 1);
   EXPECT_FALSE(controller->CurrentAction);
   EXPECT_EQ(Events(*engine), (std::vector<std::string>{"main menu loaded", "gameplay started", "level started 1"}));
