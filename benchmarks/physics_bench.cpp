@@ -414,12 +414,12 @@ CRUMBLE_BENCHMARK("physics detach voxels") {
   const std::string after = pieces + "longest of the 120 frames after it";
   PrintAgainst(first + " (baseline: all start in that step)", ours.firstFrameMs, together.firstFrameMs, "ms");
   PrintAgainst(after + " (baseline: all start in one step)", ours.longestAfterMs, together.longestAfterMs, "ms");
-  PrintAgainst(after + " (baseline: all start in one step, no piece rests before its heap sleeps)",
-               ours.longestAfterMs, alone.longestAfterMs, "ms");
+  PrintAgainst(after + " (baseline: all start in one step, no piece rests before its heap sleeps)", ours.longestAfterMs,
+               alone.longestAfterMs, "ms");
   const std::string median = pieces + "median of the 120 frames after it";
   PrintAgainst(median + " (baseline: all start in one step)", ours.medianAfterMs, together.medianAfterMs, "ms");
-  PrintAgainst(median + " (baseline: all start in one step, no piece rests before its heap sleeps)",
-               ours.medianAfterMs, alone.medianAfterMs, "ms");
+  PrintAgainst(median + " (baseline: all start in one step, no piece rests before its heap sleeps)", ours.medianAfterMs,
+               alone.medianAfterMs, "ms");
 }
 
 }  // namespace

@@ -400,19 +400,34 @@ float TurnAngle(Quat from, Quat to) {
 // for RestSteps steps come to rest.
 void PhysicsWorld::RestStillObjects() {
   if (restSteps_ == 0) return;
-  static std::vector<PhysicsObject*> moved, still;  // scratch (main thread only)
-  moved.clear();
+  static std::vector<Aabb> swept;  // scratch (main thread only)
+  static std::vector<PhysicsObject*> still;
+  swept.clear();
   still.clear();
+  // Only a body that something holds up can rest: one wedged for a moment between two walls, or
+  // stopped by a neighbour at the top of its flight, is still for a step or two and then falls.
+  // With no gravity, nothing needs holding up.
+  btVector3 gravity = parts_->world.getGravity();
+  bool needsSupport = gravity.length2() > btScalar(1e-6);
+  btVector3 up = needsSupport ? -gravity.normalized() : btVector3(0, 1, 0);
+  for (PhysicsObject* o : simulated_) o->supported_ = !needsSupport;
   // A body sunk into another is still being pushed out (split impulses move it without a
   // velocity): it is not at rest yet, or it would stay sunk into the ground.
   btDispatcher& dispatcher = *parts_->world.getDispatcher();
   for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
     const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(m);
+    auto* a = static_cast<PhysicsObject*>(manifold.getBody0()->getUserPointer());
+    auto* b = static_cast<PhysicsObject*>(manifold.getBody1()->getUserPointer());
     for (int c = 0; c < manifold.getNumContacts(); ++c) {
-      if (manifold.getContactPoint(c).getDistance() >= -PenetrationAtRest) continue;
-      for (const btCollisionObject* body : {manifold.getBody0(), manifold.getBody1()})
-        if (auto* o = static_cast<PhysicsObject*>(body->getUserPointer())) o->stillSteps_ = -1;
-      break;
+      const btManifoldPoint& point = manifold.getContactPoint(c);
+      if (point.getDistance() < -PenetrationAtRest) {
+        if (a) a->stillSteps_ = -1;
+        if (b) b->stillSteps_ = -1;
+      }
+      // The normal points from the second body to the first: the body above is held up.
+      btScalar rise = point.m_normalWorldOnB.dot(up);
+      if (a && rise > SupportSlope) a->supported_ = true;
+      if (b && -rise > SupportSlope) b->supported_ = true;
     }
   }
   float step = parts_->world.getSolverInfo().m_timeStep;
@@ -423,19 +438,24 @@ void PhysicsWorld::RestStillObjects() {
     Vec3 position = o->Position();
     Quat rotation = o->Rotation();
     if (glm::length(position - o->wakeAnchor_) + TurnAngle(o->wakeAnchorRotation_, rotation) * reach > WakeDistance) {
-      moved.push_back(o);
+      // All it passed on its way from there wakes: a fast body goes further than the neighbours'
+      // reach in one step.
+      Aabb now = o->WorldBounds();
+      Vec3 back = o->wakeAnchor_ - position;
+      swept.push_back(Aabb::FromMinMax(glm::min(now.Min(), now.Min() + back), glm::max(now.Max(), now.Max() + back)));
       o->wakeAnchor_ = position;
       o->wakeAnchorRotation_ = rotation;
     }
     float speed = glm::length(o->Velocity()) + glm::length(o->AngularVelocity()) * reach;
     // What the step moved it, split impulses included.
-    float stepSpeed = (glm::length(position - o->previousPosition_) +
-                       TurnAngle(o->previousRotation_, rotation) * reach) / step;
+    float stepSpeed =
+        (glm::length(position - o->previousPosition_) + TurnAngle(o->previousRotation_, rotation) * reach) / step;
     bool pressed = o->stillSteps_ < 0;
-    o->stillSteps_ = !pressed && speed < RestSpeed && stepSpeed < RestSpeed ? o->stillSteps_ + 1 : 0;
+    bool slow = !pressed && o->supported_ && speed < RestSpeed && stepSpeed < RestSpeed;
+    o->stillSteps_ = slow ? o->stillSteps_ + 1 : 0;
     if (o->stillSteps_ >= restSteps_) still.push_back(o);
   }
-  for (PhysicsObject* o : moved) WakeAround(o->WorldBounds(), true);
+  for (const Aabb& bounds : swept) WakeAround(bounds, true);
   for (PhysicsObject* o : still) Rest(*o);
 }
 
@@ -465,11 +485,14 @@ void PhysicsWorld::Remove(PhysicsObject& object) {
     simulated_.pop_back();
     object.simulatedIndex_ = -1;
   };
+  // What rested on or against the object falls once it is gone (a piece collected from under
+  // others, or one whose lifetime ran out).
+  Aabb bounds = object.WorldBounds();
   if (object.IsMoving()) {
     parts_->world.removeRigidBody(&body);
     leaveSimulated();
+    WakeAround(bounds);
   } else {
-    Aabb bounds = object.WorldBounds();
     RemoveFixedProxy(object);
     if (object.waiting_) {
       *std::find(waiting_.begin() + std::ptrdiff_t(waitingHead_), waiting_.end(), &object) = nullptr;

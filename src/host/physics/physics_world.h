@@ -24,14 +24,14 @@
 // found by queries and triggers, and keeps the velocities and forces given to it meanwhile.
 //
 // A simulated object that moved slower than RestSpeed for RestSteps() steps in a row (by its
-// velocity and by what each step moved it), sunk no deeper than PenetrationAtRest into anything,
-// comes to rest on its own: it is held still as a fixed object, reads as sleeping, and no longer
-// joins the Bullet island of what it touches. Bullet sleeps a body only once its whole island has
-// been still for SleepDelay(); a heap of 3,500 packed pieces is one island, and each of its steps
-// solves some 90,000 contact points, hundreds of milliseconds on a desktop. An object at rest
-// wakes when it is given a velocity or a force, when it is placed, when an object around it is
-// added, placed or removed, and when a body near it has gone WakeDistance since it last woke its
-// neighbours (so that what rested on a body falls with it, and a body that hits a heap stirs it).
+// velocity and by what each step moved it), held up by a contact no steeper than SupportSlope and
+// sunk no deeper than PenetrationAtRest into anything, comes to rest on its own: it is held still as a fixed object,
+// reads as sleeping, and no longer joins the Bullet island of what it touches. Bullet sleeps a body only once its whole
+// island has been still for SleepDelay(); a heap of 3,500 packed pieces is one island, and each of its steps solves
+// some 90,000 contact points, hundreds of milliseconds on a desktop. An object at rest wakes when it is given a
+// velocity or a force, when it is placed, when an object around it is added, placed or removed, and when a body near it
+// has gone WakeDistance since it last woke its neighbours (so that what rested on a body falls with it, and a body that
+// hits a heap stirs it).
 //
 // Trigger contacts: after each step every trigger is tested against the objects its bounds
 // touch; a pair counts when its layers collide, both objects detect collisions, they do not move
@@ -99,6 +99,9 @@ class PhysicsWorld {
   /// How deep an object may be sunk into another and still come to rest (deeper ones are still
   /// being pushed out). [Units: m]
   static constexpr float PenetrationAtRest = 0.002f;
+  /// How much of a contact's normal must point up (against gravity) for it to hold a body up:
+  /// the cosine of the steepest slope a body rests on. [Limit: 0..1]
+  static constexpr float SupportSlope = 0.5f;
 
   // --- Objects -------------------------------------------------------------------------------
   /// Enters an object at its current pose. An object in another world leaves that one first.
@@ -175,7 +178,7 @@ class PhysicsWorld {
   int fixedCount_ = 0;
   float sleepDelay_ = 1.0f;
   int activationsPerStep_ = 250;
-  int activationsThisStep_ = 0;          // simulated objects started since the last step
+  int activationsThisStep_ = 0;  // simulated objects started since the last step
   int restSteps_ = 2;
   int restingCount_ = 0;
   std::vector<PhysicsObject*> waiting_;  // in order of adding; removed ones are null
