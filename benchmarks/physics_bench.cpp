@@ -394,8 +394,8 @@ DetachRun RunDetachments(int activationsPerStep, int restSteps) {
   do {
     run.firstFrameMs = timedFrame();
   } while (engine.GetClock().FixedTime() == stepsBefore);
-  std::vector<double> after;
-  for (int i = 0; i < 120; ++i) after.push_back(timedFrame());
+  std::vector<double> after(120);
+  for (double& ms : after) ms = timedFrame();
   run.longestAfterMs = *std::max_element(after.begin(), after.end());
   std::nth_element(after.begin(), after.begin() + 60, after.end());
   run.medianAfterMs = after[60];

@@ -366,6 +366,7 @@ TEST(PhysicsWorldResting, APackedHeapRestsWithinStepsAndNothingLeavesItUpwards) 
   for (auto& o : fixed) world.Add(*o);
   for (auto& o : pieces) world.Add(*o);
   std::vector<Vec3> start;
+  start.reserve(pieces.size());
   for (auto& o : pieces) start.push_back(o->Position());
   RunSteps(world, 3 * world.RestSteps() + 2);
   EXPECT_EQ(world.RestingCount(), int(pieces.size()));
