@@ -37,7 +37,14 @@ class EffectsPicture : public ::testing::Test, public BodyScenario {
 TEST_F(EffectsPicture, APictureJustAfterAHitShowsTheBurstAroundTheBody) {
   ASSERT_TRUE(host::RenderHostOf(*engine).HasGraphics());
   CharacterController* controller = Spawn("templates/body_player.json", Vec3(0.0f));
-  MakeStructure(*engine, Block({0, 0, 0}, {4, 4, 1}), 0.5f, Vec3(-0.75f, 0.25f, 0.6f), 2.0f);
+  RunFrames(1);  // the body takes its first stage before its first frame
+  const VoxelCharacterData* stage = controller->Voxel()->Data();
+  ASSERT_NE(stage, nullptr);
+  // A wall of big voxels behind the body, its near face well within the body's authored reach.
+  const float voxelSize = 0.5f;
+  const float reach = stage->CharacterSize() * controller->AttackRadius;
+  MakeStructure(*engine, Block({0, 0, 0}, {4, 4, 1}), voxelSize, Vec3(-0.75f, 0.25f, reach * 0.6f + voxelSize * 0.5f),
+                2.0f);
   RunFrames(3);
   bool hit = false;
   controller->OnAttackPerformed.Subscribe([&](std::pair<AttackType, bool> a) { hit = a.second; });

@@ -7,6 +7,8 @@
 #include "host/fx/feedback_player.h"
 #include "host/fx/particle_system.h"
 #include "host/mesh_renderer.h"
+#include "host/physics/sphere_collider.h"
+#include "physics/voxel_mesh_collider.h"
 #include "scenario/body_scenario_fixture.h"
 #include "util/bounding_box.h"
 
@@ -86,6 +88,31 @@ TEST_F(BodyPresentationScenario, AfterAnEvolutionSpeedLiftOutlineAndBoxChangeInT
   EXPECT_FLOAT_EQ(box->Bounds().extents.x * 2, second->CharacterSize() + second->VoxelSize() * 0.5f);
   EXPECT_GT(stageUp->ParticleCount(), 0) << "a later stage bursts";
   RunFrames(1);  // the old stage's flight mesh goes at the end of a frame
+}
+
+// Each body senses the structures ahead of its blows: its trigger sphere, centred where its attacks
+// are, reaches past the attack's radius at every stage, so what it breaks has all its boxes.
+TEST_F(BodyPresentationScenario, EveryBodysStructureSensorOutreachesItsAttackAtEveryStage) {
+  CharacterController* opponent = Spawn("templates/body_opponent.json", Vec3(3.0f, 0.0f, 0.0f));
+  RunFrames(2);
+  for (CharacterController* c : {controller, opponent}) {
+    VoxelCharacter* voxels = c->Voxel();
+    host::SceneObject* sensor = voxels->GameObject().FindChild("Structure Sensor");
+    ASSERT_NE(sensor, nullptr) << c->GameObject().Name();
+    auto* sphere = sensor->GetComponent<host::SphereCollider>();
+    ASSERT_TRUE(sphere && sphere->IsTrigger() && sensor->GetComponent<VoxelColliderTrigger>());
+    EXPECT_EQ(sphere->Center(), Vec3(0.0f));
+    for (int stage = 0;; ++stage) {
+      float reach = voxels->Data()->CharacterSize() * c->AttackRadius;
+      EXPECT_GT(sphere->Radius(), reach + voxels->Data()->CharacterSize() * 0.25f)
+          << c->GameObject().Name() << " at stage " << stage;
+      const VoxelCharacterData* before = voxels->Data();
+      voxels->Evolve();
+      if (voxels->Data() == before) break;
+      ASSERT_LT(stage, 20);
+    }
+  }
+  RunFrames(1);
 }
 
 TEST_F(BodyPresentationScenario, OpponentsTakeTheirColourFromThePaletteAndTheOutlineWearsIt) {

@@ -144,6 +144,31 @@ TEST_F(OpponentsScenario, InTheFirstLevelEveryOpponentMovesBreaksAndGathersAndTw
   EXPECT_GT(detached, structureVoxels / 20) << "the structures were broken";
 }
 
+// In the first level, each structure a body breaks into has been told to finish its boxes before
+// the blow: the bodies carry trigger spheres that reach past their attacks. A structure left with
+// one box in three would lose only a third of what an attack covers.
+TEST_F(OpponentsScenario, InTheFirstLevelEveryStructureABodyBreaksIntoHasAllItsBoxes) {
+  std::vector<VoxelMeshCollider*> structures = run.engine.FindObjectsOfType<VoxelMeshCollider>();
+  ASSERT_FALSE(structures.empty());
+  int broken = 0;
+  while (host::GameTime() < level->StartTime() + 30.0f) {
+    std::vector<int> before(structures.size());
+    for (size_t i = 0; i < structures.size(); ++i) before[i] = structures[i]->DetachedVoxelsCount();
+    run.RunFrames(1);
+    for (size_t i = 0; i < structures.size(); ++i) {
+      VoxelMeshCollider* s = structures[i];
+      if (s->DetachedVoxelsCount() == before[i]) continue;
+      ++broken;
+      // Started this frame at the latest, the finishing takes a step a frame.
+      EXPECT_GE(s->CurrentGenerationStep(), s->CollidersGenerationSteps - 1)
+          << s->GameObject().Name() << " was broken into with " << s->CurrentGenerationStep() << " of "
+          << s->CollidersGenerationSteps << " steps of its boxes built";
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(broken, 0) << "no body broke into a structure";
+}
+
 // In the first level, an opponent grown two stages (to larger voxels than the others') kills the
 // smaller bodies, which flee it: at the latest once its peace time is over and it hunts.
 TEST_F(OpponentsScenario, InTheFirstLevelAGrownOpponentKillsTheSmallerBodiesWhichFleeIt) {
