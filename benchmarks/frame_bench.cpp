@@ -254,10 +254,10 @@ struct Run {
 };
 
 double QuadBytes(const VoxelMesh& mesh) {
-  // The mesh's own list of quads; the indices live only in the renderable mesh.
+  // The mesh's own list of quads; the indices live only in the renderable mesh, which holds
+  // vertices only until a device takes them (headless: never).
   double bytes = double(mesh.QuadSlotCount()) * sizeof(SideData);
-  if (const auto& renderable = mesh.GetMesh())
-    bytes += double(renderable->VertexBytes().size() + renderable->IndexBytes().size());
+  if (const auto& renderable = mesh.GetMesh()) bytes += double(renderable->HeldBytes());
   return bytes;
 }
 

@@ -131,11 +131,13 @@ CRUMBLE_BENCHMARK("render/upload") {
   host::Renderer& renderer = stage.renderer;
   DrawItem item;
   item.mesh = VoxelBox(64, 32, 64);  // 16384 quad slots, 3.4 MB of vertices
+  // The quad to recolour, taken while the mesh still stages its data (the device holds it after).
+  std::vector<std::byte> quad(4 * sizeof(StandardVertex));
+  std::memcpy(quad.data(), item.mesh->StagedVertexData().front().bytes.data() + 8000 * quad.size(), quad.size());
   // Looking away: the draw costs nothing, the upload is what is measured.
   auto camera = host::CameraView::LookAt(Vec3(0, 0, -50), Vec3(0, 0, -100), 50.0f, 1.0f, 0.1f, 10.0f);
   renderer.Render(camera, std::span<const DrawItem>(&item, 1));
   glFinish();
-  std::vector<std::byte> quad(4 * sizeof(StandardVertex));
   int flip = 0;
   double edit = MedianSeconds(
       31,
@@ -145,13 +147,12 @@ CRUMBLE_BENCHMARK("render/upload") {
       },
       [&] {
         // Recolour one quad in the middle of the buffer, as the colour job does.
-        std::memcpy(quad.data(), item.mesh->VertexBytes().data() + 8000 * quad.size(), quad.size());
         reinterpret_cast<StandardVertex*>(quad.data())->color.r = float(++flip % 2);
         item.mesh->SetVertexBufferData(std::span<const std::byte>(quad), 8000 * 4);
         item.mesh->UploadMeshData();
       });
   uint64_t editBytes = renderer.LastFrameStats().uploadedBytes;
-  // A copy of the mesh is new to the renderer, so it is sent whole.
+  // A mesh new to the renderer is sent whole.
   DrawItem copy = item;
   double whole = MedianSeconds(
       31,
@@ -159,7 +160,7 @@ CRUMBLE_BENCHMARK("render/upload") {
         renderer.Render(camera, std::span<const DrawItem>(&copy, 1));
         glFinish();
       },
-      [&] { copy.mesh = std::make_shared<Mesh>(*item.mesh); });
+      [&] { copy.mesh = VoxelBox(64, 32, 64); });
   uint64_t wholeBytes = renderer.LastFrameStats().uploadedBytes;
   PrintAgainst("render/upload one recoloured voxel (baseline: whole mesh)", edit * 1000.0, whole * 1000.0, "ms");
   PrintAgainst("render/upload bytes of one recoloured voxel (baseline: whole mesh)", double(editBytes),
@@ -210,7 +211,7 @@ CRUMBLE_BENCHMARK("render/growth") {
       glFinish();
       growMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
       sent += double(renderer.LastFrameStats().uploadedBytes);
-      whole += double(item.mesh->VertexBytes().size() + item.mesh->IndexBytes().size());
+      whole += double(item.mesh->VertexBufferBytes() + item.mesh->IndexBytes().size());
       remade += renderer.LastFrameStats().bufferReallocations > 0 ? 1 : 0;
     }
     // The same frames sending the mesh whole, as a mesh new to the renderer is.
@@ -221,7 +222,11 @@ CRUMBLE_BENCHMARK("render/growth") {
                                     renderer.Render(camera, std::span<const DrawItem>(&copy, 1));
                                     glFinish();
                                   },
-                                  [&] { copy.mesh = std::make_shared<Mesh>(*item.mesh); });
+                                  [&] {
+                                    // A mesh of as many quads, new to the renderer.
+                                    copy.mesh = std::make_shared<Mesh>();
+                                    AppendQuads(*copy.mesh, item.mesh->VertexCount() / 4);
+                                  });
     std::string name = "render/growth " + std::to_string(quadsPerFrame) + " quads a frame from " +
                        std::to_string(startQuads / 1024) + "k quads";
     PrintAgainst(name + ": bytes sent per frame (baseline: the whole mesh)", sent / frames / 1024.0,

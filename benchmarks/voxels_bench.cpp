@@ -310,7 +310,7 @@ CRUMBLE_BENCHMARK("voxels/upload") {
     uploadMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
     for (const host::ByteRange& r : renderable->ChangedVertexRanges()) changed += double(r.Size());
     for (const host::ByteRange& r : renderable->ChangedIndexRanges()) changed += double(r.Size());
-    whole += double(renderable->VertexBytes().size() + renderable->IndexBytes().size());
+    whole += double(renderable->VertexBufferBytes() + renderable->IndexBytes().size());
     resized += renderable->DeviceBuffersResized() ? 1 : 0;
   }
   bench::PrintAgainst("voxels/upload/changed bytes per frame with 100 edits (baseline: whole quad and index lists)",

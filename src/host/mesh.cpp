@@ -1,6 +1,7 @@
 #include "host/mesh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 namespace crumble::host {
@@ -50,7 +51,15 @@ void ResizeRanges(std::vector<ByteRange>& ranges, size_t oldSize, size_t newSize
 
 size_t IndexSize(IndexFormat f) { return f == IndexFormat::UInt16 ? 2 : 4; }
 
+// Takers alive in the process (renderers, CPU copies). Atomic only so that a taker may be made or
+// dropped while another thread reads the count; meshes themselves are main-thread objects.
+std::atomic<int> takersAlive{0};
+
 }  // namespace
+
+MeshDataTaker::MeshDataTaker() { takersAlive.fetch_add(1, std::memory_order_relaxed); }
+MeshDataTaker::~MeshDataTaker() { takersAlive.fetch_sub(1, std::memory_order_relaxed); }
+bool MeshDataTaker::AnyAlive() { return takersAlive.load(std::memory_order_relaxed) > 0; }
 
 void Mesh::Clear(bool keepVertexLayout) {
   if (!keepVertexLayout) {
@@ -59,39 +68,105 @@ void Mesh::Clear(bool keepVertexLayout) {
     vertexLayoutChanged_ = true;
   }
   vertexCount_ = 0;
-  vertexBytes_.clear();
+  staged_.clear();
   indexCount_ = 0;
-  indexBytes_.clear();
+  indexBytes_ = {};
   subMeshes_.clear();
   changedVertexRanges_.clear();
   changedIndexRanges_.clear();
   deviceBuffersResized_ = true;
+  SetStagingWhole();
+}
+
+void Mesh::SetStagingWhole() {
+  stagingIsWhole_ = true;
+  wholeDataRequested_ = false;
 }
 
 void Mesh::SetVertexBufferParams(int vertexCount, std::span<const VertexAttribute> layout) {
   if (vertexCount < 0) throw std::invalid_argument("Mesh: negative vertex count");
   bool sameLayout = std::equal(layout.begin(), layout.end(), layout_.begin(), layout_.end());
+  size_t oldBytes = VertexBufferBytes();
   if (!sameLayout) {
-    // Bytes of another layout mean nothing now: the whole buffer is new.
+    // Bytes of another layout mean nothing now: the whole buffer is new, and zeros until written.
     layout_.assign(layout.begin(), layout.end());
     stride_ = StrideOf(layout);
-    vertexBytes_.clear();
+    staged_.clear();
     changedVertexRanges_.clear();
     vertexLayoutChanged_ = true;
+    oldBytes = 0;
+    SetStagingWhole();
   }
   size_t bytes = size_t(vertexCount) * size_t(stride_);
-  if (!sameLayout || bytes != vertexBytes_.size()) deviceBuffersResized_ = true;
-  ResizeRanges(changedVertexRanges_, vertexBytes_.size(), bytes);
-  vertexBytes_.resize(bytes);
+  if (!sameLayout || bytes != oldBytes) deviceBuffersResized_ = true;
+  ResizeRanges(changedVertexRanges_, oldBytes, bytes);
+  if (bytes < oldBytes) CutStagingAt(bytes);
   vertexCount_ = vertexCount;
 }
 
 void Mesh::SetVertexBufferData(std::span<const std::byte> bytes, int firstVertex) {
   size_t offset = size_t(firstVertex) * size_t(stride_);
-  if (firstVertex < 0 || offset + bytes.size() > vertexBytes_.size())
+  if (firstVertex < 0 || offset + bytes.size() > VertexBufferBytes())
     throw std::out_of_range("Mesh: vertex data does not fit the vertex buffer");
   bytesReceived_ += bytes.size();
-  CopyTracked(vertexBytes_, offset, bytes, changedVertexRanges_);
+  if (bytes.empty()) return;
+  AddRange(changedVertexRanges_, {offset, offset + bytes.size()});
+  if (writerKeepsData_ && !MeshDataTaker::AnyAlive()) {
+    // Nothing will ever take these bytes. A device copy made later cannot be made from this mesh
+    // until it is written whole again, which it asks of the writer.
+    stagingIsWhole_ = false;
+    ++lineage_;
+    return;
+  }
+  Stage(offset, bytes);
+  if (offset == 0 && bytes.size() == VertexBufferBytes()) SetStagingWhole();
+}
+
+void Mesh::Stage(size_t begin, std::span<const std::byte> bytes) {
+  size_t end = begin + bytes.size();
+  // The pieces that overlap or touch [begin, end): first .. last (exclusive).
+  auto first = std::lower_bound(staged_.begin(), staged_.end(), begin,
+                                [](const StagedBytes& piece, size_t at) { return piece.End() < at; });
+  auto last = first;
+  while (last != staged_.end() && last->begin <= end) ++last;
+  if (first == last) {
+    staged_.insert(first, StagedBytes{begin, std::vector<std::byte>(bytes.begin(), bytes.end())});
+    return;
+  }
+  if (last - first == 1 && first->begin <= begin) {
+    std::vector<std::byte>& held = first->bytes;
+    if (end <= first->End()) {
+      std::memcpy(held.data() + (begin - first->begin), bytes.data(), bytes.size());
+    } else {
+      // Extends the piece (the usual case of writes in ascending order).
+      held.resize(begin - first->begin);
+      held.insert(held.end(), bytes.begin(), bytes.end());
+    }
+    return;
+  }
+  // Several pieces, or one that starts later: one piece over all of them, the new bytes last.
+  size_t mergedBegin = std::min(begin, first->begin);
+  size_t mergedEnd = std::max(end, std::prev(last)->End());
+  std::vector<std::byte> merged(mergedEnd - mergedBegin);
+  for (auto piece = first; piece != last; ++piece)
+    std::memcpy(merged.data() + (piece->begin - mergedBegin), piece->bytes.data(), piece->bytes.size());
+  std::memcpy(merged.data() + (begin - mergedBegin), bytes.data(), bytes.size());
+  *first = StagedBytes{mergedBegin, std::move(merged)};
+  staged_.erase(first + 1, last);
+}
+
+void Mesh::CutStagingAt(size_t end) {
+  while (!staged_.empty() && staged_.back().begin >= end) staged_.pop_back();
+  if (!staged_.empty() && staged_.back().End() > end) {
+    staged_.back().bytes.resize(end - staged_.back().begin);
+    staged_.back().bytes.shrink_to_fit();
+  }
+}
+
+size_t Mesh::HeldBytes() const {
+  size_t bytes = indexBytes_.capacity();
+  for (const StagedBytes& piece : staged_) bytes += piece.bytes.capacity();
+  return bytes;
 }
 
 void Mesh::SetIndexBufferParams(int indexCount, IndexFormat format) {
@@ -117,7 +192,7 @@ void Mesh::SetIndexBufferData(std::span<const uint16_t> indices, int firstIndex)
   if (firstIndex < 0 || offset + indices.size_bytes() > indexBytes_.size())
     throw std::out_of_range("Mesh: index data does not fit the index buffer");
   bytesReceived_ += indices.size_bytes();
-  CopyTracked(indexBytes_, offset, std::as_bytes(indices), changedIndexRanges_);
+  CopyIndices(offset, std::as_bytes(indices));
 }
 
 void Mesh::SetIndexBufferData(std::span<const uint32_t> indices, int firstIndex) {
@@ -126,7 +201,7 @@ void Mesh::SetIndexBufferData(std::span<const uint32_t> indices, int firstIndex)
   if (firstIndex < 0 || offset + indices.size_bytes() > indexBytes_.size())
     throw std::out_of_range("Mesh: index data does not fit the index buffer");
   bytesReceived_ += indices.size_bytes();
-  CopyTracked(indexBytes_, offset, std::as_bytes(indices), changedIndexRanges_);
+  CopyIndices(offset, std::as_bytes(indices));
 }
 
 void Mesh::SetSubMeshCount(int count) { subMeshes_.resize(size_t(std::max(0, count))); }
@@ -152,6 +227,9 @@ uint32_t Mesh::Index(int i) const {
 }
 
 void Mesh::MarkDeviceSynchronised() {
+  staged_.clear();
+  ++lineage_;
+  stagingIsWhole_ = VertexBufferBytes() == 0;
   changedVertexRanges_.clear();
   changedIndexRanges_.clear();
   deviceBuffersResized_ = false;
@@ -159,22 +237,10 @@ void Mesh::MarkDeviceSynchronised() {
   indexFormatChanged_ = false;
 }
 
-void Mesh::CopyTracked(std::vector<std::byte>& target, size_t offset, std::span<const std::byte> bytes,
-                       std::vector<ByteRange>& changes) {
-  // Compare block by block so an unchanged upload of a large buffer records nothing.
-  size_t done = 0;
-  while (done < bytes.size()) {
-    size_t begin = offset + done;
-    size_t blockEnd = std::min((begin / ChangeBlockBytes + 1) * ChangeBlockBytes, offset + bytes.size());
-    size_t length = blockEnd - begin;
-    std::byte* dst = target.data() + begin;
-    const std::byte* src = bytes.data() + done;
-    if (std::memcmp(dst, src, length) != 0) {
-      std::memcpy(dst, src, length);
-      AddRange(changes, {begin, blockEnd});
-    }
-    done += length;
-  }
+void Mesh::CopyIndices(size_t offset, std::span<const std::byte> bytes) {
+  if (bytes.empty()) return;
+  std::memcpy(indexBytes_.data() + offset, bytes.data(), bytes.size());
+  AddRange(changedIndexRanges_, {offset, offset + bytes.size()});
 }
 
 }  // namespace crumble::host

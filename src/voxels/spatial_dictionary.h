@@ -24,19 +24,31 @@
 
 namespace crumble {
 
+/// How a dictionary stores one value in a cell: a flag beside the value. A value type may
+/// specialise it for a smaller cell (VoxelInfo does), keeping the same members. A zero-filled cell
+/// must read as not present.
+template <class T>
+struct SpatialCell {
+  bool IsSet;
+  T Value;
+
+  SpatialCell() = default;
+  SpatialCell(bool isSet, T value) : IsSet(isSet), Value(value) {}
+  bool Present() const { return IsSet; }
+  /// The value the cell at `key` holds (present or not).
+  T Read(Vec3i /*key*/) const { return Value; }
+  static SpatialCell Holding(const T& value) { return SpatialCell(true, value); }
+  static SpatialCell Absent() { return SpatialCell(false, T{}); }
+};
+
 template <class T>
 class SpatialDictionary {
   static_assert(std::is_trivially_copyable_v<T>, "cells are copied as plain bytes");
 
  public:
   /// One cell. A zero-filled cell reads as not present.
-  struct Node {
-    bool IsSet;
-    T Value;
-
-    Node() = default;
-    Node(bool isSet, T value) : IsSet(isSet), Value(value) {}
-  };
+  using Node = SpatialCell<T>;
+  static_assert(std::is_trivially_copyable_v<Node>, "cells are copied as plain bytes");
 
   // The covered box, both corners inclusive; size = max - min + (1, 1, 1). Read them; only the
   // dictionary changes them.
@@ -115,22 +127,22 @@ class SpatialDictionary {
 
   bool ContainsKey(Vec3i key) const {
     if (!data_ || length_ == 0 || !IsInsideCurrentBounds(key)) return false;
-    return CellAt(key).IsSet;
+    return CellAt(key).Present();
   }
 
   bool TryGetValue(Vec3i key, T& value) const {
     value = T{};
     if (!data_ || length_ == 0 || !IsInsideCurrentBounds(key)) return false;
     const Node& node = CellAt(key);
-    if (node.IsSet) value = node.Value;
-    return node.IsSet;
+    if (node.Present()) value = node.Read(key);
+    return node.Present();
   }
 
   /// The stored value, present or not. [Limit: key inside the current bounds; an outside key
   /// reads a default value and touches no memory]
   T operator[](Vec3i key) const {
     if (!data_ || !IsInsideCurrentBounds(key)) return T{};
-    return CellAt(key).Value;
+    return CellAt(key).Read(key);
   }
 
   /// Writable access for `dictionary[key] = value`, which stores the value as present.
@@ -152,7 +164,7 @@ class SpatialDictionary {
   /// Writes the value as present. [Limit: key inside the current bounds; an outside key is ignored]
   void Set(Vec3i key, const T& value) {
     if (!data_ || !IsInsideCurrentBounds(key)) return;
-    CellAt(key) = Node(true, value);
+    CellAt(key) = Node::Holding(value);
   }
 
   /// Position of a key's cell in Data(), for writing many cells through SetAt without working out
@@ -160,7 +172,7 @@ class SpatialDictionary {
   int64_t CellIndexOf(Vec3i key) const { return GetLinearIndex(key - min, size); }
   /// Writes the value as present into the cell at `cellIndex` (from CellIndexOf), without reading
   /// the cell first. [Limit: 0 <= cellIndex < Length()]
-  void SetAt(int64_t cellIndex, const T& value) { data_[cellIndex] = Node(true, value); }
+  void SetAt(int64_t cellIndex, const T& value) { data_[cellIndex] = Node::Holding(value); }
   /// Marks `count` cells from `firstCell` (in Data() order) as not present. Threads may clear and
   /// set disjoint cells at once. [Limit: 0 <= firstCell, firstCell + count <= Length()]
   void ClearCells(int64_t firstCell, int64_t count) {
@@ -174,8 +186,8 @@ class SpatialDictionary {
     else if (!IsInsideCurrentBounds(key))
       Grow(key);
     Node& node = CellAt(key);
-    bool wasSet = length_ != 0 && node.IsSet;
-    node = Node(true, value);
+    bool wasSet = length_ != 0 && node.Present();
+    node = Node::Holding(value);
     return !wasSet;
   }
 
@@ -183,8 +195,8 @@ class SpatialDictionary {
   bool Delete(Vec3i key) {
     if (!data_ || length_ == 0 || !IsInsideCurrentBounds(key)) return false;
     Node& node = CellAt(key);
-    bool wasSet = node.IsSet;
-    node = Node(false, T{});
+    bool wasSet = node.Present();
+    node = Node::Absent();
     return wasSet;
   }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "host/math.h"
+#include "voxels/spatial_dictionary.h"
 
 namespace crumble {
 
@@ -41,5 +42,28 @@ struct VoxelInfo {
     }
   }
 };
+
+/// A voxel's record in its mesh's grid, in 24 bytes instead of 40: the coordinate is the cell's
+/// own, and each slot is kept as slot + 2 (1 for no quad), so a zero-filled cell reads as absent
+/// while a present voxel with no side drawn does not. Slots stay 32 bits wide.
+template <>
+struct SpatialCell<VoxelInfo> {
+  uint32_t slots[6];
+
+  bool Present() const { return slots[0] != 0; }
+  VoxelInfo Read(Vec3i key) const {
+    if (!Present()) return VoxelInfo();
+    VoxelInfo info(key);
+    for (int side = 0; side < 6; ++side) info[side] = int32_t(slots[side] - 2u);
+    return info;
+  }
+  static SpatialCell Holding(const VoxelInfo& info) {
+    SpatialCell cell;
+    for (int side = 0; side < 6; ++side) cell.slots[side] = uint32_t(info[side]) + 2u;
+    return cell;
+  }
+  static SpatialCell Absent() { return SpatialCell{}; }
+};
+static_assert(sizeof(SpatialCell<VoxelInfo>) == 24);
 
 }  // namespace crumble

@@ -601,6 +601,9 @@ void VoxelMesh::InitializeWithVoxelData(MeshDisplayType type) {
   DisposeAll();
   if (!mesh) {
     mesh = std::make_shared<host::Mesh>();
+    // The quad list is the one full copy of the vertices, and Upload hands all of it over again
+    // when a device copy asks.
+    mesh->SetWriterKeepsData(true);
     meshFilter->SharedMesh = mesh;
   }
   CreateVoxelPrototype();
@@ -923,6 +926,8 @@ void VoxelMesh::StartGeometryUpdate() {
 }
 
 void VoxelMesh::FinishGeometryUpdate() {
+  // A device copy that missed changes (a renderer made after the mesh was) asks for everything.
+  if (mesh && mesh->WholeDataRequested()) geometryIsDirty = true;
   if (handles.empty() && !geometryIsDirty) return;
   // The jobs took their commands out of the maps when they were scheduled: what they wrote exists
   // only in the quad list now, so it must stay due for upload until the mesh is seen again.
@@ -942,13 +947,14 @@ void VoxelMesh::MarkSlotChanged(uint32_t slot) {
 }
 
 void VoxelMesh::Upload() {
-  // The renderable mesh keeps what it was given, so after the first upload only the quads written
-  // since (and the indices appended since) are handed over: its data is then the whole list all
-  // the same, and it can tell the renderer exactly which ranges changed.
+  // The renderable mesh only stages vertices until the device holds them; the quad list here is
+  // the one full copy. After the first upload only the quads written since (and the indices
+  // appended since) are handed over, which the device copy applies to what it holds.
   int slots = vertexData.Length();
   bool wide = UsesWideIndices();
   int indexCount = IndexCount();
-  bool whole = !meshHoldsQuads || wide != uploadedWideIndices || indexCount < uploadedIndexCount;
+  bool whole =
+      !meshHoldsQuads || wide != uploadedWideIndices || indexCount < uploadedIndexCount || mesh->WholeDataRequested();
   mesh->SetVertexBufferParams(4 * slots, VertexAttributes);
   if (whole) {
     mesh->SetVertexBufferData(std::as_bytes(vertexData.AsSpan()), 0);

@@ -310,8 +310,8 @@ class VoxelMesh : public host::Component {
   uint64_t worldToLocalVersion = 0;
   Mat4 worldToLocal{1.0f};
 
-  // What the renderable mesh already holds: every quad except those in changed chunks, and the
-  // first uploadedIndexCount indices.
+  // What the renderable mesh's device copy already holds (or would, headless): every quad except
+  // those in changed chunks, and the first uploadedIndexCount indices.
   bool meshHoldsQuads = false;
   std::vector<uint8_t> changedSlotChunks;
   int uploadedIndexCount = 0;

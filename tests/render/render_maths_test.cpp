@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "host/mesh_copy.h"
 #include "host/render/camera_view.h"
 #include "host/render/image.h"
 #include "host/render/primitive_meshes.h"
@@ -73,11 +74,13 @@ TEST(RenderShadowFit, CoversTheCastersInViewAndSkipsAnEmptyView) {
 
 // Every triangle of a primitive runs clockwise seen from outside: its (b - a) x (c - a) points
 // along the vertices' normal, which points away from the centre.
-void ExpectWoundClockwiseFromOutside(const Mesh& mesh, bool closed) {
+void ExpectWoundClockwiseFromOutside(Mesh& mesh, bool closed) {
   ASSERT_EQ(mesh.VertexStride(), 52);
+  MeshCopy drawn;
+  ASSERT_TRUE(drawn.Synchronise(mesh));
   auto vertex = [&](uint32_t i) {
     StandardVertex v;
-    std::memcpy(&v, mesh.VertexBytes().data() + size_t(i) * sizeof(StandardVertex), sizeof v);
+    std::memcpy(&v, drawn.VertexBytes().data() + size_t(i) * sizeof(StandardVertex), sizeof v);
     return v;
   };
   ASSERT_GT(mesh.IndexCount(), 0);

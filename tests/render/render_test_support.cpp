@@ -89,9 +89,10 @@ VoxelBlock::VoxelBlock(int size, float voxelSize_, Rgba color, IndexFormat forma
   mesh->UploadMeshData();
 }
 
-void VoxelBlock::RebuildBuffers() {
+void VoxelBlock::RebuildBuffers(int firstQuad) {
   mesh->SetVertexBufferParams(int(quads.size() * 4), VoxelLayout());
-  mesh->SetVertexBufferData(std::span<const Quad>(quads));
+  if (size_t(firstQuad) < quads.size())
+    mesh->SetVertexBufferData(std::span<const Quad>(quads).subspan(size_t(firstQuad)), 4 * firstQuad);
   IndexFormat format = mesh->GetIndexFormat();
   std::vector<uint32_t> indices;
   for (uint32_t s = 0; s < quads.size(); ++s)
@@ -105,6 +106,16 @@ void VoxelBlock::RebuildBuffers() {
   }
   mesh->SetSubMeshCount(1);
   mesh->SetSubMesh(0, {0, int(indices.size())});
+}
+
+std::shared_ptr<Mesh> VoxelBlock::CopyOfQuads() const {
+  VoxelBlock copy = *this;
+  copy.mesh = std::make_shared<Mesh>();
+  copy.mesh->SetIndexBufferParams(0, mesh->GetIndexFormat());
+  copy.RebuildBuffers();
+  copy.mesh->SetBounds(mesh->Bounds());
+  copy.mesh->UploadMeshData();
+  return copy.mesh;
 }
 
 void VoxelBlock::WriteSlot(int slot, const Quad& quad) {

@@ -66,7 +66,11 @@ class VoxelBlock {
   int SlotOf(Vec3i voxel, int side) const;
   /// Appends a quad in a new slot, growing the buffers as the game does when a voxel is added.
   void Append(const Quad& quad);
-  void RebuildBuffers();
+  /// Sizes the buffers to the quads and hands over the quads from `firstQuad` on (the mesh keeps
+  /// no copy: the device holds the rest) and every index.
+  void RebuildBuffers(int firstQuad = 0);
+  /// A new mesh of the same quads, indices and bounds, marked for upload.
+  std::shared_ptr<Mesh> CopyOfQuads() const;
 };
 
 /// Draw item of a voxel mesh: vertex colours and the voxel texture.

@@ -2,6 +2,10 @@
 // indices draw alike; data that would read outside the buffers is refused, not drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
+#include "host/render/gpu_mesh.h"
 #include "render_test_support.h"
 
 namespace crumble::host::render_test {
@@ -50,8 +54,8 @@ TEST(RenderMeshEdit, AnEditShowsInTheNextPictureThroughOnlyTheChangedBytes) {
   const FrameStats& stats = scene.gl.renderer.LastFrameStats();
   EXPECT_EQ(stats.meshUploads, 1);
   EXPECT_GT(stats.uploadedBytes, 0u);
-  EXPECT_LE(stats.uploadedBytes, Mesh::ChangeBlockBytes * 2);
-  EXPECT_LT(stats.uploadedBytes, scene.block.mesh->VertexBytes().size());
+  EXPECT_EQ(stats.uploadedBytes, sizeof(Quad)) << "the one quad written";
+  EXPECT_LT(stats.uploadedBytes, scene.block.mesh->VertexBufferBytes());
 
   // Nothing changed: nothing is sent.
   scene.Draw();
@@ -108,7 +112,8 @@ struct QuadWall {
     block.quads.resize(size_t(count));
     block.slots.assign(size_t(count), {Vec3i(), 5});
     for (int s = firstNew; s < count; ++s) block.quads[size_t(s)] = WallQuad(s, generation);
-    block.RebuildBuffers();
+    // Only the rewritten quads are handed over, as the game's meshes do.
+    block.RebuildBuffers(std::min(firstNew, count));
     block.mesh->UploadMeshData();
   }
   // The pixel at the middle of a slot's place, or of the place it would have.
@@ -160,14 +165,14 @@ TEST(RenderMeshGrowth, AGrowingMeshDrawsAsIfSentWholeAndIsReSentOnlyWhenItOutgro
     wall.Resize(step.count, step.firstNew, step.generation);
     Image grown = wall.Draw(wall.block.mesh);
     FrameStats stats = wall.gl.renderer.LastFrameStats();
-    size_t whole = mesh.VertexBytes().size() + mesh.IndexBytes().size();
+    size_t whole = mesh.VertexBufferBytes() + mesh.IndexBytes().size();
     EXPECT_EQ(stats.meshUploads, 1);
     EXPECT_EQ(stats.bufferReallocations, step.reallocations);
     if (step.reallocations == 0) {
       EXPECT_LT(stats.uploadedBytes, whole / 2);
     }
-    // A copy of the mesh is new to the renderer, so it is sent whole.
-    Image sentWhole = wall.Draw(std::make_shared<Mesh>(mesh));
+    // A mesh of the same quads is new to the renderer, so it is sent whole.
+    Image sentWhole = wall.Draw(wall.block.CopyOfQuads());
     EXPECT_EQ(wall.gl.renderer.LastFrameStats().bufferReallocations, 2);
     ASSERT_EQ(grown.pixels.size(), sentWhole.pixels.size());
     EXPECT_TRUE(grown.pixels == sentWhole.pixels);
@@ -176,6 +181,41 @@ TEST(RenderMeshGrowth, AGrowingMeshDrawsAsIfSentWholeAndIsReSentOnlyWhenItOutgro
     EXPECT_EQ(Near(wall.PlaceOf(grown, step.count - 1), sky, 2), step.generation == QuadWall::Deleted);
     EXPECT_TRUE(Near(wall.PlaceOf(grown, step.count), sky, 2));
   }
+}
+
+// The device buffer itself, read back: after any mix of partial writes, growth past the room (the
+// old storage copied on the device), shrinking and growing again, it holds exactly what a writer
+// handed over, with zeros where nothing was written, though the mesh kept none of it.
+TEST(RenderMeshDeviceCopy, HoldsExactlyTheBytesHandedOverThroughGrowthAndPartialWrites) {
+  Offscreen gl;
+  const VertexAttribute positions[] = {{VertexAttributeKind::Position, 4}};
+  std::mt19937 rng(5);
+  GpuMesh gpu;
+  Mesh mesh;
+  std::vector<std::byte> model;
+  int reallocations = 0;
+  for (int step = 0; step < 300; ++step) {
+    int what = int(rng() % 10);
+    if (what < 2) {
+      int vertices = int(rng() % uint32_t(50 + 15 * step));  // sizes creep up: the room is outgrown again and again
+      mesh.SetVertexBufferParams(vertices, positions);
+      model.resize(size_t(vertices) * 16, std::byte{0});
+    } else if (what < 8 && !model.empty()) {
+      int vertices = int(model.size() / 16);
+      int first = int(rng() % uint32_t(vertices));
+      int count = 1 + int(rng() % uint32_t(std::min(vertices - first, 500)));
+      std::vector<std::byte> bytes(size_t(count) * 16);
+      for (std::byte& b : bytes) b = std::byte(rng() % 255 + 1);
+      mesh.SetVertexBufferData(std::span<const std::byte>(bytes), first);
+      std::copy(bytes.begin(), bytes.end(), model.begin() + size_t(first) * 16);
+    } else {
+      mesh.UploadMeshData();
+      reallocations += gpu.Synchronise(mesh).reallocations;
+      ASSERT_EQ(mesh.HeldBytes(), mesh.IndexBytes().size()) << "step " << step;
+      ASSERT_TRUE(gpu.ReadVertexBytes() == model) << "step " << step;
+    }
+  }
+  EXPECT_GE(reallocations, 2 + 4) << "beside the first two buffers, the vertex buffer outgrew its room now and then";
 }
 
 TEST(RenderMeshIndices, SixteenAndThirtyTwoBitIndicesDrawTheSamePicture) {

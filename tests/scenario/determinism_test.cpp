@@ -55,10 +55,10 @@ uint64_t HashOfTheWorld(host::Engine& engine) {
     hash.Add(mesh->GetTransform().Position());
     hash.Add(mesh->VoxelsCount());
     hash.Add(mesh->LiveQuadCount());
-    if (const auto& drawn = mesh->GetMesh()) {
-      hash.Add(drawn->VertexBytes());
-      hash.Add(drawn->IndexBytes());
-    }
+    // What is drawn: the quad list (the renderable mesh holds no vertices headless) and the
+    // renderable mesh's indices.
+    if (mesh->IsInitialized()) hash.Add(std::as_bytes(mesh->Quads()));
+    if (const auto& drawn = mesh->GetMesh()) hash.Add(drawn->IndexBytes());
   }
   hash.Add(meshes);
   for (host::RigidBody* body : engine.FindObjectsOfType<host::RigidBody>()) {

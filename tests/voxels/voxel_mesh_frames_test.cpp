@@ -13,6 +13,7 @@ namespace crumble {
 namespace {
 
 using voxel_test::Block;
+using voxel_test::DrawnMesh;
 using voxel_test::ExpectConsistent;
 using voxel_test::MakeAsset;
 using voxel_test::MeshRig;
@@ -22,11 +23,12 @@ struct SearchHost : host::Component {};
 const Rgba Yellow(1, 1, 0, 1);
 
 /// After the mesh's first hook of a frame has run, what it uploaded is the whole of its lists.
-void ExpectMeshHoldsTheLists(VoxelMesh& m) {
+void ExpectMeshHoldsTheLists(VoxelMesh& m, DrawnMesh& drawn) {
   const host::Mesh& mesh = *m.GetMesh();
   std::span<const SideData> quads = m.Quads();
-  ASSERT_EQ(mesh.VertexBytes().size(), quads.size_bytes());
-  EXPECT_EQ(std::memcmp(mesh.VertexBytes().data(), quads.data(), quads.size_bytes()), 0) << "vertex data";
+  ASSERT_TRUE(drawn.Take(m));
+  ASSERT_EQ(drawn.VertexBytes().size(), quads.size_bytes());
+  EXPECT_EQ(std::memcmp(drawn.VertexBytes().data(), quads.data(), quads.size_bytes()), 0) << "vertex data";
   ASSERT_EQ(mesh.IndexCount(), m.IndexCount());
   for (int i = 0; i < m.IndexCount(); ++i) ASSERT_EQ(mesh.Index(i), m.Index(i)) << "index " << i;
   // Visibility bounds contain every drawn vertex.
@@ -47,6 +49,7 @@ TEST(VoxelMeshFramesTest, EditsFramesRebuildsAndSearchesKeepTheMeshConsistentAnd
     SCOPED_TRACE(constantly);
     auto asset = MakeAsset(Block({0, 0, 0}, {6, 5, 6}));
     asset->Durability = 1.0f;  // target 10 at voxel size 0.1: any overhang breaks
+    DrawnMesh drawn;
     MeshRig rig(asset, 0.1f, constantly);
     rig.AddCamera(Vec3(0.3f, 0.25f, -10));
     VoxelMesh& m = *rig.mesh;
@@ -64,7 +67,7 @@ TEST(VoxelMeshFramesTest, EditsFramesRebuildsAndSearchesKeepTheMeshConsistentAnd
       // What the next frame's first hook does: complete the jobs and upload.
       m.FinishGeometryUpdate();
       ExpectConsistent(m);
-      if (m.IsVisible() && !m.GeometryIsDirty()) ExpectMeshHoldsTheLists(m);
+      if (m.IsVisible() && !m.GeometryIsDirty()) ExpectMeshHoldsTheLists(m, drawn);
       if (HasFailure()) {
         ADD_FAILURE() << "after frame " << frame;
         return;

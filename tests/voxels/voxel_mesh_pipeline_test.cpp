@@ -11,6 +11,7 @@ namespace crumble {
 namespace {
 
 using voxel_test::Block;
+using voxel_test::DrawnMesh;
 using voxel_test::ExpectConsistent;
 using voxel_test::MakeAsset;
 using voxel_test::MeshRig;
@@ -22,14 +23,8 @@ void RunFrames(MeshRig& rig, int frames) {
   for (int i = 0; i < frames; ++i) rig.engine.RunFrame();
 }
 
-/// Vertex `corner` of quad `slot` as the renderable mesh holds it.
-VertexData UploadedVertex(const host::Mesh& mesh, int slot, int corner) {
-  VertexData v;
-  std::memcpy(&v, mesh.VertexBytes().data() + (size_t(slot) * 4 + size_t(corner)) * sizeof(VertexData), sizeof v);
-  return v;
-}
-
 TEST(GeometryPipelineTest, UploadsTheWholeQuadListOnceSeen) {
+  DrawnMesh drawn;
   MeshRig rig(MakeAsset({{0, 0, 0}, {1, 0, 0}}));
   RunFrames(rig, 3);
   EXPECT_EQ(rig.mesh->GetMesh()->UploadVersion(), 0u) << "nothing before the host reports the mesh visible";
@@ -44,8 +39,9 @@ TEST(GeometryPipelineTest, UploadsTheWholeQuadListOnceSeen) {
   EXPECT_EQ(mesh.VertexStride(), 52);
   EXPECT_EQ(mesh.VertexLayout(),
             std::vector<host::VertexAttribute>(VoxelMesh::VertexAttributes.begin(), VoxelMesh::VertexAttributes.end()));
-  ASSERT_EQ(mesh.VertexBytes().size(), rig.mesh->Quads().size_bytes());
-  EXPECT_EQ(std::memcmp(mesh.VertexBytes().data(), rig.mesh->Quads().data(), mesh.VertexBytes().size()), 0);
+  ASSERT_TRUE(drawn.Take(*rig.mesh));
+  ASSERT_EQ(drawn.VertexBytes().size(), rig.mesh->Quads().size_bytes());
+  EXPECT_EQ(std::memcmp(drawn.VertexBytes().data(), rig.mesh->Quads().data(), drawn.VertexBytes().size()), 0);
   EXPECT_EQ(mesh.GetIndexFormat(), host::IndexFormat::UInt16);
   ASSERT_EQ(mesh.IndexCount(), 60);
   for (int i = 0; i < 60; ++i) EXPECT_EQ(mesh.Index(i), rig.mesh->Index(i));
@@ -57,7 +53,36 @@ TEST(GeometryPipelineTest, UploadsTheWholeQuadListOnceSeen) {
   EXPECT_EQ(mesh.UploadVersion(), 1u) << "no pending work: nothing scheduled, nothing uploaded";
 }
 
+TEST(GeometryPipelineTest, HeadlessTheRenderableMeshHoldsNoVerticesAndALateDeviceGetsTheWholeList) {
+  MeshRig rig(MakeAsset(Block({0, 0, 0}, {4, 3, 4})));
+  rig.AddCamera();
+  RunFrames(rig, 2);
+  VoxelMesh& m = *rig.mesh;
+  const host::Mesh& mesh = *m.GetMesh();
+  ASSERT_EQ(mesh.UploadVersion(), 1u);
+  EXPECT_EQ(mesh.HeldBytes(), mesh.IndexBytes().size()) << "nothing takes meshes: the vertices are not kept";
+  EXPECT_EQ(mesh.VertexCount(), 4 * m.QuadSlotCount());
+  EXPECT_EQ(mesh.IndexCount(), m.IndexCount());
+
+  // A device that comes later asks for everything; the next frame hands the whole list over.
+  DrawnMesh drawn;
+  EXPECT_FALSE(drawn.Take(m));
+  RunFrames(rig, 1);
+  ASSERT_TRUE(drawn.Take(m));
+  ASSERT_EQ(drawn.VertexBytes().size(), m.Quads().size_bytes());
+  EXPECT_EQ(std::memcmp(drawn.VertexBytes().data(), m.Quads().data(), drawn.VertexBytes().size()), 0);
+  // From then on only the changes are staged, and released once taken.
+  m.SetVoxelColor({1, 2, 1}, Green);
+  RunFrames(rig, 2);
+  EXPECT_LE(mesh.HeldBytes(), mesh.IndexBytes().size() + 16 * sizeof(SideData));
+  ASSERT_TRUE(drawn.Take(m));
+  EXPECT_EQ(mesh.HeldBytes(), mesh.IndexBytes().size());
+  EXPECT_EQ(drawn.Vertex(SlotOf(m, {1, 2, 1}, 0), 0).Color, Green);
+  EXPECT_EQ(std::memcmp(drawn.VertexBytes().data(), m.Quads().data(), drawn.VertexBytes().size()), 0);
+}
+
 TEST(GeometryPipelineTest, EditsAreDrawnInTheNextFrame) {
+  DrawnMesh drawn;
   MeshRig rig(MakeAsset({{0, 0, 0}, {1, 0, 0}}));
   rig.AddCamera();
   RunFrames(rig, 2);
@@ -68,12 +93,14 @@ TEST(GeometryPipelineTest, EditsAreDrawnInTheNextFrame) {
   RunFrames(rig, 1);
   EXPECT_EQ(mesh.UploadVersion(), uploads + 1);
   EXPECT_EQ(mesh.VertexCount(), 44);
-  VertexData exposed = UploadedVertex(mesh, SlotOf(*rig.mesh, {0, 0, 0}, 2), 0);
+  ASSERT_TRUE(drawn.Take(*rig.mesh));
+  VertexData exposed = drawn.Vertex(SlotOf(*rig.mesh, {0, 0, 0}, 2), 0);
   EXPECT_EQ(exposed.Position.w, 1.0f);
   EXPECT_EQ(exposed.Normal, Vec3(1, 0, 0));
 }
 
 TEST(GeometryPipelineTest, PlacementThenColourOfOneVoxelInOneFrame) {
+  DrawnMesh drawn;
   MeshRig rig(MakeAsset({{0, 0, 0}, {1, 0, 0}}), 0.5f);
   rig.AddCamera();
   RunFrames(rig, 2);
@@ -84,12 +111,12 @@ TEST(GeometryPipelineTest, PlacementThenColourOfOneVoxelInOneFrame) {
   rig.mesh->SetVoxelColor({0, 0, 0}, Green);
   rig.mesh->DeleteVoxel({0, 0, 0});  // its recolouring finds no voxel and is skipped
   RunFrames(rig, 2);
-  const host::Mesh& mesh = *rig.mesh->GetMesh();
+  ASSERT_TRUE(drawn.Take(*rig.mesh));
   for (int side = 0; side < 6; ++side) {
     int slot = SlotOf(*rig.mesh, {1, 0, 0}, side);
     ASSERT_GE(slot, 0);
     for (int corner = 0; corner < 4; ++corner) {
-      VertexData v = UploadedVertex(mesh, slot, corner);
+      VertexData v = drawn.Vertex(slot, corner);
       Vec4 expected = placement * rig.mesh->Prototype()[size_t(side)].Corner(corner).Position;
       for (int k = 0; k < 4; ++k) EXPECT_NEAR(v.Position[k], expected[k], 1e-5f);
       EXPECT_EQ(v.Color, Green);
@@ -104,6 +131,7 @@ TEST(GeometryPipelineTest, PlacementThenColourOfOneVoxelInOneFrame) {
 TEST(GeometryPipelineTest, PlacementsFollowTheObjectUnlessReappliedEveryFrame) {
   for (bool constantly : {false, true}) {
     SCOPED_TRACE(constantly);
+    DrawnMesh drawn;
     MeshRig rig(MakeAsset({{0, 0, 0}, {3, 0, 0}}), 1.0f, constantly);
     rig.AddCamera(Vec3(0, 0, -30));
     RunFrames(rig, 2);
@@ -111,11 +139,13 @@ TEST(GeometryPipelineTest, PlacementsFollowTheObjectUnlessReappliedEveryFrame) {
     rig.mesh->SetVoxelPosition({3, 0, 0}, Trs(Vec3(5, 0, 0), Quat(1, 0, 0, 0), Vec3(1)));
     RunFrames(rig, 2);
     int slot = SlotOf(*rig.mesh, {3, 0, 0}, 0);
-    EXPECT_NEAR(UploadedVertex(*rig.mesh->GetMesh(), slot, 0).Position.x, 5.5f, 1e-5f);
+    ASSERT_TRUE(drawn.Take(*rig.mesh));
+    EXPECT_NEAR(drawn.Vertex(slot, 0).Position.x, 5.5f, 1e-5f);
 
     rig.object->GetTransform().SetPosition(Vec3(2, 0, 0));
     RunFrames(rig, 2);
-    float local = UploadedVertex(*rig.mesh->GetMesh(), slot, 0).Position.x;
+    ASSERT_TRUE(drawn.Take(*rig.mesh));
+    float local = drawn.Vertex(slot, 0).Position.x;
     // Once applied, the quad stays put in the object's space and moves with it; re-applied every
     // frame, it keeps its world placement.
     EXPECT_NEAR(local, constantly ? 3.5f : 5.5f, 1e-5f);
@@ -123,6 +153,7 @@ TEST(GeometryPipelineTest, PlacementsFollowTheObjectUnlessReappliedEveryFrame) {
 }
 
 TEST(GeometryPipelineTest, AnInvisibleMeshKeepsItsWorkUntilSeen) {
+  DrawnMesh drawn;
   MeshRig rig(MakeAsset(Block({0, 0, 0}, {3, 1, 1})));
   host::Camera* camera = rig.AddCamera();
   RunFrames(rig, 2);
@@ -142,7 +173,8 @@ TEST(GeometryPipelineTest, AnInvisibleMeshKeepsItsWorkUntilSeen) {
   camera->SetEnabled(true);
   RunFrames(rig, 2);
   EXPECT_GT(mesh.UploadVersion(), uploads);
-  EXPECT_EQ(UploadedVertex(mesh, SlotOf(*rig.mesh, {0, 0, 0}, 0), 0).Color, Green);
+  ASSERT_TRUE(drawn.Take(*rig.mesh));
+  EXPECT_EQ(drawn.Vertex(SlotOf(*rig.mesh, {0, 0, 0}, 0), 0).Color, Green);
   EXPECT_EQ(mesh.VertexCount(), 4 * rig.mesh->QuadSlotCount());
   EXPECT_FALSE(rig.mesh->GeometryIsDirty());
 }
@@ -150,6 +182,7 @@ TEST(GeometryPipelineTest, AnInvisibleMeshKeepsItsWorkUntilSeen) {
 // The jobs take their commands when scheduled; a mesh that is hidden before they are completed
 // must still upload what they wrote once it is seen again.
 TEST(GeometryPipelineTest, WorkOfJobsCompletedWhileHiddenIsUploadedWhenSeen) {
+  DrawnMesh drawn;
   MeshRig rig(MakeAsset(Block({0, 0, 0}, {3, 1, 1})));
   rig.AddCamera();
   RunFrames(rig, 2);
@@ -166,7 +199,8 @@ TEST(GeometryPipelineTest, WorkOfJobsCompletedWhileHiddenIsUploadedWhenSeen) {
   m.OnBecameVisible();
   m.FinishGeometryUpdate();
   EXPECT_EQ(mesh.UploadVersion(), uploads + 1);
-  EXPECT_EQ(UploadedVertex(mesh, SlotOf(m, {1, 0, 0}, 0), 0).Color, Green);
+  ASSERT_TRUE(drawn.Take(m));
+  EXPECT_EQ(drawn.Vertex(SlotOf(m, {1, 0, 0}, 0), 0).Color, Green);
 }
 
 TEST(GeometryPipelineTest, JobsRunBetweenTheEndOfAFrameAndTheMeshsFirstHook) {
@@ -199,12 +233,13 @@ TEST(GeometryPipelineTest, AnUploadSendsOnlyTheChangedPartsToTheDevice) {
   size_t changed = 0;
   for (const host::ByteRange& r : mesh.ChangedVertexRanges()) changed += r.Size();
   EXPECT_GT(changed, 0u);
-  EXPECT_LE(changed, 2 * host::Mesh::ChangeBlockBytes);
+  EXPECT_LE(changed, 16u * sizeof(SideData)) << "only what was handed over";
   EXPECT_TRUE(mesh.ChangedIndexRanges().empty());
 }
 
 TEST(GeometryPipelineTest, AfterManyEditedFramesTheMeshHoldsExactlyTheQuadList) {
-  // Uploads after the first hand over only what changed; the mesh must still equal the lists.
+  // Uploads after the first hand over only what changed; the device must still hold the lists.
+  DrawnMesh drawn;
   MeshRig rig(MakeAsset(Block({0, 0, 0}, {12, 6, 12})), 0.1f);
   rig.AddCamera(Vec3(0.6f, 0.3f, -10));
   RunFrames(rig, 2);
@@ -235,8 +270,9 @@ TEST(GeometryPipelineTest, AfterManyEditedFramesTheMeshHoldsExactlyTheQuadList) 
   RunFrames(rig, 2);
   const host::Mesh& mesh = *m.GetMesh();
   ASSERT_TRUE(m.UsesWideIndices());
-  ASSERT_EQ(mesh.VertexBytes().size(), m.Quads().size_bytes());
-  EXPECT_EQ(std::memcmp(mesh.VertexBytes().data(), m.Quads().data(), mesh.VertexBytes().size()), 0);
+  ASSERT_TRUE(drawn.Take(m));
+  ASSERT_EQ(drawn.VertexBytes().size(), m.Quads().size_bytes());
+  EXPECT_EQ(std::memcmp(drawn.VertexBytes().data(), m.Quads().data(), drawn.VertexBytes().size()), 0);
   ASSERT_EQ(mesh.IndexCount(), m.IndexCount());
   for (int i = 0; i < m.IndexCount(); ++i) ASSERT_EQ(mesh.Index(i), m.Index(i));
   ExpectConsistent(m);
@@ -244,6 +280,7 @@ TEST(GeometryPipelineTest, AfterManyEditedFramesTheMeshHoldsExactlyTheQuadList) 
 
 TEST(GeometryPipelineTest, VisibilityBoundsContainEveryDrawnQuad) {
   // A body's mesh starts empty; its voxels appear far from the asset's bounds.
+  DrawnMesh drawn;
   MeshRig rig(MakeAsset({}), 0.1f);
   rig.AddCamera(Vec3(5, 0, -10));
   rig.object->GetTransform().SetPosition(Vec3(-30, 0, 0));  // the asset's bounds are off screen
@@ -256,9 +293,10 @@ TEST(GeometryPipelineTest, VisibilityBoundsContainEveryDrawnQuad) {
   const host::Mesh& mesh = *rig.mesh->GetMesh();
   ASSERT_GT(mesh.UploadVersion(), 0u);
   Aabb b = mesh.Bounds();
+  ASSERT_TRUE(drawn.Take(*rig.mesh));
   for (int slot = 0; slot < rig.mesh->QuadSlotCount(); ++slot)
     for (int corner = 0; corner < 4; ++corner) {
-      Vec4 p = UploadedVertex(mesh, slot, corner).Position;
+      Vec4 p = drawn.Vertex(slot, corner).Position;
       if (p.w == 0.0f) continue;
       Vec3 q(p);
       EXPECT_TRUE(glm::all(glm::greaterThanEqual(q, b.Min() - Vec3(1e-4f))) &&

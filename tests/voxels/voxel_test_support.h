@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <set>
@@ -12,6 +13,7 @@
 
 #include "host/camera.h"
 #include "host/engine.h"
+#include "host/mesh_copy.h"
 #include "host/mesh_renderer.h"
 #include "voxels/voxel_mesh.h"
 #include "voxels/voxel_mesh_asset.h"
@@ -58,6 +60,34 @@ struct MeshRig {
   host::Engine engine;
   host::SceneObject* object = nullptr;
   VoxelMesh* mesh = nullptr;
+};
+
+/// What a device holds of a voxel mesh's renderable mesh: a CPU copy that takes the staged
+/// changes whenever asked, and starts anew when a rebuild gives the voxel mesh a new renderable
+/// mesh. Make it before the meshes it follows, so that they stage their data from the start.
+struct DrawnMesh {
+  /// Takes what the renderable mesh staged since the last call; false when there is no renderable
+  /// mesh or the copy could not be made from it.
+  bool Take(VoxelMesh& m) {
+    const std::shared_ptr<host::Mesh>& mesh = m.GetMesh();
+    if (!mesh) return false;
+    if (mesh != followed.lock()) {
+      copy = std::make_unique<host::MeshCopy>();
+      followed = mesh;
+    }
+    return copy->Synchronise(*mesh);
+  }
+  std::span<const std::byte> VertexBytes() const { return copy ? copy->VertexBytes() : std::span<const std::byte>(); }
+  /// Vertex `corner` of quad `slot` as taken last.
+  VertexData Vertex(int slot, int corner) const {
+    VertexData v;
+    std::memcpy(&v, VertexBytes().data() + (size_t(slot) * 4 + size_t(corner)) * sizeof(VertexData), sizeof v);
+    return v;
+  }
+
+  host::MeshDataTaker taker;  // meshes stage even before the first copy is made
+  std::unique_ptr<host::MeshCopy> copy;
+  std::weak_ptr<host::Mesh> followed;
 };
 
 inline bool IsDeletedSide(const SideData& q) {

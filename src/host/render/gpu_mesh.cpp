@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/render/shaders.h"
 
@@ -49,19 +50,28 @@ GpuMesh::GpuMesh()
       indexBuffer_(GlObject::Create(GlObjectKind::Buffer)) {}
 
 MeshUpload GpuMesh::Synchronise(Mesh& mesh) {
-  if (!fresh_ && mesh.UploadVersion() == syncedVersion_) return {};
+  bool continuous = !fresh_ && !missedData_ && mesh.Lineage() == lineage_;
+  if (continuous && mesh.UploadVersion() == syncedVersion_) return {};
+  // Made anew from the mesh alone: what this copy holds is of no use.
+  bool anew = !continuous || mesh.VertexLayoutChanged();
+  if (anew && !mesh.StagingIsWhole()) {
+    MeshUpload refused{!missedData_, 0, 0};
+    missedData_ = true;
+    problem_ = "its vertex data went elsewhere before this copy took it (waiting for the whole data)";
+    mesh.RequestWholeData();
+    return refused;
+  }
   MeshUpload upload{true, 0, 0};
-  UpdateMaxIndex(mesh);
+  UpdateMaxIndex(mesh, anew);
   glBindVertexArray(vertexArray_.Name());
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_.Name());
-  SendBuffer(GL_ARRAY_BUFFER, vertexRoom_, mesh.VertexLayoutChanged(), mesh.VertexBytes(), mesh.ChangedVertexRanges(),
-             upload);
-  // Attribute pointers name the buffer, not its storage: only a new layout needs them set again.
-  if (fresh_ || mesh.VertexLayoutChanged()) BindLayout(mesh);
+  bool newBufferObject = SendVertices(mesh, anew, upload);
+  // Attribute pointers name the buffer object, not its storage: only a new layout or a new buffer
+  // object needs them set again.
+  if (fresh_ || anew || newBufferObject) BindLayout(mesh);
   // Bound with the vertex array bound, so the vertex array records it.
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_.Name());
-  SendBuffer(GL_ELEMENT_ARRAY_BUFFER, indexRoom_, mesh.IndexFormatChanged(), mesh.IndexBytes(),
-             mesh.ChangedIndexRanges(), upload);
+  SendIndices(mesh, anew || mesh.IndexFormatChanged(), upload);
   glBindVertexArray(0);
   vertexCount_ = mesh.VertexCount();
   indexCount_ = mesh.IndexCount();
@@ -69,40 +79,121 @@ MeshUpload GpuMesh::Synchronise(Mesh& mesh) {
   subMeshes_ = mesh.SubMeshes();
   // The kept maximum may be of indices since overwritten or cut off: look at them all before refusing.
   if (indexCount_ > 0 && maxIndex_ >= uint32_t(vertexCount_)) maxIndex_ = MaxIndex(mesh);
+  missedData_ = false;
   Validate(mesh);
   fresh_ = false;
   syncedVersion_ = mesh.UploadVersion();
   mesh.MarkDeviceSynchronised();
+  lineage_ = mesh.Lineage();
   return upload;
 }
 
-void GpuMesh::UpdateMaxIndex(const Mesh& mesh) {
+void GpuMesh::UpdateMaxIndex(const Mesh& mesh, bool anew) {
   // Called before synchronising, while the changed ranges are known. Looking at the changed
   // indices alone keeps a growing mesh's upload in proportion to its growth; the result is at
   // least the largest index held.
-  if (fresh_ || mesh.IndexFormatChanged()) {
+  if (anew || mesh.IndexFormatChanged()) {
     maxIndex_ = MaxIndex(mesh);
     return;
   }
   for (const ByteRange& r : mesh.ChangedIndexRanges()) maxIndex_ = std::max(maxIndex_, MaxIndexIn(mesh, r));
 }
 
-void GpuMesh::SendBuffer(unsigned target, size_t& room, bool relaidOut, std::span<const std::byte> bytes,
-                         const std::vector<ByteRange>& changed, MeshUpload& upload) {
-  if (fresh_ || relaidOut || bytes.size() > room) {
-    // New storage: everything goes.
-    room = RoomFor(bytes.size(), room, fresh_);
-    glBufferData(target, GLsizeiptr(room), nullptr, GL_DYNAMIC_DRAW);
-    if (!bytes.empty()) glBufferSubData(target, 0, GLsizeiptr(bytes.size()), bytes.data());
+bool GpuMesh::SendVertices(const Mesh& mesh, bool anew, MeshUpload& upload) {
+  size_t bytes = mesh.VertexBufferBytes();
+  bool newBufferObject = false;
+  if (anew) {
+    // The changed ranges are the whole buffer: storage is made with the data when one staged piece
+    // is all of it (a first upload), else the pieces and the zeros between them go in place.
+    vertexRoom_ = RoomFor(bytes, vertexRoom_, fresh_);
+    const std::vector<StagedBytes>& staged = mesh.StagedVertexData();
+    bool onePiece = staged.size() == 1 && staged[0].begin == 0 && staged[0].bytes.size() == bytes;
+    if (onePiece && vertexRoom_ == bytes) {
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), staged[0].bytes.data(), GL_DYNAMIC_DRAW);
+      upload.bytes += bytes;
+    } else {
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexRoom_), nullptr, GL_DYNAMIC_DRAW);
+      SendVertexChanges(mesh, upload);
+    }
+    ++upload.reallocations;
+  } else {
+    if (bytes > vertexRoom_) {
+      // Grown past its room: new storage on the device, holding what the old one did, then the
+      // changes (the grown tail among them).
+      size_t room = RoomFor(bytes, vertexRoom_, false);
+      GlObject grown = GlObject::Create(GlObjectKind::Buffer);
+      glBindBuffer(GL_COPY_WRITE_BUFFER, grown.Name());
+      glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(room), nullptr, GL_DYNAMIC_DRAW);
+      size_t kept = std::min(vertexBytes_, bytes);
+      if (kept > 0) {
+        glBindBuffer(GL_COPY_READ_BUFFER, vertexBuffer_.Name());
+        glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, GLsizeiptr(kept));
+        glBindBuffer(GL_COPY_READ_BUFFER, 0);
+      }
+      glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+      vertexBuffer_ = std::move(grown);
+      glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_.Name());
+      vertexRoom_ = room;
+      newBufferObject = true;
+      ++upload.reallocations;
+    }
+    SendVertexChanges(mesh, upload);
+  }
+  vertexBytes_ = bytes;
+  return newBufferObject;
+}
+
+void GpuMesh::SendVertexChanges(const Mesh& mesh, MeshUpload& upload) {
+  // Bytes never written read as zeros: a grown tail, or what came back after a shrink.
+  static const std::vector<std::byte> zeros(size_t(64) * 1024);
+  mesh.VisitVertexChanges(
+      [&](size_t begin, std::span<const std::byte> bytes) {
+        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(begin), GLsizeiptr(bytes.size()), bytes.data());
+        upload.bytes += bytes.size();
+      },
+      [&](size_t begin, size_t size) {
+        for (size_t done = 0; done < size; done += zeros.size()) {
+          size_t piece = std::min(zeros.size(), size - done);
+          glBufferSubData(GL_ARRAY_BUFFER, GLintptr(begin + done), GLsizeiptr(piece), zeros.data());
+        }
+        upload.bytes += size;
+      });
+}
+
+void GpuMesh::SendIndices(const Mesh& mesh, bool anew, MeshUpload& upload) {
+  std::span<const std::byte> bytes = mesh.IndexBytes();
+  if (fresh_ || anew || bytes.size() > indexRoom_) {
+    // New storage, made with the data when it fits exactly (most meshes never change size).
+    indexRoom_ = RoomFor(bytes.size(), indexRoom_, fresh_);
+    if (indexRoom_ == bytes.size()) {
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(bytes.size()), bytes.empty() ? nullptr : bytes.data(),
+                   GL_DYNAMIC_DRAW);
+    } else {
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexRoom_), nullptr, GL_DYNAMIC_DRAW);
+      if (!bytes.empty()) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(bytes.size()), bytes.data());
+    }
     upload.bytes += bytes.size();
     ++upload.reallocations;
     return;
   }
   // The changed ranges lie inside the buffer and include any tail it grew by.
-  for (const ByteRange& r : changed) {
-    glBufferSubData(target, GLintptr(r.begin), GLsizeiptr(r.Size()), bytes.data() + r.begin);
+  for (const ByteRange& r : mesh.ChangedIndexRanges()) {
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, GLintptr(r.begin), GLsizeiptr(r.Size()), bytes.data() + r.begin);
     upload.bytes += r.Size();
   }
+}
+
+std::vector<std::byte> GpuMesh::ReadVertexBytes() const {
+  std::vector<std::byte> bytes(vertexBytes_);
+  if (bytes.empty()) return bytes;
+  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_.Name());
+  const void* mapped = glMapBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes.size()), GL_MAP_READ_BIT);
+  if (mapped != nullptr) {
+    std::memcpy(bytes.data(), mapped, bytes.size());
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  return bytes;
 }
 
 void GpuMesh::BindLayout(const Mesh& mesh) {

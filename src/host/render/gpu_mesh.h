@@ -1,6 +1,7 @@
 // The device copy of one host::Mesh: a vertex array with its vertex and index buffers. It follows
-// the CPU mesh by uploads of only what changed, and refuses to draw data that would make the device
-// read outside its buffers.
+// the mesh by uploads of only what changed (the mesh stages its vertex bytes only until a copy
+// takes them), and refuses to draw data that would make the device read outside its buffers, or
+// that it could not be given whole.
 // Main thread only, with the renderer's context current; the renderer owns each device copy, and
 // Synchronise reads the mesh without keeping it.
 #pragma once
@@ -32,9 +33,15 @@ class GpuMesh {
   /// Brings the device buffers up to date with `mesh` when it was marked for upload
   /// (Mesh::UploadMeshData) since the last synchronisation, or when this copy is new. Device
   /// buffers keep room to grow: a buffer that still fits gets only the changed byte ranges (a grown
-  /// tail among them); a new copy, a buffer grown past its room and a new vertex layout or index
-  /// format are made anew and sent whole. Marks `mesh` synchronised.
+  /// tail among them); a vertex buffer grown past its room is made anew on the device, keeping what
+  /// it held, and gets the changes; a new copy and a new vertex layout or index format are made
+  /// from the whole data, which is then sent as it stands (no clearing first). Marks `mesh`
+  /// synchronised. A copy that missed changes (another copy took them, or they were dropped before
+  /// any device existed) is not drawn: it asks the mesh for the whole data and waits for it.
   MeshUpload Synchronise(Mesh& mesh);
+
+  /// The device's vertex buffer, read back (tests). Binds GL_ARRAY_BUFFER.
+  std::vector<std::byte> ReadVertexBytes() const;
 
   /// True when the last synchronised data can be drawn: it has positions, triangles, and every
   /// index inside the vertex buffer.
@@ -47,10 +54,12 @@ class GpuMesh {
   uint64_t Draw(int& drawCalls) const;
 
  private:
-  /// Brings the bound buffer `target` (of storage `room`) up to `bytes`.
-  void SendBuffer(unsigned target, size_t& room, bool relaidOut, std::span<const std::byte> bytes,
-                  const std::vector<ByteRange>& changed, MeshUpload& upload);
-  void UpdateMaxIndex(const Mesh& mesh);
+  /// Brings the bound index buffer up to the mesh's indices.
+  void SendIndices(const Mesh& mesh, bool anew, MeshUpload& upload);
+  /// Brings the bound vertex buffer up to the mesh; true when it is a new buffer object.
+  bool SendVertices(const Mesh& mesh, bool anew, MeshUpload& upload);
+  void SendVertexChanges(const Mesh& mesh, MeshUpload& upload);
+  void UpdateMaxIndex(const Mesh& mesh, bool anew);
   void BindLayout(const Mesh& mesh);
   void Validate(const Mesh& mesh);
 
@@ -61,6 +70,12 @@ class GpuMesh {
   size_t vertexRoom_ = 0;
   size_t indexRoom_ = 0;
   bool fresh_ = true;
+  /// The mesh's Lineage() when this copy last took it.
+  uint64_t lineage_ = 0;
+  /// Bytes of the vertex buffer as last synchronised.
+  size_t vertexBytes_ = 0;
+  /// Set while the copy waits for the whole data of a mesh whose changes it missed.
+  bool missedData_ = false;
   uint64_t syncedVersion_ = 0;
   int vertexCount_ = 0;
   int indexCount_ = 0;

@@ -118,6 +118,8 @@ class Renderer {
   void LitPass(const CameraView& camera, std::span<const Prepared> items);
   void DrawLit(const Mat4& localToWorld, const Rgba& color, bool vertexColors, bool texture, const GpuMesh& gpu);
 
+  // First, so that meshes made while the renderer is built (the ground) already stage their data.
+  MeshDataTaker taker_;
   RenderSettings settings_;
   ShaderDialect dialect_;
   int width_ = 0;
