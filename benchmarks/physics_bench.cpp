@@ -330,15 +330,17 @@ CRUMBLE_BENCHMARK("physics pool warm-up") {
 // detachments, then the frames in which the 3,500 packed pieces start to fall: with the world's
 // staggered start (ActivationsPerStep a step) against every piece starting in the same step. The
 // pieces lie on the rest of the structure: they settle where they are, packed, and the solver works
-// on all their contacts until they sleep (about a second), so the longest of the 120 frames after
-// the first is the heap's worst.
+// on the contacts of those still moving until each has come to rest, so the longest of the 120
+// frames after the first is the heap's worst. A third run starts every piece at once and lets none
+// rest on its own: the heap is solved whole until all of it sleeps together, as Bullet sleeps it.
 struct DetachRun {
   double detachMs = 0;
   double firstFrameMs = 0;    // the first frame with a physics step after the detachments
   double longestAfterMs = 0;  // the longest of the 120 frames after it
+  double medianAfterMs = 0;   // their median
 };
 
-DetachRun RunDetachments(int activationsPerStep) {
+DetachRun RunDetachments(int activationsPerStep, int restSteps) {
   constexpr int X = 50, Y = 20, Z = 30;
   host::Engine engine(ContentOptions());
   SingletonVoxelCollidersPool::Init();
@@ -364,6 +366,7 @@ DetachRun RunDetachments(int activationsPerStep) {
   ground->AddComponent<host::BoxCollider>()->SetSize(Vec3(40, 1, 40));
   host::PhysicsWorld& world = host::PhysicsScene::Of(engine).World();
   world.SetActivationsPerStep(activationsPerStep);
+  world.SetRestSteps(restSteps);
 
   // Each repetition knocks loose a fresh 10 × 5 × 10 corner of the top: 500 voxels.
   int repetition = 0;
@@ -391,13 +394,19 @@ DetachRun RunDetachments(int activationsPerStep) {
   do {
     run.firstFrameMs = timedFrame();
   } while (engine.GetClock().FixedTime() == stepsBefore);
-  for (int i = 0; i < 120; ++i) run.longestAfterMs = std::max(run.longestAfterMs, timedFrame());
+  std::vector<double> after(120);
+  for (double& ms : after) ms = timedFrame();
+  run.longestAfterMs = *std::max_element(after.begin(), after.end());
+  std::nth_element(after.begin(), after.begin() + 60, after.end());
+  run.medianAfterMs = after[60];
   return run;
 }
 
 CRUMBLE_BENCHMARK("physics detach voxels") {
-  DetachRun ours = RunDetachments(host::PhysicsWorld().ActivationsPerStep());
-  DetachRun together = RunDetachments(1 << 30);
+  const host::PhysicsWorld defaults;
+  DetachRun ours = RunDetachments(defaults.ActivationsPerStep(), defaults.RestSteps());
+  DetachRun together = RunDetachments(1 << 30, defaults.RestSteps());
+  DetachRun alone = RunDetachments(1 << 30, 0);
   Print("physics DetachVoxels of 500 voxels of a 30000-voxel structure", ours.detachMs, "ms");
   Print("physics DetachVoxels of 500 voxels, share of a 16.7 ms frame", 100.0 * ours.detachMs / FrameMilliseconds, "%");
   const std::string pieces = "physics 3500 packed pieces knocked loose at once: ";
@@ -405,6 +414,12 @@ CRUMBLE_BENCHMARK("physics detach voxels") {
   const std::string after = pieces + "longest of the 120 frames after it";
   PrintAgainst(first + " (baseline: all start in that step)", ours.firstFrameMs, together.firstFrameMs, "ms");
   PrintAgainst(after + " (baseline: all start in one step)", ours.longestAfterMs, together.longestAfterMs, "ms");
+  PrintAgainst(after + " (baseline: all start in one step, no piece rests before its heap sleeps)", ours.longestAfterMs,
+               alone.longestAfterMs, "ms");
+  const std::string median = pieces + "median of the 120 frames after it";
+  PrintAgainst(median + " (baseline: all start in one step)", ours.medianAfterMs, together.medianAfterMs, "ms");
+  PrintAgainst(median + " (baseline: all start in one step, no piece rests before its heap sleeps)", ours.medianAfterMs,
+               alone.medianAfterMs, "ms");
 }
 
 }  // namespace

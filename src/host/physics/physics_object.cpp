@@ -260,7 +260,7 @@ void PhysicsObject::ApplyMotionSettings() {
     body_->setCcdMotionThreshold(0.0f);
   }
   body_->setDamping(DragToDamping(linearDamping_), DragToDamping(angularDamping_));
-  if (waiting_) HoldStill();
+  if (waiting_ || resting_) HoldStill();
 }
 
 void PhysicsObject::HoldStill() {
@@ -298,7 +298,7 @@ void PhysicsObject::SetVelocity(Vec3 velocity) {
   // world has no velocity.
   if (!IsSimulated() && world_) return;
   body_->setLinearVelocity(ToBullet(velocity));
-  if (world_ && velocity != Vec3(0.0f)) body_->activate();
+  if (world_ && velocity != Vec3(0.0f)) body_->activate(true);
 }
 
 Vec3 PhysicsObject::AngularVelocity() const { return FromBullet(body_->getAngularVelocity()); }
@@ -306,12 +306,12 @@ Vec3 PhysicsObject::AngularVelocity() const { return FromBullet(body_->getAngula
 void PhysicsObject::SetAngularVelocity(Vec3 radiansPerSecond) {
   if (!IsSimulated() && world_) return;
   body_->setAngularVelocity(ToBullet(WithoutFrozenSpin(radiansPerSecond)));
-  if (world_ && radiansPerSecond != Vec3(0.0f)) body_->activate();
+  if (world_ && radiansPerSecond != Vec3(0.0f)) body_->activate(true);
 }
 
 void PhysicsObject::AddForce(Vec3 force, ForceMode mode) {
   if (!world_ || !IsSimulated()) return;
-  body_->activate();
+  body_->activate(true);  // forced: a body held still at rest carries Bullet's static flag
   btVector3 f = ToBullet(force);
   switch (mode) {
     case ForceMode::Force: body_->applyCentralForce(f); break;

@@ -77,7 +77,7 @@ class PhysicsObject {
   Motion GetMotion() const { return motion_; }
   bool IsSimulated() const { return motion_ == Motion::Simulated; }
   /// Simulated and moving: not waiting for its turn to start (physics_world.h).
-  bool IsMoving() const { return IsSimulated() && !waiting_; }
+  bool IsMoving() const { return IsSimulated() && !waiting_ && !resting_; }
   /// [Limit: 0..31]
   void SetLayer(int layer);
   int Layer() const { return layer_; }
@@ -196,8 +196,13 @@ class PhysicsObject {
   uint32_t id_ = 0;              // unique within the world, for ordering pairs
   Vec3 previousPosition_{0.0f};  // the pose before the last step, for interpolation
   Quat previousRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-  bool restingPoseSaved_ = false;             // asleep, with the previous pose equal to the current one
-  bool waiting_ = false;                      // simulated, held still until the world starts it
+  bool restingPoseSaved_ = false;  // asleep, with the previous pose equal to the current one
+  bool waiting_ = false;           // simulated, held still until the world starts it
+  bool resting_ = false;           // simulated, came to rest and held still until woken
+  int stillSteps_ = 0;             // steps in a row it was still; -1: sunk into something
+  bool supported_ = false;         // in the last step, a contact held it up
+  Vec3 wakeAnchor_{0.0f};          // where the body last woke what rests around it
+  Quat wakeAnchorRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   std::vector<btBroadphaseProxy*> partners_;  // broadphase pairs this object is in
   uint64_t gridKey_ = 0;                      // the query grid's cell holding the object
   int gridSlot_ = -1;

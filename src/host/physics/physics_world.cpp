@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/physics/box_box_collision.h"
 #include "host/physics/box_set.h"
 #include "host/physics/box_set_collision.h"
 #include "host/physics/bullet_convert.h"
@@ -192,6 +193,7 @@ struct PhysicsWorld::Parts {
   DynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
 
   Parts() {
+    RegisterBoxBoxCollisions(dispatcher);
     RegisterBoxSetCollisions(dispatcher);
     static_cast<btOverlappingPairCache&>(pairCache).setInternalGhostPairCallback(&tracker);
     pairCache.setOverlapFilterCallback(&filter);
@@ -242,7 +244,7 @@ void PhysicsWorld::SetGravity(Vec3 gravity) {
   for (PhysicsObject* o : simulated_)
     if (o->UseGravity()) {
       o->Bullet().setGravity(ToBullet(gravity));
-      o->Bullet().activate();
+      o->Bullet().activate(true);
     }
 }
 
@@ -279,30 +281,59 @@ int FilterMask(const PhysicsObject& object, const LayerMatrix& layers) {
 }  // namespace
 
 void PhysicsWorld::AddSimulated(PhysicsObject& object) {
+  EnterDynamics(object);
+  object.simulatedIndex_ = int(simulated_.size());
+  simulated_.push_back(&object);
+  ++activationsThisStep_;
+}
+
+// Into Bullet's dynamics world, moving from its current pose with the velocities it has.
+void PhysicsWorld::EnterDynamics(PhysicsObject& object) {
   btRigidBody& body = object.Bullet();
   object.waiting_ = false;
+  object.resting_ = false;
   object.ApplyMotionSettings();
   body.forceActivationState(ACTIVE_TAG);
   body.setDeactivationTime(0);
   btVector3 lo, hi;
   SimulatedBounds(body, object, false, lo, hi);
   parts_->world.AddSimulated(body, FilterGroup(object), FilterMask(object, layers_), lo, hi);
-  object.simulatedIndex_ = int(simulated_.size());
-  simulated_.push_back(&object);
   object.previousPosition_ = object.Position();
   object.previousRotation_ = object.Rotation();
   object.restingPoseSaved_ = false;
-  ++activationsThisStep_;
+  object.stillSteps_ = 0;
+  object.wakeAnchor_ = object.Position();
+  object.wakeAnchorRotation_ = object.Rotation();
 }
 
-void PhysicsWorld::AddFixed(PhysicsObject& object) {
+// Fixed objects, and simulated ones held still, are in the broadphase only.
+void PhysicsWorld::AddFixedProxy(PhysicsObject& object) {
   btRigidBody& body = object.Bullet();
+  // Bullet files a contact under the island of its first body that has one, and a body keeps the
+  // island it was last given after it leaves the dynamics world: a body that moved before would
+  // take its simulated neighbours' contacts into an island that is no longer theirs, where they are
+  // not solved, and the neighbours would fall into it.
+  body.setIslandTag(-1);
+  body.setCompanionId(-1);
   btVector3 lo, hi;
   body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
-  body.forceActivationState(ISLAND_SLEEPING);
   body.setBroadphaseHandle(parts_->broadphase.createProxy(lo, hi, body.getCollisionShape()->getShapeType(), &body,
                                                           FilterGroup(object), FilterMask(object, layers_),
                                                           &parts_->dispatcher));
+}
+
+void PhysicsWorld::RemoveFixedProxy(PhysicsObject& object) {
+  btRigidBody& body = object.Bullet();
+  btBroadphaseProxy* proxy = body.getBroadphaseHandle();
+  parts_->pairCache.cleanProxyFromPairs(proxy, &parts_->dispatcher);
+  parts_->broadphase.destroyProxy(proxy, &parts_->dispatcher);
+  body.setBroadphaseHandle(nullptr);
+  object.partners_.clear();
+}
+
+void PhysicsWorld::AddFixed(PhysicsObject& object) {
+  object.Bullet().forceActivationState(ISLAND_SLEEPING);
+  AddFixedProxy(object);
   ++fixedCount_;
   WakeAround(object.WorldBounds());
 }
@@ -312,11 +343,7 @@ void PhysicsWorld::AddWaiting(PhysicsObject& object) {
   object.waiting_ = true;
   object.ApplyMotionSettings();  // the body's settings, held still until it starts
   body.forceActivationState(ACTIVE_TAG);
-  btVector3 lo, hi;
-  body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
-  body.setBroadphaseHandle(parts_->broadphase.createProxy(lo, hi, body.getCollisionShape()->getShapeType(), &body,
-                                                          FilterGroup(object), FilterMask(object, layers_),
-                                                          &parts_->dispatcher));
+  AddFixedProxy(object);
   waiting_.push_back(&object);
   ++waitingCount_;
 }
@@ -332,12 +359,7 @@ void PhysicsWorld::StartWaitingObjects() {
     PhysicsObject* object = waiting_[waitingHead_++];
     if (!object) continue;  // it left the world while it waited
     --waitingCount_;
-    btRigidBody& body = object->Bullet();
-    btBroadphaseProxy* proxy = body.getBroadphaseHandle();
-    parts_->pairCache.cleanProxyFromPairs(proxy, &parts_->dispatcher);
-    parts_->broadphase.destroyProxy(proxy, &parts_->dispatcher);
-    body.setBroadphaseHandle(nullptr);
-    object->partners_.clear();
+    RemoveFixedProxy(*object);
     // Velocities and forces given while it waited are its start.
     AddSimulated(*object);
   }
@@ -347,27 +369,141 @@ void PhysicsWorld::StartWaitingObjects() {
   }
 }
 
+// Objects at rest that something woke (their activation state is no longer sleeping) move again.
+void PhysicsWorld::ResumeWokenObjects() {
+  if (restingCount_ == 0) return;
+  BroadphaseMarginScope margin;
+  for (PhysicsObject* o : simulated_) {
+    if (!o->resting_ || o->Bullet().getActivationState() == ISLAND_SLEEPING) continue;
+    RemoveFixedProxy(*o);
+    --restingCount_;
+    EnterDynamics(*o);  // with the velocities and forces given while it rested
+  }
+}
+
+namespace {
+
+// How far a point on the object's surface can have gone, for a move and a turn.
+float HalfDiagonal(const PhysicsObject& object) {
+  Aabb bounds = object.WorldBounds();
+  return 0.5f * glm::length(bounds.Max() - bounds.Min());
+}
+
+float TurnAngle(Quat from, Quat to) {
+  float cosHalf = std::min(1.0f, std::fabs(glm::dot(from, to)));
+  return 2.0f * std::acos(cosHalf);
+}
+
+}  // namespace
+
+// After a step: bodies that went WakeDistance wake what rests around them, bodies that were still
+// for RestSteps steps come to rest.
+void PhysicsWorld::RestStillObjects() {
+  if (restSteps_ == 0) return;
+  static std::vector<Aabb> swept;  // scratch (main thread only)
+  static std::vector<PhysicsObject*> still;
+  swept.clear();
+  still.clear();
+  // Only a body that something holds up can rest: one wedged for a moment between two walls, or
+  // stopped by a neighbour at the top of its flight, is still for a step or two and then falls.
+  // With no gravity, nothing needs holding up.
+  btVector3 gravity = parts_->world.getGravity();
+  bool needsSupport = gravity.length2() > btScalar(1e-6);
+  btVector3 up = needsSupport ? -gravity.normalized() : btVector3(0, 1, 0);
+  for (PhysicsObject* o : simulated_) o->supported_ = !needsSupport;
+  // A body sunk into another is still being pushed out (split impulses move it without a
+  // velocity): it is not at rest yet, or it would stay sunk into the ground.
+  btDispatcher& dispatcher = *parts_->world.getDispatcher();
+  for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
+    const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(m);
+    auto* a = static_cast<PhysicsObject*>(manifold.getBody0()->getUserPointer());
+    auto* b = static_cast<PhysicsObject*>(manifold.getBody1()->getUserPointer());
+    for (int c = 0; c < manifold.getNumContacts(); ++c) {
+      const btManifoldPoint& point = manifold.getContactPoint(c);
+      if (point.getDistance() < -PenetrationAtRest) {
+        if (a) a->stillSteps_ = -1;
+        if (b) b->stillSteps_ = -1;
+      }
+      // The normal points from the second body to the first: the body above is held up.
+      btScalar rise = point.m_normalWorldOnB.dot(up);
+      if (a && rise > SupportSlope) a->supported_ = true;
+      if (b && -rise > SupportSlope) b->supported_ = true;
+    }
+  }
+  float step = parts_->world.getSolverInfo().m_timeStep;
+  for (PhysicsObject* o : simulated_) {
+    btRigidBody& body = o->Bullet();
+    if (!o->IsMoving() || !body.isActive()) continue;
+    float reach = HalfDiagonal(*o);
+    Vec3 position = o->Position();
+    Quat rotation = o->Rotation();
+    if (glm::length(position - o->wakeAnchor_) + TurnAngle(o->wakeAnchorRotation_, rotation) * reach > WakeDistance) {
+      // All it passed on its way from there wakes: a fast body goes further than the neighbours'
+      // reach in one step.
+      Aabb now = o->WorldBounds();
+      Vec3 back = o->wakeAnchor_ - position;
+      swept.push_back(Aabb::FromMinMax(glm::min(now.Min(), now.Min() + back), glm::max(now.Max(), now.Max() + back)));
+      o->wakeAnchor_ = position;
+      o->wakeAnchorRotation_ = rotation;
+    }
+    float speed = glm::length(o->Velocity()) + glm::length(o->AngularVelocity()) * reach;
+    // What the step moved it, split impulses included.
+    float stepSpeed =
+        (glm::length(position - o->previousPosition_) + TurnAngle(o->previousRotation_, rotation) * reach) / step;
+    bool pressed = o->stillSteps_ < 0;
+    bool slow = !pressed && o->supported_ && speed < RestSpeed && stepSpeed < RestSpeed;
+    o->stillSteps_ = slow ? o->stillSteps_ + 1 : 0;
+    if (o->stillSteps_ >= restSteps_) still.push_back(o);
+  }
+  for (const Aabb& bounds : swept) WakeAround(bounds, true);
+  for (PhysicsObject* o : still) Rest(*o);
+}
+
+// Out of Bullet's dynamics world, into the broadphase as a fixed object, held still: what moves
+// rests on it, and it no longer joins the Bullet island of what it touches.
+void PhysicsWorld::Rest(PhysicsObject& object) {
+  btRigidBody& body = object.Bullet();
+  parts_->world.removeRigidBody(&body);
+  object.partners_.clear();
+  object.resting_ = true;
+  body.setLinearVelocity(btVector3(0, 0, 0));
+  body.setAngularVelocity(btVector3(0, 0, 0));
+  body.clearForces();
+  object.ApplyMotionSettings();  // holds it still
+  body.forceActivationState(ISLAND_SLEEPING);
+  AddFixedProxy(object);
+  ++restingCount_;
+}
+
 void PhysicsWorld::Remove(PhysicsObject& object) {
   if (object.world_ != this) return;
   btRigidBody& body = object.Bullet();
-  if (object.IsMoving()) {
-    parts_->world.removeRigidBody(&body);
+  auto leaveSimulated = [&] {
     int index = object.simulatedIndex_;
     simulated_[size_t(index)] = simulated_.back();
     simulated_[size_t(index)]->simulatedIndex_ = index;
     simulated_.pop_back();
     object.simulatedIndex_ = -1;
+  };
+  // What rested on or against the object falls once it is gone (a piece collected from under
+  // others, or one whose lifetime ran out).
+  Aabb bounds = object.WorldBounds();
+  if (object.IsMoving()) {
+    parts_->world.removeRigidBody(&body);
+    leaveSimulated();
+    WakeAround(bounds);
   } else {
-    Aabb bounds = object.WorldBounds();
-    btBroadphaseProxy* proxy = body.getBroadphaseHandle();
-    parts_->pairCache.cleanProxyFromPairs(proxy, &parts_->dispatcher);
-    parts_->broadphase.destroyProxy(proxy, &parts_->dispatcher);
-    body.setBroadphaseHandle(nullptr);
+    RemoveFixedProxy(object);
     if (object.waiting_) {
       *std::find(waiting_.begin() + std::ptrdiff_t(waitingHead_), waiting_.end(), &object) = nullptr;
       --waitingCount_;
       object.waiting_ = false;
       object.ApplyMotionSettings();  // its own settings again, for its next world
+    } else if (object.resting_) {
+      leaveSimulated();
+      --restingCount_;
+      object.resting_ = false;
+      object.ApplyMotionSettings();
     } else {
       --fixedCount_;
     }
@@ -431,12 +567,13 @@ void PhysicsWorld::BoxRemoved(PhysicsObject& set, const Aabb& boxBounds) {
   WakeAround(boxBounds);
 }
 
-void PhysicsWorld::WakeAround(const Aabb& bounds) {
+void PhysicsWorld::WakeAround(const Aabb& bounds, bool restingOnly) {
   if (simulated_.empty()) return;
   // A resting body sits just outside what it rests on: look a little further.
   Vec3 lo = bounds.Min() - Vec3(0.02f), hi = bounds.Max() + Vec3(0.02f);
   auto wake = [&](PhysicsObject& o) {
-    if (!o.IsMoving() || o.Bullet().getActivationState() != ISLAND_SLEEPING) return;
+    if (!o.IsSimulated() || o.waiting_ || (restingOnly && !o.resting_)) return;
+    if (o.Bullet().getActivationState() != ISLAND_SLEEPING) return;
     Aabb b = o.WorldBounds();
     if (glm::all(glm::lessThanEqual(b.Min(), hi)) && glm::all(glm::lessThanEqual(lo, b.Max())))
       o.Bullet().activate(true);
@@ -462,6 +599,7 @@ int PhysicsWorld::PairCount() const { return parts_->pairCache.getNumOverlapping
 
 void PhysicsWorld::Step(float seconds) {
   StartWaitingObjects();
+  ResumeWokenObjects();
   for (PhysicsObject* o : simulated_) {
     // A sleeping body does not move: its pose before the step was saved when it fell asleep.
     bool awake = o->Bullet().isActive();
@@ -482,6 +620,7 @@ void PhysicsWorld::Step(float seconds) {
   gDeactivationTime = bulletSleepDelay;
   for (PhysicsObject* o : simulated_)
     if (o->Bullet().isActive()) grid_.Update(*o);
+  RestStillObjects();
   activationsThisStep_ = 0;
   FindTriggerContacts();
 }

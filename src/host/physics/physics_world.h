@@ -23,6 +23,16 @@
 // Until its turn a waiting object stands still as a fixed object (what moves rests on it), is
 // found by queries and triggers, and keeps the velocities and forces given to it meanwhile.
 //
+// A simulated object that moved slower than RestSpeed for RestSteps() steps in a row (by its
+// velocity and by what each step moved it), held up by a contact no steeper than SupportSlope and
+// sunk no deeper than PenetrationAtRest into anything, comes to rest on its own: it is held still as a fixed object,
+// reads as sleeping, and no longer joins the Bullet island of what it touches. Bullet sleeps a body only once its whole
+// island has been still for SleepDelay(); a heap of 3,500 packed pieces is one island, and each of its steps solves
+// some 90,000 contact points, hundreds of milliseconds on a desktop. An object at rest wakes when it is given a
+// velocity or a force, when it is placed, when an object around it is added, placed or removed, and when a body near it
+// has gone WakeDistance since it last woke its neighbours (so that what rested on a body falls with it, and a body that
+// hits a heap stirs it).
+//
 // Trigger contacts: after each step every trigger is tested against the objects its bounds
 // touch; a pair counts when its layers collide, both objects detect collisions, they do not move
 // with the same body, and at least one of them has a body.
@@ -76,6 +86,22 @@ class PhysicsWorld {
   /// How many added simulated objects start moving per step. [Limit: >= 1]
   int ActivationsPerStep() const { return activationsPerStep_; }
   void SetActivationsPerStep(int count) { activationsPerStep_ = std::max(1, count); }
+  /// How many steps in a row a simulated object must move slower than RestSpeed before it rests
+  /// on its own; 0 leaves resting to Bullet's sleeping alone. [Limit: >= 0]
+  int RestSteps() const { return restSteps_; }
+  void SetRestSteps(int steps) { restSteps_ = std::max(0, steps); }
+  /// The speed below which an object counts as still: its centre's, plus its spin times its
+  /// half diagonal. [Units: m/s]
+  static constexpr float RestSpeed = 0.1f;
+  /// How far a moving body goes (its centre, plus its turn times its half diagonal) before it wakes
+  /// the objects at rest around it. [Units: m]
+  static constexpr float WakeDistance = 0.01f;
+  /// How deep an object may be sunk into another and still come to rest (deeper ones are still
+  /// being pushed out). [Units: m]
+  static constexpr float PenetrationAtRest = 0.002f;
+  /// How much of a contact's normal must point up (against gravity) for it to hold a body up:
+  /// the cosine of the steepest slope a body rests on. [Limit: 0..1]
+  static constexpr float SupportSlope = 0.5f;
 
   // --- Objects -------------------------------------------------------------------------------
   /// Enters an object at its current pose. An object in another world leaves that one first.
@@ -92,6 +118,8 @@ class PhysicsWorld {
   int ObjectCount() const { return fixedCount_ + int(simulated_.size()) + WaitingCount(); }
   /// Simulated objects that move (not those still waiting for their turn).
   int SimulatedCount() const { return int(simulated_.size()); }
+  /// Simulated objects held still at rest (they count as sleeping too).
+  int RestingCount() const { return restingCount_; }
   /// Simulated objects waiting to start moving.
   int WaitingCount() const { return waitingCount_; }
   int FixedCount() const { return fixedCount_; }
@@ -128,8 +156,14 @@ class PhysicsWorld {
   void AddFixed(PhysicsObject& object);
   void AddSimulated(PhysicsObject& object);
   void AddWaiting(PhysicsObject& object);
+  void EnterDynamics(PhysicsObject& object);
+  void AddFixedProxy(PhysicsObject& object);
+  void RemoveFixedProxy(PhysicsObject& object);
   void StartWaitingObjects();
-  void WakeAround(const Aabb& bounds);
+  void ResumeWokenObjects();
+  void RestStillObjects();
+  void Rest(PhysicsObject& object);
+  void WakeAround(const Aabb& bounds, bool restingOnly = false);
   void FindTriggerContacts();
   void ForgetContacts(const PhysicsObject& object);
   std::vector<PhysicsObject*> AllObjects() const;
@@ -144,7 +178,9 @@ class PhysicsWorld {
   int fixedCount_ = 0;
   float sleepDelay_ = 1.0f;
   int activationsPerStep_ = 250;
-  int activationsThisStep_ = 0;          // simulated objects started since the last step
+  int activationsThisStep_ = 0;  // simulated objects started since the last step
+  int restSteps_ = 2;
+  int restingCount_ = 0;
   std::vector<PhysicsObject*> waiting_;  // in order of adding; removed ones are null
   size_t waitingHead_ = 0;
   int waitingCount_ = 0;  // the entries of waiting_ from waitingHead_ on that are not null

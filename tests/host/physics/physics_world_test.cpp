@@ -140,6 +140,7 @@ TEST_F(PhysicsWorldGrid, RemovedAndRelayeredBoxesAreFoundAccordingly) {
 
 TEST(PhysicsWorldSimulation, PieceFallsRestsSleepsAndFallsAgainWhenItsSupportGoes) {
   PhysicsWorld world;
+  world.SetRestSteps(0);  // Bullet's own sleeping
   auto ground = BoxObject({0, -0.5f, 0}, {10, 1, 10}, Motion::Fixed);
   auto support = BoxObject({0, 0.05f, 0}, Vec3(0.1f), Motion::Fixed);
   auto piece = BoxObject({0, 1.0f, 0}, Vec3(0.1f), Motion::Simulated);
@@ -340,6 +341,139 @@ TEST(PhysicsWorldSimulation, LayersThatDoNotCollidePassThrough) {
   RunSteps(world, 50);
   EXPECT_LT(through->Position().y, -1.0f);
   EXPECT_NEAR(stopped->Position().y, 0.05f, 0.01f);
+}
+
+// --- Coming to rest ----------------------------------------------------------------------------
+
+// Voxel pieces of 0.1 m, upright as the game's are.
+std::unique_ptr<PhysicsObject> Piece(Vec3 position) {
+  auto o = BoxObject(position, Vec3(0.1f), Motion::Simulated);
+  o->SetFreezeRotation(true, false, true);
+  return o;
+}
+
+TEST(PhysicsWorldResting, APackedHeapRestsWithinStepsAndNothingLeavesItUpwards) {
+  // Pieces knocked loose packed face to face on a block of voxel boxes: each rests on its own, in
+  // a few steps, where it was (a heap like it used to push itself apart and stay awake for seconds).
+  PhysicsWorld world;
+  std::vector<std::unique_ptr<PhysicsObject>> fixed, pieces;
+  fixed.push_back(BoxObject({0, -0.5f, 0}, {10, 1, 10}, Motion::Fixed));
+  for (int x = 0; x < 8; ++x)
+    for (int z = 0; z < 8; ++z) fixed.push_back(BoxObject(Vec3(x, 0.5f, z) * 0.1f, Vec3(0.1f), Motion::Fixed));
+  for (int x = 0; x < 6; ++x)
+    for (int y = 1; y < 5; ++y)
+      for (int z = 0; z < 6; ++z) pieces.push_back(Piece(Vec3(x + 1, y + 0.5f, z + 1) * 0.1f));
+  for (auto& o : fixed) world.Add(*o);
+  for (auto& o : pieces) world.Add(*o);
+  std::vector<Vec3> start;
+  start.reserve(pieces.size());
+  for (auto& o : pieces) start.push_back(o->Position());
+  RunSteps(world, 3 * world.RestSteps() + 2);
+  EXPECT_EQ(world.RestingCount(), int(pieces.size()));
+  EXPECT_EQ(world.SleepingCount(), int(pieces.size()));
+  EXPECT_EQ(world.PairCount(), 0) << "at rest, the heap has no pairs left to solve";
+  for (size_t i = 0; i < pieces.size(); ++i)
+    EXPECT_LT(glm::length(pieces[i]->Position() - start[i]), 0.003f) << "piece " << i;
+}
+
+TEST(PhysicsWorldResting, ARestingPieceWakesWhenPushedOrWhenItsSupportGoes) {
+  PhysicsWorld world;
+  auto ground = BoxObject({0, -0.5f, 0}, {10, 1, 10}, Motion::Fixed);
+  auto support = BoxObject({0, 0.05f, 0}, Vec3(0.1f), Motion::Fixed);
+  auto piece = Piece({0, 0.15f, 0});
+  world.Add(*ground);
+  world.Add(*support);
+  world.Add(*piece);
+  RunSteps(world, 10);
+  ASSERT_EQ(world.RestingCount(), 1);
+  EXPECT_TRUE(piece->IsSleeping());
+  EXPECT_EQ(world.ObjectCount(), 3);
+
+  piece->SetVelocity({0, 1.0f, 0});  // a push wakes it, with the velocity given
+  EXPECT_FALSE(piece->IsSleeping());
+  world.Step(Step);
+  EXPECT_EQ(world.RestingCount(), 0);
+  EXPECT_GT(piece->Position().y, 0.16f);
+  RunSteps(world, 40);
+  EXPECT_NEAR(piece->Position().y, 0.15f, 0.005f);
+  ASSERT_EQ(world.RestingCount(), 1) << "back on its support, it rests again";
+
+  world.Remove(*support);  // what it rested on goes: it falls to the ground
+  RunSteps(world, 40);
+  EXPECT_NEAR(piece->Position().y, 0.05f, 0.005f);
+  EXPECT_EQ(world.RestingCount(), 1);
+  world.Remove(*piece);
+  EXPECT_EQ(world.RestingCount(), 0);
+  EXPECT_EQ(world.SimulatedCount(), 0);
+  EXPECT_EQ(world.ObjectCount(), 1);
+}
+
+TEST(PhysicsWorldResting, WhatRestsOnAPieceFallsWhenThePieceIsKnockedAway) {
+  PhysicsWorld world;
+  auto ground = BoxObject({0, -0.5f, 0}, {10, 1, 10}, Motion::Fixed);
+  auto bottom = Piece({0, 0.05f, 0});
+  auto top = Piece({0, 0.15f, 0});
+  world.Add(*ground);
+  world.Add(*bottom);
+  world.Add(*top);
+  RunSteps(world, 10);
+  ASSERT_EQ(world.RestingCount(), 2);
+  bottom->SetVelocity({1.5f, 0, 0});
+  RunSteps(world, 60);
+  EXPECT_GT(bottom->Position().x, 0.1f);
+  EXPECT_NEAR(top->Position().y, 0.05f, 0.01f) << "the top piece fell to the ground";
+  EXPECT_EQ(world.RestingCount(), 2);
+}
+
+TEST(PhysicsWorldResting, ThrownAndFallingPiecesDoNotRestInTheAir) {
+  // At the top of its flight a piece is slow for less than a step; with gravity it never rests
+  // there, and it lands instead of hanging.
+  PhysicsWorld world;
+  auto ground = BoxObject({0, -0.5f, 0}, {10, 1, 10}, Motion::Fixed);
+  auto thrown = Piece({0, 0.05f, 0});
+  auto dropped = Piece({1, 2.0f, 0});
+  world.Add(*ground);
+  world.Add(*thrown);
+  world.Add(*dropped);
+  thrown->SetVelocity({0, 2.0f, 0});
+  float highest = 0;
+  for (int i = 0; i < 60; ++i) {
+    world.Step(Step);
+    highest = std::max(highest, thrown->Position().y);
+    if (thrown->Position().y > 0.1f) {
+      EXPECT_FALSE(thrown->IsSleeping()) << "step " << i;
+    }
+  }
+  EXPECT_GT(highest, 0.2f);
+  EXPECT_NEAR(thrown->Position().y, 0.05f, 0.005f);
+  EXPECT_NEAR(dropped->Position().y, 0.05f, 0.005f);
+  EXPECT_EQ(world.RestingCount(), 2);
+}
+
+TEST(PhysicsWorldResting, ABodyOnceSimulatedHoldsWhatLandsOnItAfterItIsFixed) {
+  // Bullet keeps the island a body was last in after it leaves the simulation, and files a contact
+  // under the island of its first body: contacts with the fixed body went to an island that no
+  // longer existed, were never solved, and the pieces fell through it.
+  PhysicsWorld world;
+  world.SetRestSteps(0);
+  auto ground = BoxObject({0, -0.5f, 0}, {20, 1, 20}, Motion::Fixed);
+  world.Add(*ground);
+  std::vector<std::unique_ptr<PhysicsObject>> movers;
+  for (int i = 0; i < 6; ++i) {
+    movers.push_back(BoxObject(Vec3(float(i) - 3.0f, 0.5f, 2.0f), Vec3(0.5f), Motion::Simulated));
+    world.Add(*movers.back());
+  }
+  RunSteps(world, 5);
+  for (auto& m : movers) m->SetMotion(Motion::Fixed);
+  // Pieces on the last two only: the islands those bodies had (the last of six) no longer exist.
+  std::vector<std::unique_ptr<PhysicsObject>> pieces;
+  for (size_t i = 4; i < movers.size(); ++i) {
+    pieces.push_back(Piece(movers[i]->Position() + Vec3(0, 0.5f, 0)));
+    world.Add(*pieces.back());
+  }
+  RunSteps(world, 40);
+  for (size_t i = 0; i < pieces.size(); ++i)
+    EXPECT_GT(pieces[i]->Position().y, movers[i + 4]->Position().y + 0.29f) << "piece " << i << " sank into its body";
 }
 
 // --- Triggers ----------------------------------------------------------------------------------
