@@ -177,7 +177,9 @@ class PhysicsWorld {
   std::vector<PhysicsObject*> triggers_;
   int fixedCount_ = 0;
   float sleepDelay_ = 1.0f;
-  int activationsPerStep_ = 250;
+  // 100 a step: a 3,500-piece island sets off over 0.7 s, and no frame of its fall solves more
+  // than one new hundred pieces' first contacts (250 a step cost 15-29 ms in the first frame).
+  int activationsPerStep_ = 100;
   int activationsThisStep_ = 0;  // simulated objects started since the last step
   int restSteps_ = 2;
   int restingCount_ = 0;
