@@ -169,15 +169,24 @@ TEST_F(OpponentsScenario, InTheFirstLevelEveryStructureABodyBreaksIntoHasAllItsB
   EXPECT_GT(broken, 0) << "no body broke into a structure";
 }
 
-// In the first level, an opponent grown two stages (to larger voxels than the others') kills the
-// smaller bodies, which flee it: at the latest once its peace time is over and it hunts.
+// In the first level, an opponent grown four stages (to larger voxels than the others') kills the
+// smaller bodies, which flee it: at the latest once its peace time is over and it hunts. Four, so
+// that the others, breaking and growing meanwhile, are still smaller when it starts to hunt.
 TEST_F(OpponentsScenario, InTheFirstLevelAGrownOpponentKillsTheSmallerBodiesWhichFleeIt) {
   CharacterControllerAi* hunter = opponents[0];
-  for (int stage = 0; stage < 2; ++stage) {
+  for (int stage = 0; stage < 4; ++stage) {
     hunter->Voxel()->ConsumeVirtually(hunter->Voxel()->FreeVoxelsPositions());
     run.RunFrames(1);
   }
-  ASSERT_EQ(hunter->Voxel()->EvolutionStep(), 2);
+  ASSERT_EQ(hunter->Voxel()->EvolutionStep(), 4);
+  auto stages = [&] {
+    std::string text;
+    for (auto* o : opponents) {
+      text += o->GameObject().Name() + " at stage " + std::to_string(o->Voxel()->EvolutionStep());
+      text += o->Voxel()->IsDestroyed() ? " (destroyed); " : "; ";
+    }
+    return text + std::to_string(host::GameTime() - level->StartTime()) + " s into the level";
+  };
   auto branch = [](CharacterControllerAi* o) {
     auto* tree = o->GameObject().GetComponent<host::BehaviorTree>();
     return tree && tree->Instance() ? tree->Instance()->RunningPath() : std::string();
@@ -192,8 +201,8 @@ TEST_F(OpponentsScenario, InTheFirstLevelAGrownOpponentKillsTheSmallerBodiesWhic
         fled = fled || branch(o).find("/Flee/Flee") != std::string::npos;
   }
   EXPECT_TRUE(fled) << "no smaller opponent fled";
-  EXPECT_GE(hunter->Voxel()->Kills, 1);
-  EXPECT_FALSE(hunter->Voxel()->IsDestroyed());
+  EXPECT_GE(hunter->Voxel()->Kills, 1) << stages();
+  EXPECT_FALSE(hunter->Voxel()->IsDestroyed()) << stages();
 }
 
 // A level without a navigation map or surface: the navigation covers the ground it finds, and
