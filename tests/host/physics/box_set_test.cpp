@@ -180,6 +180,73 @@ TEST(BoxSet, SweepsAndContactTestsSeeEachBoxAsASeparateBoxWould) {
   EXPECT_NEAR(deepest(withSet), 0.03f, 2e-3f);
 }
 
+TEST(BoxSet, SpheresAndUprightCapsulesSweptAgainstTheBoxesMeetThemAsSeparateBoxes) {
+  // A floor of boxes, a step on it and a column, in a set and as separate boxes. The separate boxes
+  // go through the engine's general convex cast; the set's boxes through the closed-form one (for
+  // a sphere or a capsule along an axis) or its faces' triangles (a tilted capsule). The general
+  // cast stops within a few millimetres of the touch; where a capsule's side meets a face or an
+  // edge along a line, any point of the line is where they touch.
+  PhysicsWorld withSet, withBoxes;
+  auto set = BoxSetObject(0.1f);
+  withSet.Add(*set);
+  std::vector<std::unique_ptr<PhysicsObject>> boxes;
+  auto add = [&](Vec3 center) {
+    set->AddBox(center);
+    boxes.push_back(BoxObject(center, Vec3(0.1f), Motion::Fixed));
+    withBoxes.Add(*boxes.back());
+  };
+  for (int x = -3; x <= 3; ++x)
+    for (int z = -3; z <= 3; ++z) add(Vec3(0.1f * float(x), 0.05f, 0.1f * float(z)));
+  add(Vec3(0.1f, 0.15f, 0.0f));                                                  // a step
+  for (int y = 1; y <= 4; ++y) add(Vec3(-0.3f, 0.05f + 0.1f * float(y), 0.2f));  // a column
+
+  struct Case {
+    const char* what;
+    float radius, halfSegment;
+    Quat rotation;
+    Vec3 from, to;
+    bool touchAlongALine = false;
+  };
+  const Quat lying = glm::angleAxis(1.5707964f, Vec3(0, 0, 1)), tilted = glm::angleAxis(0.4f, Vec3(1, 0, 0));
+  const Case cases[] = {
+      {"sphere dropping on the floor", 0.1f, 0.0f, Upright, {0.03f, 0.6f, -0.17f}, {0.03f, -0.2f, -0.17f}},
+      {"sphere onto the step's edge", 0.05f, 0.0f, Upright, {0.17f, 0.6f, 0.0f}, {0.17f, 0.0f, 0.0f}},
+      {"capsule walking into the step", 0.08f, 0.1f, Upright, {0.3f, 0.29f, 0.0f}, {-0.1f, 0.29f, 0.0f}, true},
+      {"capsule falling slanted onto the column",
+       0.1f,
+       0.15f,
+       Upright,
+       {0.0f, 1.0f, 0.5f},
+       {-0.35f, 0.3f, 0.25f},
+       true},
+      {"capsule lying, rolling into the column", 0.05f, 0.1f, lying, {0.2f, 0.3f, 0.18f}, {-0.5f, 0.3f, 0.22f}},
+      {"tilted capsule dropping on the floor", 0.06f, 0.1f, tilted, {-0.1f, 0.8f, -0.1f}, {-0.1f, 0.0f, -0.1f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<btConvexShape> shape;
+    if (c.halfSegment > 0.0f)
+      shape = std::make_unique<btCapsuleShape>(c.radius, 2.0f * c.halfSegment);
+    else
+      shape = std::make_unique<btSphereShape>(c.radius);
+    auto sweep = [&](PhysicsWorld& world) {
+      btTransform from(ToBullet(c.rotation), ToBullet(c.from)), to(ToBullet(c.rotation), ToBullet(c.to));
+      btCollisionWorld::ClosestConvexResultCallback result(from.getOrigin(), to.getOrigin());
+      world.Bullet().convexSweepTest(shape.get(), from, to, result);
+      EXPECT_TRUE(result.hasHit());
+      return result;
+    };
+    auto inSet = sweep(withSet);
+    auto separate = sweep(withBoxes);
+    float length = glm::length(c.to - c.from);
+    EXPECT_NEAR(inSet.m_closestHitFraction * length, separate.m_closestHitFraction * length, 5e-3f);
+    EXPECT_GT(inSet.m_hitNormalWorld.dot(separate.m_hitNormalWorld), 0.99f);
+    if (!c.touchAlongALine) {
+      EXPECT_LT((inSet.m_hitPointWorld - separate.m_hitPointWorld).length(), 5e-3f);
+    }
+  }
+}
+
 TEST(BoxSet, TriggerWithABodyTouchingItsBoxesBeginsOneContact) {
   PhysicsWorld world;
   auto set = BoxSetObject(0.1f);
