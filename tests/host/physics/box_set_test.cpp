@@ -266,6 +266,41 @@ TEST(BoxSet, TriggerWithABodyTouchingItsBoxesBeginsOneContact) {
   EXPECT_EQ(world.BegunTriggerContacts()[0].other, set.get());
   world.Step(Step);
   EXPECT_TRUE(world.BegunTriggerContacts().empty()) << "begun once";
+
+  // A sphere beside a box's corner: its bounds take the box in, the sphere itself misses it until
+  // it comes within its radius of the corner (-0.05, 0.1, 0.05).
+  auto sphere = std::make_unique<PhysicsObject>();
+  ShapeDesc ball;
+  ball.kind = ShapeKind::Sphere;
+  ball.radius = 0.1f;
+  sphere->SetShape(ball);
+  sphere->SetTrigger(true);
+  sphere->SetOwners(nullptr, &bodyKey);
+  const Vec3 corner(-0.05f, 0.1f, 0.05f), outwards(-1.0f, 1.0f, 1.0f);
+  sphere->SetPose(corner + 0.0578f * outwards, Upright);  // 0.1001 from the corner
+  world.Add(*sphere);
+  world.Step(Step);
+  for (const TriggerContact& contact : world.BegunTriggerContacts()) EXPECT_NE(contact.trigger, sphere.get());
+  sphere->SetPose(corner + 0.0572f * outwards, Upright);  // 0.0991 from it
+  world.Step(Step);
+  ASSERT_EQ(world.BegunTriggerContacts().size(), 1u);
+  EXPECT_EQ(world.BegunTriggerContacts()[0].trigger, sphere.get());
+}
+
+TEST(BoxSet, AnyTouchingStopsAtTheFirstBoxItsVisitAccepts) {
+  BoxSet set(Vec3(0.05f));
+  for (int x = 0; x < 10; ++x) set.Add(Vec3(0.1f * float(x), 0.0f, 0.0f));
+  std::vector<int> all;
+  set.ForEachTouching(Vec3(-1.0f), Vec3(1.0f), [&](int box, Vec3) { all.push_back(box); });
+  ASSERT_EQ(all.size(), 10u);
+  std::vector<int> seen;
+  EXPECT_TRUE(set.AnyTouching(Vec3(-1.0f), Vec3(1.0f), [&](int box, Vec3) {
+    seen.push_back(box);
+    return seen.size() == 3;
+  }));
+  EXPECT_EQ(seen, std::vector<int>(all.begin(), all.begin() + 3)) << "in the same order, stopped at the third";
+  EXPECT_FALSE(set.AnyTouching(Vec3(-1.0f), Vec3(1.0f), [](int, Vec3) { return false; }));
+  EXPECT_FALSE(set.AnyTouching(Vec3(2.0f), Vec3(3.0f), [](int, Vec3) { return true; })) << "no box there";
 }
 
 }  // namespace
