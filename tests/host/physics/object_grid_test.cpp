@@ -80,8 +80,12 @@ TEST(ObjectGridTest, EveryObjectTouchingAQueryIsVisitedOnceWhateverItsSizeAndAft
         Aabb b = o->WorldBounds();
         bool touches = glm::all(glm::lessThanEqual(b.Min(), hi)) && glm::all(glm::lessThanEqual(lo, b.Max()));
         auto it = visits.find(o.get());
-        if (touches) ASSERT_NE(it, visits.end()) << "query " << q << " missed an object of size " << o->HalfExtents().x;
-        if (it != visits.end()) ASSERT_EQ(it->second, 1) << "visited twice";
+        if (touches) {
+          ASSERT_NE(it, visits.end()) << "query " << q << " missed an object of size " << o->HalfExtents().x;
+        }
+        if (it != visits.end()) {
+          ASSERT_EQ(it->second, 1) << "visited twice";
+        }
       }
     }
   };
