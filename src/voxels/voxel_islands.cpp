@@ -6,6 +6,7 @@
 // durability over the voxel size, are reported. Passes repeat until one reports nothing and the
 // mesh did not change meanwhile.
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,9 @@ host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)
     itemsToDetach->clear();
     auto mapVoxels = host::ListPool<Vec3i>::Get();  // the distance map's voxels, in its order
     auto costs = host::ListPool<float>::Get();
+    // The side durability of each cell's voxel, read from the asset once here: the flood reads it
+    // for every voxel it passes, and a lookup in the asset's map costs a hash probe each time.
+    auto sideDurabilities = host::ListPool<float>::Get();
     auto visitedMarks = host::ListPool<uint8_t>::Get();
     auto frontline = host::HashSetPool<Vec3i>::Get();  // the ground layer (baseLine) at first
     auto newFrontline = host::HashSetPool<Vec3i>::Get();
@@ -95,6 +99,13 @@ host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)
     }
     cells.Cover(lowest, top);
     for (Vec3i v : *mapVoxels) cells.Cost(cells.IndexOf(v)) = UnreachedCost;
+    // Voxels not in the asset count as ordinary, as do voxels created later (they get 1). Held, so
+    // that no other asset can later take its address.
+    std::shared_ptr<VoxelMeshAsset> mapAsset = GetVoxelMeshAsset();
+    sideDurabilities->assign(costs->size(), 1.0f);
+    if (mapAsset)
+      for (const auto& [v, data] : mapAsset->GetVoxelData())
+        if (int64_t cell = cells.IndexOf(v); cell >= 0) (*sideDurabilities)[size_t(cell)] = data.SideDurability;
     startVersion = geometryVersion;
     co_await host::NextFrame{};
     if (meshLifetime.expired() || !IsInitialized()) co_return;
@@ -122,7 +133,8 @@ host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)
       for (const Vec3i& p : *frontline) {
         int64_t at = cells.IndexOf(p);
         float d = cells.Cost(at);
-        float k = SideDurabilityOf(asset, p);
+        // A mesh switched to another asset meanwhile reads that one.
+        float k = asset == mapAsset.get() ? (*sideDurabilities)[size_t(at)] : SideDurabilityOf(asset, p);
         for (const VoxelSideInfo& side : sides) {
           Vec3i n = p + side.Normal;
           int64_t next = cells.IndexOf(n);
@@ -157,6 +169,8 @@ host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)
     frontline.Release();
     newFrontline.Release();
     visitedMarks.Release();
+    sideDurabilities.Release();
+    mapAsset.reset();
     costs.Release();
     mapVoxels.Release();
     if (itemsToDetach->empty() && geometryVersion == startVersion) break;
