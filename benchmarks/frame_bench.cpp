@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <span>
@@ -286,12 +287,21 @@ Run RunOnce(int voxels, int bodies, bool structures) {
   std::vector<double>& cpu = run.cpu;
   wall.reserve(Frames);
   cpu.reserve(Frames);
+  // CRUMBLE_FRAME_LOG=FILE writes each frame's start and end (CLOCK_MONOTONIC, ns) and wall time,
+  // so that a profile taken with that clock (perf record -k CLOCK_MONOTONIC) can be cut to the
+  // slowest frames.
+  std::ofstream frameLog;
+  if (const char* path = std::getenv("CRUMBLE_FRAME_LOG"); path && structures) frameLog.open(path);
   for (int frame = 0; frame < Frames; ++frame) {
     DriveBodies(level.bodies, frame, level.arenaRadius);
     double cpuBegin = CpuSeconds();
     auto begin = std::chrono::steady_clock::now();
     engine->RunFrame();
-    wall.push_back(Milliseconds(std::chrono::steady_clock::now() - begin));
+    auto end = std::chrono::steady_clock::now();
+    wall.push_back(Milliseconds(end - begin));
+    if (frameLog)
+      frameLog << frame << ' ' << std::chrono::nanoseconds(begin.time_since_epoch()).count() << ' '
+               << std::chrono::nanoseconds(end.time_since_epoch()).count() << ' ' << wall.back() << '\n';
     run.navigationPerFrame += navigation.LastRebuildMilliseconds() / Frames;
     cpu.push_back((CpuSeconds() - cpuBegin) * 1e3);
   }

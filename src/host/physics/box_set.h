@@ -51,6 +51,10 @@ class BoxSet {
   /// Calls visit(int box, Vec3 center) for every box whose bounds touch [lo, hi], in a stable order.
   template <class Visit>
   void ForEachTouching(Vec3 lo, Vec3 hi, Visit&& visit) const;
+  /// As ForEachTouching, with a visit that returns true to stop there (a test that needs only one
+  /// box, such as a trigger's). Returns whether a visit stopped it.
+  template <class Visit>
+  bool AnyTouching(Vec3 lo, Vec3 hi, Visit&& visit) const;
 
  private:
   /// `next` of a cell's last box.
@@ -84,27 +88,37 @@ class BoxSet {
 
 template <class Visit>
 void BoxSet::ForEachTouching(Vec3 lo, Vec3 hi, Visit&& visit) const {
-  if (count_ == 0) return;
-  if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)) return;  // unordered or not a number
+  AnyTouching(lo, hi, [&](int box, Vec3 center) {
+    visit(box, center);
+    return false;
+  });
+}
+
+template <class Visit>
+bool BoxSet::AnyTouching(Vec3 lo, Vec3 hi, Visit&& visit) const {
+  if (count_ == 0) return false;
+  if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)) return false;  // unordered or not a number
   // Only the region where boxes are: a query far wider than the set walks no empty cells.
   Vec3 a = glm::max(lo, lo_), b = glm::min(hi, hi_);
-  if (!(a.x <= b.x && a.y <= b.y && a.z <= b.z)) return;
+  if (!(a.x <= b.x && a.y <= b.y && a.z <= b.z)) return false;
   Vec3 cellLo = a - halfExtents_, cellHi = b + halfExtents_;
   int32_t x0 = CellCoordinate(cellLo.x), y0 = CellCoordinate(cellLo.y), z0 = CellCoordinate(cellLo.z);
   int32_t x1 = CellCoordinate(cellHi.x), y1 = CellCoordinate(cellHi.y), z1 = CellCoordinate(cellHi.z);
   auto test = [&](int32_t box) {
     const Record& r = records_[size_t(box)];
     Vec3 boxLo = r.center - halfExtents_, boxHi = r.center + halfExtents_;
-    if (glm::any(glm::lessThan(hi, boxLo)) || glm::any(glm::lessThan(boxHi, lo))) return;
-    visit(int(box), r.center);
+    if (glm::any(glm::lessThan(hi, boxLo)) || glm::any(glm::lessThan(boxHi, lo))) return false;
+    return bool(visit(int(box), r.center));
   };
   for (int32_t x = x0; x <= x1; ++x)
     for (int32_t y = y0; y <= y1; ++y)
       for (int32_t z = z0; z <= z1; ++z) {
         auto it = cells_.find(Key(x, y, z));
         if (it == cells_.end()) continue;
-        for (int32_t box = it->second.first; box != EndOfCell; box = records_[size_t(box)].next) test(box);
+        for (int32_t box = it->second.first; box != EndOfCell; box = records_[size_t(box)].next)
+          if (test(box)) return true;
       }
+  return false;
 }
 
 }  // namespace crumble::host

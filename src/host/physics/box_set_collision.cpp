@@ -1,15 +1,19 @@
 #include "host/physics/box_set_collision.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletCollisionCommon.h>
 
 #include "host/physics/box_set.h"
 #include "host/physics/bullet_convert.h"
+#include "host/physics/capsule_box_sweep.h"
 
 namespace crumble::host {
 
@@ -33,8 +37,12 @@ class BoxSetShape : public btConcaveShape {
     btTransformAabb(ToBullet(set_.BoundsMin()), ToBullet(set_.BoundsMax()), 0, t, lo, hi);
   }
 
-  // Sweeps and rays: the faces of every box in the region, two triangles each.
+  // Sweeps and rays: the faces of every box in the region, two triangles each. The sweep of a
+  // sphere or an upright capsule (a body's capsule, a piece's continuous collision) meets each box
+  // whole instead, in closed form.
   void processAllTriangles(btTriangleCallback* callback, const btVector3& lo, const btVector3& hi) const override {
+    if (auto* sweep = dynamic_cast<btTriangleConvexcastCallback*>(callback); sweep && SweepBoxes(*sweep, lo, hi))
+      return;
     static constexpr int Faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
                                         {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     Vec3 h = set_.HalfExtents();
@@ -49,6 +57,49 @@ class BoxSetShape : public btConcaveShape {
         callback->processTriangle(second, box, 2 * f + 1);
       }
     });
+  }
+
+  /// Reports the first touch of the swept shape with each box in [lo, hi] (the set's space); false
+  /// when the shape is not a sphere or a capsule along an axis that keeps its axis over the sweep.
+  bool SweepBoxes(btTriangleConvexcastCallback& sweep, const btVector3& lo, const btVector3& hi) const {
+    std::optional<AxisCapsule> from = AxisCapsuleOf(*sweep.m_convexShape, sweep.m_convexShapeFrom);
+    std::optional<AxisCapsule> to = AxisCapsuleOf(*sweep.m_convexShape, sweep.m_convexShapeTo);
+    if (!from || !to || from->axis != to->axis) return false;
+    // Into the set's space and back (the set stays at the origin, unrotated, but say so in full).
+    const btTransform& toWorld = sweep.m_triangleToWorld;
+    btTransform toSet = toWorld.inverse();
+    AxisCapsule capsule = *from;
+    capsule.center = FromBullet(toSet * ToBullet(from->center));
+    Vec3 motion = FromBullet(toSet * ToBullet(to->center)) - capsule.center;
+    Vec3 half = set_.HalfExtents();
+    set_.ForEachTouching(FromBullet(lo), FromBullet(hi), [&](int box, Vec3 center) {
+      std::optional<SweepHit> hit = SweepCapsuleBox(capsule, motion, center - half, center + half);
+      if (!hit || !(hit->fraction < sweep.m_hitFraction)) return;
+      btVector3 normal = toWorld.getBasis() * ToBullet(hit->normal);
+      sweep.reportHit(normal, toWorld * ToBullet(hit->point), hit->fraction, box, 0);
+    });
+    return true;
+  }
+
+  /// A sphere, or a capsule whose segment lies along a coordinate axis of the set, at `place`.
+  std::optional<AxisCapsule> AxisCapsuleOf(const btConvexShape& shape, const btTransform& place) const {
+    AxisCapsule capsule;
+    capsule.center = FromBullet(place.getOrigin());
+    if (shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+      capsule.radius = static_cast<const btSphereShape&>(shape).getRadius();
+      return capsule;
+    }
+    if (shape.getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return std::nullopt;
+    const auto& bulletCapsule = static_cast<const btCapsuleShape&>(shape);
+    btVector3 axis = place.getBasis().getColumn(bulletCapsule.getUpAxis());
+    for (int i = 0; i < 3; ++i) {
+      if (std::fabs(axis[i]) < 1.0f - 1e-6f) continue;
+      capsule.axis = i;
+      capsule.radius = bulletCapsule.getRadius();
+      capsule.halfSegment = bulletCapsule.getHalfHeight();
+      return capsule;
+    }
+    return std::nullopt;
   }
 
   void setLocalScaling(const btVector3&) override {}  // the boxes keep their size

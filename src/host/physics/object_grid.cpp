@@ -7,7 +7,10 @@
 
 namespace crumble::host {
 
-ObjectGrid::ObjectGrid(float cellSize) : cellSize_(cellSize), inverseCell_(1.0f / cellSize) {}
+ObjectGrid::ObjectGrid(float cellSize)
+    : cellSize_(cellSize),
+      fine_{1.0f / cellSize, 0},
+      coarse_{1.0f / (float(CoarseCellsPerFine) * cellSize), CoarseTag} {}
 
 uint64_t ObjectGrid::Key(int32_t x, int32_t y, int32_t z) {
   // 21 bits per axis: ±1,048,575 cells, far beyond any level.
@@ -15,9 +18,32 @@ uint64_t ObjectGrid::Key(int32_t x, int32_t y, int32_t z) {
   return bits(x) | (bits(y) << 21) | (bits(z) << 42);
 }
 
-uint64_t ObjectGrid::CellOf(Vec3 p) const {
-  return Key(int32_t(std::floor(p.x * inverseCell_)), int32_t(std::floor(p.y * inverseCell_)),
-             int32_t(std::floor(p.z * inverseCell_)));
+uint64_t ObjectGrid::CellOf(const Level& level, Vec3 p) {
+  float s = level.inverseCell;
+  return Key(int32_t(std::floor(p.x * s)), int32_t(std::floor(p.y * s)), int32_t(std::floor(p.z * s))) | level.tag;
+}
+
+const ObjectGrid::Level& ObjectGrid::LevelFor(Vec3 halfExtents) const {
+  return glm::length(halfExtents) <= 0.5f * cellSize_ ? fine_ : coarse_;
+}
+
+ObjectGrid::Level& ObjectGrid::LevelFor(Vec3 halfExtents) {
+  return glm::length(halfExtents) <= 0.5f * cellSize_ ? fine_ : coarse_;
+}
+
+bool ObjectGrid::Region(const Level& level, Vec3 lo, Vec3 hi, Vec3i& first, Vec3i& last) const {
+  Vec3 a = (lo - Vec3(level.reach)) * level.inverseCell;
+  Vec3 b = (hi + Vec3(level.reach)) * level.inverseCell;
+  if (!(a.x <= b.x && a.y <= b.y && a.z <= b.z)) return false;  // unordered or not a number
+  // A box beyond the cells a key can address is clamped to them before the conversion to
+  // integers, which would overflow otherwise.
+  auto cell = [](float v) {
+    if (!(v == v)) return int32_t(0);
+    return int32_t(std::clamp(std::floor(double(v)), double(-MaxCell), double(MaxCell)));
+  };
+  first = Vec3i(cell(a.x), cell(a.y), cell(a.z));
+  last = Vec3i(cell(b.x), cell(b.y), cell(b.z));
+  return true;
 }
 
 bool ObjectGrid::IsLarge(const PhysicsObject& object) const {
@@ -47,8 +73,10 @@ void ObjectGrid::Insert(PhysicsObject& object) {
     return;
   }
   // A rotated object reaches as far as its half diagonal.
-  reach_ = std::max(reach_, glm::length(entry.halfExtents));
-  uint64_t key = CellOf(entry.center);
+  Level& level = LevelFor(entry.halfExtents);
+  level.reach = std::max(level.reach, glm::length(entry.halfExtents));
+  ++level.count;
+  uint64_t key = CellOf(level, entry.center);
   auto& cell = cells_[key];
   object.gridKey_ = key;
   object.gridSlot_ = int(cell.size());
@@ -64,6 +92,7 @@ void ObjectGrid::Remove(PhysicsObject& object) {
     it = cells_.find(object.gridKey_);
     list = &it->second;
   }
+  if (!object.gridLarge_) --(object.gridKey_ & CoarseTag ? coarse_ : fine_).count;
   size_t slot = size_t(object.gridSlot_);
   (*list)[slot] = list->back();
   (*list)[slot].object->gridSlot_ = int(slot);
@@ -75,7 +104,8 @@ void ObjectGrid::Remove(PhysicsObject& object) {
 
 void ObjectGrid::Update(PhysicsObject& object) {
   if (object.gridSlot_ < 0) return;
-  if (object.gridLarge_ || IsLarge(object) || CellOf(object.ShapeCenter()) != object.gridKey_) {
+  if (object.gridLarge_ || IsLarge(object) ||
+      CellOf(LevelFor(object.HalfExtents()), object.ShapeCenter()) != object.gridKey_) {
     Remove(object);
     Insert(object);
     return;

@@ -5,6 +5,11 @@
 // kept in a short list that every query tests, and so is a box set (box_set.h), whose boxes the
 // queries find through the set's own grid.
 //
+// The cells come in two sizes: voxel pieces and other small objects (half diagonal up to half a
+// cell) in fine cells, larger ones (a grown body, its sensors) in cells four times as wide. A query
+// widens its bounds in each by the largest object there, so one large body does not make every
+// query about a voxel box walk a hundred fine cells.
+//
 // Cells keep their entries contiguous, with each entry's centre, half sizes and layer at hand, so
 // a query tests axis-aligned boxes (every voxel box) without touching the Bullet objects: walking
 // Bullet's broadphase tree for the same answer costs a cache miss per box.
@@ -36,7 +41,8 @@ class ObjectGrid {
     PhysicsObject* object;
   };
 
-  /// [Units: world] [Limit: > 0] Objects with a half size above twice the cell size are large.
+  /// [Units: world] [Limit: > 0] The size of the fine cells; objects with a half size above twice
+  /// this are large.
   explicit ObjectGrid(float cellSize = 0.3f);
 
   void Insert(PhysicsObject& object);
@@ -55,14 +61,31 @@ class ObjectGrid {
   static constexpr int32_t MaxCell = (1 << 20) - 1;
 
  private:
+  /// One size of cells. The keys of the coarse cells have their top bit set: both share one map.
+  struct Level {
+    float inverseCell;
+    uint64_t tag;
+    float reach = 0.0f;  // the largest half diagonal of an object ever inserted in it
+    int count = 0;       // objects in it now
+  };
+  static constexpr int CoarseCellsPerFine = 4;
+  static constexpr uint64_t CoarseTag = uint64_t(1) << 63;
+
   static uint64_t Key(int32_t x, int32_t y, int32_t z);
   void Fill(Entry& entry, const PhysicsObject& object) const;
   bool IsLarge(const PhysicsObject& object) const;
-  uint64_t CellOf(Vec3 p) const;
+  const Level& LevelFor(Vec3 halfExtents) const;
+  Level& LevelFor(Vec3 halfExtents);
+  static uint64_t CellOf(const Level& level, Vec3 p);
+  /// The cells of `level` the box [lo, hi] may reach into, clamped to the addressable ones; false
+  /// for a box that is not one (unordered or not a number).
+  bool Region(const Level& level, Vec3 lo, Vec3 hi, Vec3i& first, Vec3i& last) const;
+  template <class Visit>
+  void VisitRegion(const Level& level, Vec3i first, Vec3i last, Visit& visit) const;
 
   float cellSize_;
-  float inverseCell_;
-  float reach_ = 0.0f;  // the largest half size of a small object ever inserted
+  Level fine_;
+  Level coarse_;
   int count_ = 0;
   std::unordered_map<uint64_t, std::vector<Entry>> cells_;
   std::vector<Entry> large_;
@@ -74,29 +97,28 @@ template <class Visit>
 void ObjectGrid::ForEachNear(Vec3 lo, Vec3 hi, Visit&& visit) const {
   for (const Entry& e : large_) visit(e);
   if (cells_.empty()) return;
-  Vec3 a = (lo - Vec3(reach_)) * inverseCell_;
-  Vec3 b = (hi + Vec3(reach_)) * inverseCell_;
-  // A box beyond the cells a key can address (or not a number at all) is clamped to them before
-  // the conversion to integers, which would overflow otherwise.
-  auto cell = [](float v) {
-    if (!(v == v)) return int32_t(0);
-    return int32_t(std::clamp(std::floor(double(v)), double(-MaxCell), double(MaxCell)));
+  Vec3i fineFirst, fineLast, coarseFirst, coarseLast;
+  if (!Region(fine_, lo, hi, fineFirst, fineLast) || !Region(coarse_, lo, hi, coarseFirst, coarseLast)) return;
+  auto volume = [](const Level& level, Vec3i first, Vec3i last) {
+    if (level.count == 0) return int64_t(0);
+    return int64_t(last.x - first.x + 1) * int64_t(last.y - first.y + 1) * int64_t(last.z - first.z + 1);
   };
-  bool unordered = !(a.x <= b.x && a.y <= b.y && a.z <= b.z);
-  if (unordered) return;
-  int32_t x0 = cell(a.x), y0 = cell(a.y), z0 = cell(a.z);
-  int32_t x1 = cell(b.x), y1 = cell(b.y), z1 = cell(b.z);
   // A query wider than the grid holds walks the cells instead of the region.
-  int64_t region = int64_t(x1 - x0 + 1) * int64_t(y1 - y0 + 1) * int64_t(z1 - z0 + 1);
-  if (region > int64_t(cells_.size())) {
+  if (volume(fine_, fineFirst, fineLast) + volume(coarse_, coarseFirst, coarseLast) > int64_t(cells_.size())) {
     for (const auto& [key, entries] : cells_)
       for (const Entry& e : entries) visit(e);
     return;
   }
-  for (int32_t x = x0; x <= x1; ++x)
-    for (int32_t y = y0; y <= y1; ++y)
-      for (int32_t z = z0; z <= z1; ++z) {
-        auto it = cells_.find(Key(x, y, z));
+  if (fine_.count) VisitRegion(fine_, fineFirst, fineLast, visit);
+  if (coarse_.count) VisitRegion(coarse_, coarseFirst, coarseLast, visit);
+}
+
+template <class Visit>
+void ObjectGrid::VisitRegion(const Level& level, Vec3i first, Vec3i last, Visit& visit) const {
+  for (int32_t x = first.x; x <= last.x; ++x)
+    for (int32_t y = first.y; y <= last.y; ++y)
+      for (int32_t z = first.z; z <= last.z; ++z) {
+        auto it = cells_.find(Key(x, y, z) | level.tag);
         if (it == cells_.end()) continue;
         for (const Entry& e : it->second) visit(e);
       }

@@ -643,6 +643,9 @@ void PhysicsWorld::FindTriggerContacts() {
     if (!trigger->DetectCollisions()) continue;
     WorldShape shape = WorldShapeOf(*trigger);
     Aabb bounds = trigger->WorldBounds();
+    // A sphere against a voxel box: its distance to the box, as ShapesOverlap counts touching.
+    bool sphere = shape.kind == ShapeKind::Sphere;
+    float radiusSquared = (shape.radius + 1e-5f) * (shape.radius + 1e-5f);
     grid_.ForEachNear(bounds.Min(), bounds.Max(), [&](const ObjectGrid::Entry& e) {
       PhysicsObject* other = e.object;
       if (other == trigger || !other->DetectCollisions()) return;
@@ -650,11 +653,14 @@ void PhysicsWorld::FindTriggerContacts() {
       if (!trigger->BodyKey() && !other->BodyKey()) return;
       if (trigger->BodyKey() && trigger->BodyKey() == other->BodyKey()) return;
       if (const BoxSet* boxes = other->Boxes()) {
-        // A set touches the trigger when one of its boxes does.
-        bool touches = false;
+        // A set touches the trigger when one of its boxes does: the first one found settles it.
         Vec3 half = boxes->HalfExtents();
-        boxes->ForEachTouching(bounds.Min(), bounds.Max(), [&](int, Vec3 center) {
-          touches = touches || ShapesOverlap(shape, MakeBox(center, half, Quat(1.0f, 0.0f, 0.0f, 0.0f)));
+        bool touches = boxes->AnyTouching(bounds.Min(), bounds.Max(), [&](int, Vec3 center) {
+          if (sphere) {
+            Vec3 d = glm::max(center - half - shape.center, glm::max(Vec3(0.0f), shape.center - center - half));
+            return glm::dot(d, d) <= radiusSquared;
+          }
+          return ShapesOverlap(shape, MakeBox(center, half, Quat(1.0f, 0.0f, 0.0f, 0.0f)));
         });
         if (!touches) return;
       } else if (!ShapesOverlap(shape, WorldShapeOf(*other))) {

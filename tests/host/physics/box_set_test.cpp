@@ -239,6 +239,73 @@ TEST(BoxSet, SweepsAndContactTestsSeeEachBoxAsASeparateBoxWould) {
   EXPECT_NEAR(deepest(withSet), 0.03f, 2e-3f);
 }
 
+TEST(BoxSet, SpheresAndUprightCapsulesSweptAgainstTheBoxesMeetThemAsSeparateBoxes) {
+  // A floor of boxes, a step on it and a column, in a set and as separate boxes. The separate boxes
+  // go through the engine's general convex cast; the set's boxes through the closed-form one (for
+  // a sphere or a capsule along an axis) or its faces' triangles (a tilted capsule). The general
+  // cast stops within a few millimetres of the touch; where a capsule's side meets a face or an
+  // edge along a line, any point of the line is where they touch.
+  PhysicsWorld withSet, withBoxes;
+  auto set = BoxSetObject(0.1f);
+  withSet.Add(*set);
+  std::vector<std::unique_ptr<PhysicsObject>> boxes;
+  auto add = [&](Vec3 center) {
+    set->AddBox(center);
+    boxes.push_back(BoxObject(center, Vec3(0.1f), Motion::Fixed));
+    withBoxes.Add(*boxes.back());
+  };
+  for (int x = -3; x <= 3; ++x)
+    for (int z = -3; z <= 3; ++z) add(Vec3(0.1f * float(x), 0.05f, 0.1f * float(z)));
+  add(Vec3(0.1f, 0.15f, 0.0f));                                                  // a step
+  for (int y = 1; y <= 4; ++y) add(Vec3(-0.3f, 0.05f + 0.1f * float(y), 0.2f));  // a column
+
+  struct Case {
+    const char* what;
+    float radius, halfSegment;
+    Quat rotation;
+    Vec3 from, to;
+    bool touchAlongALine = false;
+  };
+  const Quat lying = glm::angleAxis(1.5707964f, Vec3(0, 0, 1)), tilted = glm::angleAxis(0.4f, Vec3(1, 0, 0));
+  const Case cases[] = {
+      {"sphere dropping on the floor", 0.1f, 0.0f, Upright, {0.03f, 0.6f, -0.17f}, {0.03f, -0.2f, -0.17f}},
+      {"sphere onto the step's edge", 0.05f, 0.0f, Upright, {0.17f, 0.6f, 0.0f}, {0.17f, 0.0f, 0.0f}},
+      {"capsule walking into the step", 0.08f, 0.1f, Upright, {0.3f, 0.29f, 0.0f}, {-0.1f, 0.29f, 0.0f}, true},
+      {"capsule falling slanted onto the column",
+       0.1f,
+       0.15f,
+       Upright,
+       {0.0f, 1.0f, 0.5f},
+       {-0.35f, 0.3f, 0.25f},
+       true},
+      {"capsule lying, rolling into the column", 0.05f, 0.1f, lying, {0.2f, 0.3f, 0.18f}, {-0.5f, 0.3f, 0.22f}},
+      {"tilted capsule dropping on the floor", 0.06f, 0.1f, tilted, {-0.1f, 0.8f, -0.1f}, {-0.1f, 0.0f, -0.1f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<btConvexShape> shape;
+    if (c.halfSegment > 0.0f)
+      shape = std::make_unique<btCapsuleShape>(c.radius, 2.0f * c.halfSegment);
+    else
+      shape = std::make_unique<btSphereShape>(c.radius);
+    auto sweep = [&](PhysicsWorld& world) {
+      btTransform from(ToBullet(c.rotation), ToBullet(c.from)), to(ToBullet(c.rotation), ToBullet(c.to));
+      btCollisionWorld::ClosestConvexResultCallback result(from.getOrigin(), to.getOrigin());
+      world.Bullet().convexSweepTest(shape.get(), from, to, result);
+      EXPECT_TRUE(result.hasHit());
+      return result;
+    };
+    auto inSet = sweep(withSet);
+    auto separate = sweep(withBoxes);
+    float length = glm::length(c.to - c.from);
+    EXPECT_NEAR(inSet.m_closestHitFraction * length, separate.m_closestHitFraction * length, 5e-3f);
+    EXPECT_GT(inSet.m_hitNormalWorld.dot(separate.m_hitNormalWorld), 0.99f);
+    if (!c.touchAlongALine) {
+      EXPECT_LT((inSet.m_hitPointWorld - separate.m_hitPointWorld).length(), 5e-3f);
+    }
+  }
+}
+
 TEST(BoxSet, TriggerWithABodyTouchingItsBoxesBeginsOneContact) {
   PhysicsWorld world;
   auto set = BoxSetObject(0.1f);
@@ -258,6 +325,41 @@ TEST(BoxSet, TriggerWithABodyTouchingItsBoxesBeginsOneContact) {
   EXPECT_EQ(world.BegunTriggerContacts()[0].other, set.get());
   world.Step(Step);
   EXPECT_TRUE(world.BegunTriggerContacts().empty()) << "begun once";
+
+  // A sphere beside a box's corner: its bounds take the box in, the sphere itself misses it until
+  // it comes within its radius of the corner (-0.05, 0.1, 0.05).
+  auto sphere = std::make_unique<PhysicsObject>();
+  ShapeDesc ball;
+  ball.kind = ShapeKind::Sphere;
+  ball.radius = 0.1f;
+  sphere->SetShape(ball);
+  sphere->SetTrigger(true);
+  sphere->SetOwners(nullptr, &bodyKey);
+  const Vec3 corner(-0.05f, 0.1f, 0.05f), outwards(-1.0f, 1.0f, 1.0f);
+  sphere->SetPose(corner + 0.0578f * outwards, Upright);  // 0.1001 from the corner
+  world.Add(*sphere);
+  world.Step(Step);
+  for (const TriggerContact& contact : world.BegunTriggerContacts()) EXPECT_NE(contact.trigger, sphere.get());
+  sphere->SetPose(corner + 0.0572f * outwards, Upright);  // 0.0991 from it
+  world.Step(Step);
+  ASSERT_EQ(world.BegunTriggerContacts().size(), 1u);
+  EXPECT_EQ(world.BegunTriggerContacts()[0].trigger, sphere.get());
+}
+
+TEST(BoxSet, AnyTouchingStopsAtTheFirstBoxItsVisitAccepts) {
+  BoxSet set(Vec3(0.05f));
+  for (int x = 0; x < 10; ++x) set.Add(Vec3(0.1f * float(x), 0.0f, 0.0f));
+  std::vector<int> all;
+  set.ForEachTouching(Vec3(-1.0f), Vec3(1.0f), [&](int box, Vec3) { all.push_back(box); });
+  ASSERT_EQ(all.size(), 10u);
+  std::vector<int> seen;
+  EXPECT_TRUE(set.AnyTouching(Vec3(-1.0f), Vec3(1.0f), [&](int box, Vec3) {
+    seen.push_back(box);
+    return seen.size() == 3;
+  }));
+  EXPECT_EQ(seen, std::vector<int>(all.begin(), all.begin() + 3)) << "in the same order, stopped at the third";
+  EXPECT_FALSE(set.AnyTouching(Vec3(-1.0f), Vec3(1.0f), [](int, Vec3) { return false; }));
+  EXPECT_FALSE(set.AnyTouching(Vec3(2.0f), Vec3(3.0f), [](int, Vec3) { return true; })) << "no box there";
 }
 
 }  // namespace
