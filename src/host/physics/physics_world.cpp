@@ -278,6 +278,31 @@ namespace {
 int FilterMask(const PhysicsObject& object, const LayerMatrix& layers) {
   return object.DetectCollisions() ? static_cast<int>(layers.CollisionMask(object.Layer())) : 0;
 }
+
+// How far a point on the object's surface can have gone, for a move and a turn.
+float HalfDiagonal(const PhysicsObject& object) {
+  Aabb bounds = object.WorldBounds();
+  return 0.5f * glm::length(bounds.Max() - bounds.Min());
+}
+
+float TurnAngle(Quat from, Quat to) {
+  float cosHalf = std::min(1.0f, std::fabs(glm::dot(from, to)));
+  return 2.0f * std::acos(cosHalf);
+}
+
+// The speed by which an object counts as still or moving: its centre's, plus its spin times its
+// half diagonal.
+float RestMeasureSpeed(const PhysicsObject& object) {
+  return glm::length(object.Velocity()) + glm::length(object.AngularVelocity()) * HalfDiagonal(object);
+}
+
+// Slower than RestSpeed, with no force or torque given for its next step.
+bool StartsStanding(const PhysicsObject& object) {
+  const btRigidBody& body = object.Bullet();
+  return RestMeasureSpeed(object) < PhysicsWorld::RestSpeed && body.getTotalForce().isZero() &&
+         body.getTotalTorque().isZero();
+}
+
 }  // namespace
 
 void PhysicsWorld::AddSimulated(PhysicsObject& object) {
@@ -360,8 +385,14 @@ void PhysicsWorld::StartWaitingObjects() {
     if (!object) continue;  // it left the world while it waited
     --waitingCount_;
     RemoveFixedProxy(*object);
-    // Velocities and forces given while it waited are its start.
+    // Velocities and forces given while it waited are its start. A start from standing still counts
+    // as one still step: the pieces of a big moment that stay where they were in a packed heap rest
+    // after their first step (each step one stays awake gives the solver the contacts of all its
+    // neighbours again, some 16 pairs a piece). Objects that start at once, and woken ones, are
+    // still for RestSteps() steps first, as before: their first step may still end in a fall.
+    bool standing = StartsStanding(*object);
     AddSimulated(*object);
+    if (standing) object->stillSteps_ = 1;
   }
   if (waitingHead_ == waiting_.size()) {
     waiting_.clear();
@@ -380,21 +411,6 @@ void PhysicsWorld::ResumeWokenObjects() {
     EnterDynamics(*o);  // with the velocities and forces given while it rested
   }
 }
-
-namespace {
-
-// How far a point on the object's surface can have gone, for a move and a turn.
-float HalfDiagonal(const PhysicsObject& object) {
-  Aabb bounds = object.WorldBounds();
-  return 0.5f * glm::length(bounds.Max() - bounds.Min());
-}
-
-float TurnAngle(Quat from, Quat to) {
-  float cosHalf = std::min(1.0f, std::fabs(glm::dot(from, to)));
-  return 2.0f * std::acos(cosHalf);
-}
-
-}  // namespace
 
 // After a step: bodies that went WakeDistance wake what rests around them, bodies that were still
 // for RestSteps steps come to rest.
@@ -446,7 +462,7 @@ void PhysicsWorld::RestStillObjects() {
       o->wakeAnchor_ = position;
       o->wakeAnchorRotation_ = rotation;
     }
-    float speed = glm::length(o->Velocity()) + glm::length(o->AngularVelocity()) * reach;
+    float speed = RestMeasureSpeed(*o);
     // What the step moved it, split impulses included.
     float stepSpeed =
         (glm::length(position - o->previousPosition_) + TurnAngle(o->previousRotation_, rotation) * reach) / step;
