@@ -306,7 +306,11 @@ bool StartsStanding(const PhysicsObject& object) {
 }  // namespace
 
 void PhysicsWorld::AddSimulated(PhysicsObject& object) {
+  bool waited = object.waiting_;
+  bool standing = StartsStanding(object);
   EnterDynamics(object);
+  object.standingStart_ = standing;
+  object.waitedForTurn_ = waited;
   object.simulatedIndex_ = int(simulated_.size());
   simulated_.push_back(&object);
   ++activationsThisStep_;
@@ -327,6 +331,8 @@ void PhysicsWorld::EnterDynamics(PhysicsObject& object) {
   object.previousRotation_ = object.Rotation();
   object.restingPoseSaved_ = false;
   object.stillSteps_ = 0;
+  object.standingStart_ = false;
+  object.waitedForTurn_ = false;
   object.wakeAnchor_ = object.Position();
   object.wakeAnchorRotation_ = object.Rotation();
 }
@@ -385,14 +391,8 @@ void PhysicsWorld::StartWaitingObjects() {
     if (!object) continue;  // it left the world while it waited
     --waitingCount_;
     RemoveFixedProxy(*object);
-    // Velocities and forces given while it waited are its start. A start from standing still counts
-    // as one still step: the pieces of a big moment that stay where they were in a packed heap rest
-    // after their first step (each step one stays awake gives the solver the contacts of all its
-    // neighbours again, some 16 pairs a piece). Objects that start at once, and woken ones, are
-    // still for RestSteps() steps first, as before: their first step may still end in a fall.
-    bool standing = StartsStanding(*object);
+    // Velocities and forces given while it waited are its start.
     AddSimulated(*object);
-    if (standing) object->stillSteps_ = 1;
   }
   if (waitingHead_ == waiting_.size()) {
     waiting_.clear();
@@ -414,7 +414,7 @@ void PhysicsWorld::ResumeWokenObjects() {
 
 // After a step: bodies that went WakeDistance wake what rests around them, bodies that were still
 // for RestSteps steps come to rest.
-void PhysicsWorld::RestStillObjects() {
+void PhysicsWorld::RestStillObjects(bool bigMoment) {
   if (restSteps_ == 0) return;
   static std::vector<Aabb> swept;  // scratch (main thread only)
   static std::vector<PhysicsObject*> still;
@@ -466,6 +466,13 @@ void PhysicsWorld::RestStillObjects() {
     // What the step moved it, split impulses included.
     float stepSpeed =
         (glm::length(position - o->previousPosition_) + TurnAngle(o->previousRotation_, rotation) * reach) / step;
+    // The first step of an object that started standing still in a big moment (it waited for its
+    // turn, or others wait for theirs): its start counts as a still step, so that the pieces that
+    // stay where they were in a packed heap rest after this step. Each step one stays awake gives
+    // the solver the contacts of all its neighbours again, some 16 pairs a piece. Other objects, and
+    // woken ones, are still for RestSteps() steps first, as before: what woke them may move them.
+    if (o->standingStart_ && (o->waitedForTurn_ || bigMoment) && o->stillSteps_ == 0) o->stillSteps_ = 1;
+    o->standingStart_ = false;
     bool pressed = o->stillSteps_ < 0;
     bool slow = !pressed && o->supported_ && speed < RestSpeed && stepSpeed < RestSpeed;
     o->stillSteps_ = slow ? o->stillSteps_ + 1 : 0;
@@ -615,6 +622,7 @@ int PhysicsWorld::PairCount() const { return parts_->pairCache.getNumOverlapping
 
 void PhysicsWorld::Step(float seconds) {
   StartWaitingObjects();
+  bool bigMoment = WaitingCount() > 0;  // more objects were added than start in one step
   ResumeWokenObjects();
   for (PhysicsObject* o : simulated_) {
     // A sleeping body does not move: its pose before the step was saved when it fell asleep.
@@ -636,7 +644,7 @@ void PhysicsWorld::Step(float seconds) {
   gDeactivationTime = bulletSleepDelay;
   for (PhysicsObject* o : simulated_)
     if (o->Bullet().isActive()) grid_.Update(*o);
-  RestStillObjects();
+  RestStillObjects(bigMoment);
   activationsThisStep_ = 0;
   FindTriggerContacts();
 }
