@@ -17,11 +17,20 @@ int Clock::BeginFrame(float unscaledSeconds) {
   }
   // Fixed steps catch up with game time; the comparison tolerates float noise so that 3 frames
   // of 1/60 s and 5 frames of 1/100 s do not lose a step.
+  constexpr double Tolerance = 1e-6;
   fixedAccumulator_ = double(time_) - double(fixedTime_);
   int steps = 0;
-  while (fixedAccumulator_ >= double(fixedDeltaTime_) - 1e-6) {
+  while (fixedAccumulator_ >= double(fixedDeltaTime_) - Tolerance && steps < MaximumFixedStepsPerFrame) {
     fixedAccumulator_ -= fixedDeltaTime_;
     ++steps;
+  }
+  if (fixedAccumulator_ >= double(fixedDeltaTime_) - Tolerance) {
+    // More than the frame may run: the time the dropped steps stood for is taken out of this frame,
+    // so that game time ends where the last step ends and the next frame starts from there.
+    float dropped = float(fixedAccumulator_);
+    time_ -= dropped;
+    deltaTime_ = std::max(0.0f, deltaTime_ - dropped);
+    fixedAccumulator_ = 0.0;
   }
   return steps;
 }

@@ -13,6 +13,13 @@ class Clock {
   /// The longest frame the game accepts; a slower frame is treated as this long, so that a stall
   /// does not trigger a burst of physics steps.
   static constexpr float MaximumDeltaTime = 1.0f / 3.0f;
+  /// The most fixed steps one frame runs. A frame that would need more (it came after a slow one)
+  /// runs these and drops the rest of its time: game time then runs slower than the wall clock for
+  /// as long as the game is overloaded, instead of each slow frame asking for more steps, each as
+  /// slow, until the game freezes. Four steps hold a 12.5 fps frame at full speed; after the worst
+  /// moment measured (a 3,500-piece heap knocked loose, one step of about 10 ms) a frame of four
+  /// steps still shows within a 30 fps frame.
+  static constexpr int MaximumFixedStepsPerFrame = 4;
 
   /// Seconds of game time at the start of this frame (during a fixed step: of that step).
   float Time() const { return inFixedStep_ ? fixedTime_ : time_; }
@@ -37,7 +44,8 @@ class Clock {
   int FullCollectionRequests() const { return fullCollectionRequests_; }
 
   // --- Driven by the engine ------------------------------------------------------------------
-  /// Starts a frame that lasted `unscaledSeconds`; returns how many fixed steps it needs.
+  /// Starts a frame that lasted `unscaledSeconds`; returns how many fixed steps it needs, at most
+  /// MaximumFixedStepsPerFrame.
   int BeginFrame(float unscaledSeconds);
   void BeginFixedStep();
   void EndFixedStep();

@@ -200,6 +200,8 @@ class PhysicsObject {
   bool waiting_ = false;           // simulated, held still until the world starts it
   bool resting_ = false;           // simulated, came to rest and held still until woken
   int stillSteps_ = 0;             // steps in a row it was still; -1: sunk into something
+  bool standingStart_ = false;     // started standing still, before its first step
+  bool waitedForTurn_ = false;     // started after waiting for its turn
   bool supported_ = false;         // in the last step, a contact held it up
   Vec3 wakeAnchor_{0.0f};          // where the body last woke what rests around it
   Quat wakeAnchorRotation_{1.0f, 0.0f, 0.0f, 0.0f};

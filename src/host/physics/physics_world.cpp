@@ -278,10 +278,39 @@ namespace {
 int FilterMask(const PhysicsObject& object, const LayerMatrix& layers) {
   return object.DetectCollisions() ? static_cast<int>(layers.CollisionMask(object.Layer())) : 0;
 }
+
+// How far a point on the object's surface can have gone, for a move and a turn.
+float HalfDiagonal(const PhysicsObject& object) {
+  Aabb bounds = object.WorldBounds();
+  return 0.5f * glm::length(bounds.Max() - bounds.Min());
+}
+
+float TurnAngle(Quat from, Quat to) {
+  float cosHalf = std::min(1.0f, std::fabs(glm::dot(from, to)));
+  return 2.0f * std::acos(cosHalf);
+}
+
+// The speed by which an object counts as still or moving: its centre's, plus its spin times its
+// half diagonal.
+float RestMeasureSpeed(const PhysicsObject& object) {
+  return glm::length(object.Velocity()) + glm::length(object.AngularVelocity()) * HalfDiagonal(object);
+}
+
+// Slower than RestSpeed, with no force or torque given for its next step.
+bool StartsStanding(const PhysicsObject& object) {
+  const btRigidBody& body = object.Bullet();
+  return RestMeasureSpeed(object) < PhysicsWorld::RestSpeed && body.getTotalForce().isZero() &&
+         body.getTotalTorque().isZero();
+}
+
 }  // namespace
 
 void PhysicsWorld::AddSimulated(PhysicsObject& object) {
+  bool waited = object.waiting_;
+  bool standing = StartsStanding(object);
   EnterDynamics(object);
+  object.standingStart_ = standing;
+  object.waitedForTurn_ = waited;
   object.simulatedIndex_ = int(simulated_.size());
   simulated_.push_back(&object);
   ++activationsThisStep_;
@@ -302,6 +331,8 @@ void PhysicsWorld::EnterDynamics(PhysicsObject& object) {
   object.previousRotation_ = object.Rotation();
   object.restingPoseSaved_ = false;
   object.stillSteps_ = 0;
+  object.standingStart_ = false;
+  object.waitedForTurn_ = false;
   object.wakeAnchor_ = object.Position();
   object.wakeAnchorRotation_ = object.Rotation();
 }
@@ -381,24 +412,9 @@ void PhysicsWorld::ResumeWokenObjects() {
   }
 }
 
-namespace {
-
-// How far a point on the object's surface can have gone, for a move and a turn.
-float HalfDiagonal(const PhysicsObject& object) {
-  Aabb bounds = object.WorldBounds();
-  return 0.5f * glm::length(bounds.Max() - bounds.Min());
-}
-
-float TurnAngle(Quat from, Quat to) {
-  float cosHalf = std::min(1.0f, std::fabs(glm::dot(from, to)));
-  return 2.0f * std::acos(cosHalf);
-}
-
-}  // namespace
-
 // After a step: bodies that went WakeDistance wake what rests around them, bodies that were still
 // for RestSteps steps come to rest.
-void PhysicsWorld::RestStillObjects() {
+void PhysicsWorld::RestStillObjects(bool bigMoment) {
   if (restSteps_ == 0) return;
   static std::vector<Aabb> swept;  // scratch (main thread only)
   static std::vector<PhysicsObject*> still;
@@ -446,10 +462,17 @@ void PhysicsWorld::RestStillObjects() {
       o->wakeAnchor_ = position;
       o->wakeAnchorRotation_ = rotation;
     }
-    float speed = glm::length(o->Velocity()) + glm::length(o->AngularVelocity()) * reach;
+    float speed = RestMeasureSpeed(*o);
     // What the step moved it, split impulses included.
     float stepSpeed =
         (glm::length(position - o->previousPosition_) + TurnAngle(o->previousRotation_, rotation) * reach) / step;
+    // The first step of an object that started standing still in a big moment (it waited for its
+    // turn, or others wait for theirs): its start counts as a still step, so that the pieces that
+    // stay where they were in a packed heap rest after this step. Each step one stays awake gives
+    // the solver the contacts of all its neighbours again, some 16 pairs a piece. Other objects, and
+    // woken ones, are still for RestSteps() steps first, as before: what woke them may move them.
+    if (o->standingStart_ && (o->waitedForTurn_ || bigMoment) && o->stillSteps_ == 0) o->stillSteps_ = 1;
+    o->standingStart_ = false;
     bool pressed = o->stillSteps_ < 0;
     bool slow = !pressed && o->supported_ && speed < RestSpeed && stepSpeed < RestSpeed;
     o->stillSteps_ = slow ? o->stillSteps_ + 1 : 0;
@@ -599,6 +622,7 @@ int PhysicsWorld::PairCount() const { return parts_->pairCache.getNumOverlapping
 
 void PhysicsWorld::Step(float seconds) {
   StartWaitingObjects();
+  bool bigMoment = WaitingCount() > 0;  // more objects were added than start in one step
   ResumeWokenObjects();
   for (PhysicsObject* o : simulated_) {
     // A sleeping body does not move: its pose before the step was saved when it fell asleep.
@@ -620,7 +644,7 @@ void PhysicsWorld::Step(float seconds) {
   gDeactivationTime = bulletSleepDelay;
   for (PhysicsObject* o : simulated_)
     if (o->Bullet().isActive()) grid_.Update(*o);
-  RestStillObjects();
+  RestStillObjects(bigMoment);
   activationsThisStep_ = 0;
   FindTriggerContacts();
 }

@@ -25,7 +25,10 @@
 //
 // A simulated object that moved slower than RestSpeed for RestSteps() steps in a row (by its
 // velocity and by what each step moved it), held up by a contact no steeper than SupportSlope and
-// sunk no deeper than PenetrationAtRest into anything, comes to rest on its own: it is held still as a fixed object,
+// sunk no deeper than PenetrationAtRest into anything, comes to rest on its own (in a big moment, when objects wait for
+// their turn, a start from standing still, slower than RestSpeed and with no force given, counts as one of those
+// steps: the pieces that stay where they were in a packed heap rest after their first step): it is held still as a
+// fixed object,
 // reads as sleeping, and no longer joins the Bullet island of what it touches. Bullet sleeps a body only once its whole
 // island has been still for SleepDelay(); a heap of 3,500 packed pieces is one island, and each of its steps solves
 // some 90,000 contact points, hundreds of milliseconds on a desktop. An object at rest wakes when it is given a
@@ -87,7 +90,8 @@ class PhysicsWorld {
   int ActivationsPerStep() const { return activationsPerStep_; }
   void SetActivationsPerStep(int count) { activationsPerStep_ = std::max(1, count); }
   /// How many steps in a row a simulated object must move slower than RestSpeed before it rests
-  /// on its own; 0 leaves resting to Bullet's sleeping alone. [Limit: >= 0]
+  /// on its own (in a big moment a start from standing still counts as one; an object is always
+  /// stepped once); 0 leaves resting to Bullet's sleeping alone. [Limit: >= 0]
   int RestSteps() const { return restSteps_; }
   void SetRestSteps(int steps) { restSteps_ = std::max(0, steps); }
   /// The speed below which an object counts as still: its centre's, plus its spin times its
@@ -161,7 +165,7 @@ class PhysicsWorld {
   void RemoveFixedProxy(PhysicsObject& object);
   void StartWaitingObjects();
   void ResumeWokenObjects();
-  void RestStillObjects();
+  void RestStillObjects(bool bigMoment);
   void Rest(PhysicsObject& object);
   void WakeAround(const Aabb& bounds, bool restingOnly = false);
   void FindTriggerContacts();

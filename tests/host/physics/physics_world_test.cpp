@@ -376,6 +376,47 @@ TEST(PhysicsWorldResting, APackedHeapRestsWithinStepsAndNothingLeavesItUpwards) 
     EXPECT_LT(glm::length(pieces[i]->Position() - start[i]), 0.003f) << "piece " << i;
 }
 
+TEST(PhysicsWorldResting, InABigMomentPiecesThatStartStandingOnASupportRestAfterTheirFirstStep) {
+  // More pieces than start in one step: one starts a step, in turn. Those that start from standing
+  // still on the ground rest after their first step; one that starts in the air and one pushed
+  // while it waited do not.
+  PhysicsWorld world;
+  world.SetActivationsPerStep(1);
+  auto ground = BoxObject({0, -0.5f, 0}, {10, 1, 10}, Motion::Fixed);
+  auto first = Piece({0, 0.05f, 0});
+  auto waited = Piece({1, 0.05f, 0});
+  auto inTheAir = Piece({2, 0.5f, 0});
+  auto pushed = Piece({3, 0.05f, 0});
+  world.Add(*ground);
+  for (PhysicsObject* o : {first.get(), waited.get(), inTheAir.get(), pushed.get()}) world.Add(*o);
+  ASSERT_EQ(world.WaitingCount(), 3);
+  pushed->SetVelocity({0.5f, 0, 0});
+
+  world.Step(Step);
+  EXPECT_TRUE(first->IsSleeping()) << "others wait: it rests after its first step";
+  world.Step(Step);
+  EXPECT_TRUE(waited->IsSleeping()) << "it rests after its first step";
+  world.Step(Step);
+  EXPECT_FALSE(inTheAir->IsSleeping()) << "it falls";
+  world.Step(Step);
+  EXPECT_FALSE(pushed->IsSleeping()) << "it slides";
+  EXPECT_GT(pushed->Position().x, 3.005f);
+  RunSteps(world, 40);
+  EXPECT_EQ(world.RestingCount(), 4);
+  EXPECT_NEAR(inTheAir->Position().y, 0.05f, 0.005f) << "it landed before it rested";
+  EXPECT_NEAR(waited->Position().x, 1.0f, 1e-4f);
+
+  // With nobody waiting, a piece is still for RestSteps() steps first.
+  auto alone = Piece({4, 0.05f, 0});
+  world.Add(*alone);
+  for (int i = 1; i < world.RestSteps(); ++i) {
+    world.Step(Step);
+    EXPECT_FALSE(alone->IsSleeping()) << "step " << i;
+  }
+  world.Step(Step);
+  EXPECT_TRUE(alone->IsSleeping());
+}
+
 TEST(PhysicsWorldResting, ARestingPieceWakesWhenPushedOrWhenItsSupportGoes) {
   PhysicsWorld world;
   auto ground = BoxObject({0, -0.5f, 0}, {10, 1, 10}, Motion::Fixed);
