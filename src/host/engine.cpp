@@ -126,7 +126,12 @@ void Engine::RunFrame(float seconds) {
   };
 
   OnFrameBegin.Raise();
+  // A scene built now starts in the next frame: building a level and running its components'
+  // first hooks would not fit in one frame together.
+  ReleaseHeldStarts();
+  size_t queuedBeforeLoads = pendingStart_.size();
   scenes_->ProcessPendingLoads();
+  HoldStartsFrom(queuedBeforeLoads);
   timePhase("scene loads");
 
   int steps = clock_.BeginFrame(seconds);
@@ -192,6 +197,19 @@ void Engine::StartPendingComponents() {
     c->Start();
   }
   pendingStart_ = std::move(waiting);
+}
+
+void Engine::HoldStartsFrom(size_t first) {
+  if (first >= pendingStart_.size()) return;
+  heldStarts_.insert(heldStarts_.end(), pendingStart_.begin() + std::ptrdiff_t(first), pendingStart_.end());
+  pendingStart_.resize(first);
+}
+
+void Engine::ReleaseHeldStarts() {
+  if (heldStarts_.empty()) return;
+  // They woke before anything that waits now: they start first, as they would have a frame ago.
+  pendingStart_.insert(pendingStart_.begin(), heldStarts_.begin(), heldStarts_.end());
+  heldStarts_.clear();
 }
 
 void Engine::InsertSlot(std::vector<Slot>& list, Component* c) {
@@ -268,7 +286,9 @@ void Engine::RemoveFromLists(Component* c) {
   ClearSlot(updateList_, c);
   ClearSlot(lateUpdateList_, c);
   // Only components still waiting for Start are in that list: skip the walk for all the others.
-  if (c->queuedForStart_) std::replace(pendingStart_.begin(), pendingStart_.end(), c, static_cast<Component*>(nullptr));
+  if (c->queuedForStart_)
+    for (auto* waiting : {&pendingStart_, &heldStarts_})
+      std::replace(waiting->begin(), waiting->end(), c, static_cast<Component*>(nullptr));
   listsNeedCompaction_ = true;
 }
 

@@ -4,7 +4,9 @@
 // the free functions of the host headers (GameTime(), Rng(), FindObjectOfType<T>(), ...).
 //
 // One frame (RunFrame):
-//   1. scene loads that finished parsing are built; the window's input was fed before the call
+//   1. scene loads that finished parsing are built (their objects awake; their components start
+//      in the next frame, so that a level's build and its first hooks share no frame); the
+//      window's input was fed before the call
 //   2. fixed steps: FixedUpdate in execution order, then the physics step (OnPhysicsStep)
 //   3. Start for components new since the last frame, then Update in execution order
 //   4. routines waiting for the next frame, for game time or for a condition; then OnAnimate
@@ -217,6 +219,9 @@ class Engine {
   int TypeListOf(const Component& c);
 
   void StartPendingComponents();
+  /// Components queued for Start from `first` on (those of the scene just built) wait a frame.
+  void HoldStartsFrom(size_t first);
+  void ReleaseHeldStarts();
   void CallPhase(std::vector<Slot>& list, void (Component::*hook)());
   void FlushDestroyed();
   void DestroyNow(SceneObject* object);
@@ -254,6 +259,7 @@ class Engine {
   // -1 while no component of that list was there to ask. Filled in by the queries.
   mutable std::unordered_map<std::type_index, std::vector<int8_t>> typeVerdicts_;
   std::vector<Component*> pendingStart_;  // awake, not started
+  std::vector<Component*> heldStarts_;    // awake in a scene built this frame: start in the next
   std::vector<Slot> fixedUpdateList_;     // (execution order, creation order)
   std::vector<Slot> updateList_;
   std::vector<Slot> lateUpdateList_;
