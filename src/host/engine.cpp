@@ -329,7 +329,8 @@ void Engine::CollectOfType(std::type_index query, TypeTest isOfType, bool includ
   if (first) found.push_back(first->c);
   // Several concrete types: their lists interleave in creation order.
   if (listsFound > 1)
-    std::sort(found.begin(), found.end(), [](const Component* a, const Component* b) { return a->sequence_ < b->sequence_; });
+    std::sort(found.begin(), found.end(),
+              [](const Component* a, const Component* b) { return a->sequence_ < b->sequence_; });
 }
 
 // --- Objects ----------------------------------------------------------------------------------

@@ -250,10 +250,10 @@ TEST_F(SceneLoadingTest, ASceneBuiltInAFrameStartsInTheNext) {
   const int built = FrameNotes::frame = 1;
   engine.RunFrame();
   auto at = [](const char* what, int frame) { return std::string(what) + "@" + std::to_string(frame); };
-  // The scene's objects woke in the frame of the build; what other code made in that frame after
-  // the build starts in it, as always.
-  EXPECT_EQ(FrameNotes::notes, (std::vector<std::string>{at("A.Awake", built), at("B.Awake", built),
-                                                          at("made in update.Awake", built)}));
+  // The scene's objects woke in the frame of the build, and nothing started in it: the scene's
+  // components wait for the next frame, and what an Update makes starts in the next as always.
+  EXPECT_EQ(FrameNotes::notes,
+            (std::vector<std::string>{at("A.Awake", built), at("B.Awake", built), at("made in update.Awake", built)}));
   FrameNotes::notes.clear();
   // The scene's components start first in the next frame, in the order they woke; one destroyed
   // before then never starts.
