@@ -25,6 +25,7 @@ struct NamedStone : Stone, Named {};
 template <class T>
 std::vector<Component*> AsComponents(const std::vector<T*>& found) {
   std::vector<Component*> out;
+  out.reserve(found.size());
   for (T* t : found) out.push_back(dynamic_cast<Component*>(t));
   return out;
 }
@@ -82,6 +83,7 @@ TEST_F(TypeQueryTest, ATypeFirstMadeAfterTheQueryIsFoundByTheNextOne) {
 
 TEST_F(TypeQueryTest, ComponentsAddedAndDestroyedWhileWalkingAResult) {
   std::vector<Dog*> dogs;
+  dogs.reserve(4);
   for (int i = 0; i < 4; ++i) dogs.push_back(Add<Dog>("dog " + std::to_string(i)));
   std::vector<Component*> added;
   for (Animal* a : engine.FindObjectsOfType<Animal>()) {
