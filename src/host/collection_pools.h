@@ -7,9 +7,13 @@
 //
 // Sets and maps enumerate in insertion order. A borrowed container goes back to its pool when its
 // handle is released or destroyed (a stopped routine's frame returns what it borrowed); it comes
-// back cleared and keeps its capacity. Main thread only.
+// back cleared and keeps its capacity. A pool keeps at most MaxPooledBytes of such storage: what
+// does not fit is freed when it is returned, so that a burst of big borrowers (many island searches
+// at once) does not leave its storage held for the rest of the run. Main thread only.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -56,28 +60,53 @@ class Pooled {
   std::unique_ptr<Container> item_;
 };
 
+/// The bytes a cleared container keeps for reuse: a list's capacity, a set's or map's buckets.
+template <class T>
+size_t RetainedBytes(const std::vector<T>& list) {
+  return list.capacity() * sizeof(T);
+}
+template <class Container>
+requires requires(const Container& c) { c.bucket_count(); }
+size_t RetainedBytes(const Container& table) {
+  // A bucket of a tsl table is an index and a truncated hash; its values live in a deque that
+  // clearing frees.
+  return table.bucket_count() * 2 * sizeof(uint32_t);
+}
+
 template <class Container>
 class CollectionPool {
  public:
   /// Containers kept for reuse; more than this many returned at once are freed.
   static constexpr size_t MaxPooled = 32;
+  /// Storage the waiting containers may keep, together. [Units: B]
+  static constexpr size_t MaxPooledBytes = size_t(256) * 1024;
 
   static Pooled<Container> Get() {
     auto& free = FreeList();
     if (free.empty()) return Pooled<Container>(std::make_unique<Container>());
     std::unique_ptr<Container> item = std::move(free.back());
     free.pop_back();
+    PooledBytesRef() -= RetainedBytes(*item);
     return Pooled<Container>(std::move(item));
   }
   /// Containers waiting in the pool (for tests).
   static size_t PooledCount() { return FreeList().size(); }
+  /// The storage they keep (for tests). [Units: B]
+  static size_t PooledBytes() { return PooledBytesRef(); }
 
  private:
   friend class Pooled<Container>;
   static void Return(std::unique_ptr<Container> item) {
     item->clear();
     auto& free = FreeList();
-    if (free.size() < MaxPooled) free.push_back(std::move(item));
+    size_t bytes = RetainedBytes(*item);
+    if (free.size() >= MaxPooled || PooledBytesRef() + bytes > MaxPooledBytes) return;  // freed here
+    PooledBytesRef() += bytes;
+    free.push_back(std::move(item));
+  }
+  static size_t& PooledBytesRef() {
+    static size_t bytes = 0;
+    return bytes;
   }
   static std::vector<std::unique_ptr<Container>>& FreeList() {
     static std::vector<std::unique_ptr<Container>> free;

@@ -6,6 +6,7 @@
 // durability over the voxel size, are reported. Passes repeat until one reports nothing and the
 // mesh did not change meanwhile.
 #include <cstdint>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -30,20 +31,24 @@ float SideDurabilityOf(const VoxelMeshAsset* asset, Vec3i voxel) {
 }
 
 /// The distance map and the visited marks of one pass, as dense cells over the box of the voxels
-/// the flood may reach: 5 bytes a cell, where a hash map and a hash set cost about 56 bytes a
-/// voxel, and a lookup is an index. The voxels of the map, in the order they joined it, are kept
-/// in a list beside it, so that the report keeps the map's order.
+/// the flood may reach: a cost of 4 bytes and a visited bit a cell, where a hash map and a hash set
+/// cost about 56 bytes a voxel, and a lookup is an index. The voxels of the map, in the order they
+/// joined it, are kept beside it as their cells (4 bytes each instead of a 12-byte coordinate), so
+/// that the report keeps the map's order. Many searches may run at once, one per attack on a
+/// changing structure, so these bytes count.
 class FloodCells {
  public:
-  FloodCells(std::vector<float>& costs, std::vector<uint8_t>& visited) : costs_(costs), visited_(visited) {}
+  FloodCells(std::vector<float>& costs, std::vector<uint64_t>& visited) : costs_(costs), visited_(visited) {}
 
   /// Covers `lowest` to `highest` (both inclusive), every cell outside the flood and unvisited.
   void Cover(Vec3i lowest, Vec3i highest) {
     min_ = lowest;
     size_ = highest - lowest + Vec3i(1, 1, 1);
     size_t cells = size_t(size_.x) * size_t(size_.y) * size_t(size_.z);
+    // A cell's number is kept in 32 bits.
+    if (cells > size_t(UINT32_MAX)) throw std::length_error("island search: the structure's box has too many cells");
     costs_.assign(cells, NotInFlood);
-    visited_.assign(cells, 0);
+    visited_.assign((cells + 63) / 64, 0);
   }
   /// The cell of a voxel, or -1 outside the box.
   int64_t IndexOf(Vec3i v) const {
@@ -51,13 +56,21 @@ class FloodCells {
     if (x < 0 || y < 0 || z < 0 || x >= size_.x || y >= size_.y || z >= size_.z) return -1;
     return x + size_.x * (y + size_.y * z);
   }
+  /// The voxel of a cell of the box.
+  Vec3i VoxelOf(uint32_t cell) const {
+    auto x = int32_t(cell % uint32_t(size_.x));
+    uint32_t rest = cell / uint32_t(size_.x);
+    auto y = int32_t(rest % uint32_t(size_.y));
+    auto z = int32_t(rest / uint32_t(size_.y));
+    return min_ + Vec3i(x, y, z);
+  }
   float& Cost(int64_t cell) { return costs_[size_t(cell)]; }
-  bool Visited(int64_t cell) const { return visited_[size_t(cell)] != 0; }
-  void MarkVisited(int64_t cell) { visited_[size_t(cell)] = 1; }
+  bool Visited(int64_t cell) const { return (visited_[size_t(cell) / 64] >> (size_t(cell) % 64) & 1u) != 0; }
+  void MarkVisited(int64_t cell) { visited_[size_t(cell) / 64] |= uint64_t(1) << (size_t(cell) % 64); }
 
  private:
   std::vector<float>& costs_;
-  std::vector<uint8_t>& visited_;
+  std::vector<uint64_t>& visited_;
   Vec3i min_{};
   Vec3i size_{1, 1, 1};
 };
@@ -74,9 +87,9 @@ host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)
 
   while (true) {
     itemsToDetach->clear();
-    auto mapVoxels = host::ListPool<Vec3i>::Get();  // the distance map's voxels, in its order
+    auto mapCells = host::ListPool<uint32_t>::Get();  // the distance map's voxels, in its order
     auto costs = host::ListPool<float>::Get();
-    auto visitedMarks = host::ListPool<uint8_t>::Get();
+    auto visitedMarks = host::ListPool<uint64_t>::Get();
     auto frontline = host::HashSetPool<Vec3i>::Get();  // the ground layer (baseLine) at first
     auto newFrontline = host::HashSetPool<Vec3i>::Get();
     FloodCells cells(*costs, *visitedMarks);
@@ -84,17 +97,25 @@ host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)
     // The map holds every static voxel, at the unreached cost; its box takes in the ground layer.
     Vec3i highest = bounds.Max();
     Vec3i lowest(bounds.min.x, bounds.min.y, bounds.min.z), top(highest.x, bounds.min.y, highest.z);
-    if (const VoxelMeshAsset* asset = GetVoxelMeshAsset().get()) {
-      mapVoxels->reserve(asset->GetVoxelData().size());
+    auto inMap = [this](Vec3i v) { return !deletedVoxels.ContainsKey(v) && !detachedVoxels.ContainsKey(v); };
+    const VoxelMeshAsset* asset = GetVoxelMeshAsset().get();
+    size_t mapSize = 0;
+    if (asset)
       for (const auto& [v, data] : asset->GetVoxelData())
-        if (!deletedVoxels.ContainsKey(v) && !detachedVoxels.ContainsKey(v)) {
-          mapVoxels->push_back(v);
+        if (inMap(v)) {
+          ++mapSize;
           lowest = Min(lowest, v);
           top = Max(top, v);
         }
-    }
     cells.Cover(lowest, top);
-    for (Vec3i v : *mapVoxels) cells.Cost(cells.IndexOf(v)) = UnreachedCost;
+    mapCells->reserve(mapSize);
+    if (asset)
+      for (const auto& [v, data] : asset->GetVoxelData())
+        if (inMap(v)) {
+          auto cell = uint32_t(cells.IndexOf(v));
+          mapCells->push_back(cell);
+          cells.Cost(cell) = UnreachedCost;
+        }
     startVersion = geometryVersion;
     co_await host::NextFrame{};
     if (meshLifetime.expired() || !IsInitialized()) co_return;
@@ -107,7 +128,7 @@ host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)
           frontline->insert(v);
           float& cost = cells.Cost(cells.IndexOf(v));
           // A voxel made since the map was filled joins it at its end.
-          if (cost == NotInFlood) mapVoxels->push_back(v);
+          if (cost == NotInFlood) mapCells->push_back(uint32_t(cells.IndexOf(v)));
           cost = 0.0f;
         }
       }
@@ -146,10 +167,11 @@ host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)
       ++iterration;
     }
 
-    for (Vec3i v : *mapVoxels)
-      if (cells.Cost(cells.IndexOf(v)) >= targetDistance && !detachedVoxels.ContainsKey(v) &&
-          !deletedVoxels.ContainsKey(v))
-        itemsToDetach->push_back(v);
+    for (uint32_t cell : *mapCells) {
+      if (cells.Cost(cell) < targetDistance) continue;
+      Vec3i v = cells.VoxelOf(cell);
+      if (!detachedVoxels.ContainsKey(v) && !deletedVoxels.ContainsKey(v)) itemsToDetach->push_back(v);
+    }
     if (onComplete) onComplete(*itemsToDetach);
     co_await host::NextFrame{};
     if (meshLifetime.expired() || !IsInitialized()) co_return;
@@ -158,7 +180,7 @@ host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)
     newFrontline.Release();
     visitedMarks.Release();
     costs.Release();
-    mapVoxels.Release();
+    mapCells.Release();
     if (itemsToDetach->empty() && geometryVersion == startVersion) break;
   }
   itemsToDetach.Release();

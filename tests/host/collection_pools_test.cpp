@@ -1,5 +1,6 @@
 // Pools of borrowed lists, sets and maps: one typed suite for what every pool promises (a borrowed
-// container comes back cleared and is lent again, a full pool frees the rest, handles release once),
+// container comes back cleared and is lent again, a full pool frees the rest, storage beyond the
+// pool's byte budget is freed, handles release once),
 // then the insertion order that sets and maps keep.
 #include "host/collection_pools.h"
 
@@ -68,6 +69,38 @@ TYPED_TEST(CollectionPoolTest, AFullPoolFreesWhatComesBackBeyondItsLimit) {
   for (size_t i = 0; i < Pool::MaxPooled + 3; ++i) many.push_back(Pool::Get());
   many.clear();
   EXPECT_EQ(Pool::PooledCount(), Pool::MaxPooled);
+}
+
+TYPED_TEST(CollectionPoolTest, StorageBeyondThePoolsByteBudgetIsFreedWhenItComesBack) {
+  using Pool = typename TestFixture::Pool;
+  using Handle = typename TestFixture::Handle;
+  auto grow = [](Handle& h, size_t bytes) {
+    for (int i = 0; RetainedBytes(*h) < bytes; ++i) TypeParam::Put(*h, Vec3i(i, 0, 0));
+  };
+  ASSERT_EQ(Pool::PooledBytes(), 0u);
+  // One container holding more than the whole budget is never kept.
+  {
+    auto huge = Pool::Get();
+    grow(huge, Pool::MaxPooledBytes + 1);
+  }
+  EXPECT_EQ(Pool::PooledCount(), 0u);
+  EXPECT_EQ(Pool::PooledBytes(), 0u);
+  // A burst of big ones: the pool keeps what fits in its budget and frees the rest.
+  std::vector<Handle> burst;
+  for (int i = 0; i < 6; ++i) {
+    burst.push_back(Pool::Get());
+    grow(burst.back(), Pool::MaxPooledBytes / 4);
+  }
+  burst.clear();
+  EXPECT_GT(Pool::PooledCount(), 0u);
+  EXPECT_LT(Pool::PooledCount(), 6u);
+  EXPECT_LE(Pool::PooledBytes(), Pool::MaxPooledBytes);
+  // What it lends again is counted out of the budget, and small containers are still kept.
+  while (Pool::PooledCount() > 0) burst.push_back(Pool::Get());
+  EXPECT_EQ(Pool::PooledBytes(), 0u);
+  burst.clear();
+  { auto small = Pool::Get(); }
+  EXPECT_GE(Pool::PooledCount(), 1u);
 }
 
 TYPED_TEST(CollectionPoolTest, SwappedHandlesExchangeTheirContainers) {

@@ -30,12 +30,21 @@ int32_t BoxSet::CellCoordinate(float v) const {
   return int32_t(std::clamp(cell, double(-MaxCell), double(MaxCell)));
 }
 
+uint64_t BoxSet::CellKeyOf(Vec3 center) const {
+  return Key(CellCoordinate(center.x), CellCoordinate(center.y), CellCoordinate(center.z));
+}
+
 int BoxSet::Add(Vec3 center) {
   if (!std::isfinite(center.x) || !std::isfinite(center.y) || !std::isfinite(center.z))
     throw std::invalid_argument("BoxSet::Add: the centre must be finite");
-  int box = int(records_.size());
-  records_.push_back(Record{center, 1});
-  cells_[Key(CellCoordinate(center.x), CellCoordinate(center.y), CellCoordinate(center.z))].push_back(box);
+  if (records_.size() >= size_t(INT32_MAX)) throw std::length_error("BoxSet::Add: no more box indices");
+  auto box = int32_t(records_.size());
+  records_.push_back(Record{center, EndOfCell});
+  auto [it, fresh] = cells_.try_emplace(CellKeyOf(center), Cell{box, box});
+  if (!fresh) {
+    records_[size_t(it->second.last)].next = box;
+    it->second.last = box;
+  }
   Vec3 lo = center - halfExtents_, hi = center + halfExtents_;
   if (records_.size() == 1) {
     lo_ = lo;
@@ -50,13 +59,21 @@ int BoxSet::Add(Vec3 center) {
 
 bool BoxSet::Remove(int box) {
   if (!Contains(box)) return false;
-  Record& r = records_[size_t(box)];
-  r.alive = 0;
-  auto it = cells_.find(Key(CellCoordinate(r.center.x), CellCoordinate(r.center.y), CellCoordinate(r.center.z)));
-  // Erased in place, so that the cell keeps the order the boxes came in.
-  std::vector<int32_t>& cell = it->second;
-  cell.erase(std::find(cell.begin(), cell.end(), int32_t(box)));
-  if (cell.empty()) cells_.erase(it);
+  auto it = cells_.find(CellKeyOf(records_[size_t(box)].center));
+  Cell& cell = it->second;
+  // Unlinked in place, so that the cell keeps the order the boxes came in. A cell of boxes on a grid
+  // of their own size holds at most CellEdges³ of them, so finding the one before is a short walk.
+  int32_t next = records_[size_t(box)].next;
+  if (cell.first == box) {
+    cell.first = next;
+  } else {
+    int32_t before = cell.first;
+    while (records_[size_t(before)].next != box) before = records_[size_t(before)].next;
+    records_[size_t(before)].next = next;
+    if (cell.last == box) cell.last = before;
+  }
+  records_[size_t(box)].next = Removed;
+  if (cell.first == EndOfCell) cells_.erase(it);
   --count_;
   return true;
 }

@@ -1,5 +1,5 @@
 // A set of axis-aligned boxes of one size, fixed in the world: the attached boxes of a voxel
-// structure as compact records (a centre and a flag, 16 bytes) instead of an object each. The
+// structure as compact records (a centre and a link, 16 bytes) instead of an object each. The
 // set is one physics object (PhysicsObject::MakeBoxSet): one entry in the broadphase whatever its
 // size, so that adding or removing a box costs its record and a cell of the set's own grid, never a
 // broadphase insert. Queries, trigger contacts, sweeps and contacts of simulated bodies see each
@@ -7,6 +7,10 @@
 //
 // A box keeps its index for the set's whole life: indices are never reused, so a record of a removed
 // box is never taken for a newer one.
+//
+// Storage: the set's grid keeps, per cell that holds boxes, only the first and last box of the
+// cell's list; each record links to the next box of its cell, in the order the boxes came in. About
+// 16 bytes a box in all, where a list of its own per cell cost a structure half as much again.
 //
 // Main thread only; the set is owned by its physics object.
 #pragma once
@@ -32,7 +36,9 @@ class BoxSet {
   int Add(Vec3 center);
   /// Removes a box; false when there is no such box (any more).
   bool Remove(int box);
-  bool Contains(int box) const { return box >= 0 && size_t(box) < records_.size() && records_[size_t(box)].alive; }
+  bool Contains(int box) const {
+    return box >= 0 && size_t(box) < records_.size() && records_[size_t(box)].next != Removed;
+  }
   Vec3 CenterOf(int box) const { return records_[size_t(box)].center; }
   /// Boxes in the set now.
   int Count() const { return count_; }
@@ -47,19 +53,29 @@ class BoxSet {
   void ForEachTouching(Vec3 lo, Vec3 hi, Visit&& visit) const;
 
  private:
+  /// `next` of a cell's last box.
+  static constexpr int32_t EndOfCell = -1;
+  /// `next` of a removed box.
+  static constexpr int32_t Removed = -2;
   struct Record {
     Vec3 center;
-    uint32_t alive;
+    int32_t next;  // the next box of the same cell, EndOfCell or Removed
+  };
+  /// The boxes whose centres lie in one cell, as the ends of their linked list.
+  struct Cell {
+    int32_t first;
+    int32_t last;
   };
   static uint64_t Key(int32_t x, int32_t y, int32_t z);
   int32_t CellCoordinate(float v) const;
+  uint64_t CellKeyOf(Vec3 center) const;
 
   Vec3 halfExtents_;
   float cellSize_;
   float inverseCell_;
   std::vector<Record> records_;
   // Each cell lists the boxes whose centres lie in it, in the order they were added.
-  std::unordered_map<uint64_t, std::vector<int32_t>> cells_;
+  std::unordered_map<uint64_t, Cell> cells_;
   int count_ = 0;
   Vec3 lo_{0.0f}, hi_{0.0f};
 };
@@ -87,7 +103,7 @@ void BoxSet::ForEachTouching(Vec3 lo, Vec3 hi, Visit&& visit) const {
       for (int32_t z = z0; z <= z1; ++z) {
         auto it = cells_.find(Key(x, y, z));
         if (it == cells_.end()) continue;
-        for (int32_t box : it->second) test(box);
+        for (int32_t box = it->second.first; box != EndOfCell; box = records_[size_t(box)].next) test(box);
       }
 }
 

@@ -2,7 +2,10 @@
 // and woken around exactly as a separate fixed box would be.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -37,6 +40,62 @@ std::unique_ptr<PhysicsObject> BoxSetObject(float edge, int layer = 0) {
 
 void RunSteps(PhysicsWorld& world, int steps) {
   for (int i = 0; i < steps; ++i) world.Step(Step);
+}
+
+std::vector<int> Touching(const BoxSet& set, Vec3 lo, Vec3 hi) {
+  std::vector<int> boxes;
+  set.ForEachTouching(lo, hi, [&](int box, Vec3) { boxes.push_back(box); });
+  return boxes;
+}
+
+// The set on its own, against a plain list of boxes: random adds and removals on a voxel grid
+// (with several boxes on one centre and some away from the rest), each query finding exactly the live boxes
+// it touches, once each, and a removal taking a box out of the order without moving the others.
+TEST(BoxSet, RandomAddsAndRemovalsMatchAPlainListAndKeepTheOrder) {
+  const Vec3 half(0.05f);
+  BoxSet set(half);
+  std::vector<std::pair<int, Vec3>> live;  // the model, in the order the boxes came in
+  std::mt19937 rng(7);
+  auto centreAt = [&] {
+    if (rng() % 50 == 0) return Vec3(6.0f, -2.0f, 5.0f);  // away from the rest, one centre
+    return Vec3(float(int(rng() % 24) - 4), float(rng() % 12), float(int(rng() % 24) - 12)) * 0.1f;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    if (live.empty() || rng() % 3 != 0) {
+      Vec3 c = centreAt();
+      int box = set.Add(c);
+      ASSERT_EQ(box, set.IndexCount() - 1) << "a fresh index every time";
+      live.emplace_back(box, c);
+    } else {
+      size_t pick = rng() % live.size();
+      int box = live[pick].first;
+      Vec3 lo = set.BoundsMin(), hi = set.BoundsMax();
+      std::vector<int> before = Touching(set, lo, hi);
+      ASSERT_TRUE(set.Remove(box));
+      ASSERT_FALSE(set.Remove(box)) << "removed once";
+      EXPECT_FALSE(set.Contains(box));
+      live.erase(live.begin() + std::ptrdiff_t(pick));
+      std::vector<int> after = Touching(set, lo, hi);
+      before.erase(std::find(before.begin(), before.end(), box));
+      ASSERT_EQ(after, before) << "the others keep their order";
+    }
+    ASSERT_EQ(set.Count(), int(live.size()));
+    if (round % 97 != 0) continue;
+    Vec3 a = centreAt(), b = centreAt();
+    Vec3 lo = glm::min(a, b), hi = glm::max(a, b) + Vec3(0.01f);
+    std::vector<int> found = Touching(set, lo, hi), expected;
+    for (const auto& [box, c] : live)
+      if (glm::all(glm::lessThanEqual(c - half, hi)) && glm::all(glm::lessThanEqual(lo, c + half)))
+        expected.push_back(box);
+    std::sort(found.begin(), found.end());
+    ASSERT_EQ(found, expected);
+  }
+  for (const auto& [box, c] : live) {
+    EXPECT_TRUE(set.Contains(box));
+    EXPECT_EQ(set.CenterOf(box), c);
+  }
+  EXPECT_FALSE(set.Contains(-1));
+  EXPECT_FALSE(set.Contains(set.IndexCount()));
 }
 
 TEST(BoxSet, QueriesFindEachTouchedBoxOnceAndNoRemovedOne) {
