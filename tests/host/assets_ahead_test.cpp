@@ -178,6 +178,7 @@ TEST_F(AssetsAheadTest, ListsOfAssetsAndDataAssetsAreLoadedAheadButNotWhatADataA
   Engine engine(Options());
   std::vector<LoadedAhead> loaded = LoadAssetsAhead(engine.Assets(), scene);
   std::vector<std::string> paths;
+  paths.reserve(loaded.size());
   for (const LoadedAhead& asset : loaded) paths.push_back(asset.contentPath);
   EXPECT_EQ(paths, (std::vector<std::string>{"data/plain.json", "notes/a.txt", "notes/b.txt"}))
       << "each path once, fields in the order of their names; the data asset that names a note is left to "
