@@ -58,8 +58,17 @@ fs::path AssetStore::Resolve(const std::string& contentPath, const ReadContext* 
   return file;
 }
 
+namespace {
+/// Set while this thread runs a loader for LoadAhead: the cache is the main thread's, so an asset
+/// that names further assets is loaded on the main thread instead, as before.
+thread_local bool loadingAhead = false;
+
+struct NeedsMainThread : std::exception {};
+}  // namespace
+
 std::shared_ptr<void> AssetStore::LoadErased(std::type_index type, const std::string& contentPath,
                                              const ReadContext* from) {
+  if (loadingAhead) throw NeedsMainThread();
   auto key = std::make_pair(type, contentPath);
   if (auto it = cache_.find(key); it != cache_.end()) return it->second;
   auto loader = Loaders().find(type);
@@ -85,6 +94,10 @@ std::shared_ptr<void> AssetStore::LoadAhead(std::type_index type, const std::str
   try {
     bool builtin = contentPath.rfind("builtin:", 0) == 0;
     AssetLoadRequest request{engine_, contentPath, builtin ? fs::path() : Resolve(contentPath)};
+    struct AheadScope {
+      AheadScope() { loadingAhead = true; }
+      ~AheadScope() { loadingAhead = false; }
+    } ahead;
     return loader->second.load(request);
   } catch (...) {
     // Load meets the same error again on the main thread and reports it where the path was read.

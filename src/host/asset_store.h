@@ -31,8 +31,9 @@ struct AssetLoadRequest {
 using AssetLoader = std::function<std::shared_ptr<void>(const AssetLoadRequest&)>;
 
 /// Where a loader may run. `Any`: it reads its files, resolves content paths through
-/// request.engine.Assets().Resolve and touches nothing else of the engine, so that an asset can be
-/// loaded on a worker thread before the main thread needs it (AssetStore::LoadAhead).
+/// request.engine.Assets().Resolve and touches nothing else of the engine but Load, so that an
+/// asset can be loaded on a worker thread before the main thread needs it (AssetStore::LoadAhead).
+/// Load refuses such a thread: an asset that names further assets is left to the main thread.
 enum class LoaderThreads { MainOnly, Any };
 
 void AddAssetLoader(std::type_index type, AssetLoader loader, LoaderThreads threads = LoaderThreads::MainOnly);
@@ -124,19 +125,23 @@ bool RegisterDataAsset(const std::string& name, std::function<void(TypeBuilder<T
   fields->typeName = name;
   TypeBuilder<T> builder(*fields);
   if (describe) describe(builder);
-  return RegisterAssetLoader<T>([fields, name](const AssetLoadRequest& request) {
-    Json json = AssetStore::ReadJsonFile(request.file, request.contentPath);
-    ReadContext ctx(request.engine, request.contentPath);
-    if (!json.is_object()) ctx.Fail("expected a JSON object");
-    if (!json.contains("type") || json["type"] != name) {
-      ReadContext::Scope scope(ctx, "type");
-      ctx.Fail("expected \"type\": \"" + name + "\"");
-    }
-    auto asset = std::make_shared<T>();
-    fields->ReadAll(asset.get(), json, ctx, {"type"});
-    ctx.ResolveReferences();
-    return asset;
-  });
+  // Loadable ahead: it reads its one file; a data asset that names further assets needs the main
+  // thread's cache for them, and LoadAhead leaves it to the main thread.
+  return RegisterAssetLoader<T>(
+      [fields, name](const AssetLoadRequest& request) {
+        Json json = AssetStore::ReadJsonFile(request.file, request.contentPath);
+        ReadContext ctx(request.engine, request.contentPath);
+        if (!json.is_object()) ctx.Fail("expected a JSON object");
+        if (!json.contains("type") || json["type"] != name) {
+          ReadContext::Scope scope(ctx, "type");
+          ctx.Fail("expected \"type\": \"" + name + "\"");
+        }
+        auto asset = std::make_shared<T>();
+        fields->ReadAll(asset.get(), json, ctx, {"type"});
+        ctx.ResolveReferences();
+        return asset;
+      },
+      LoaderThreads::Any);
 }
 
 }  // namespace crumble::host

@@ -77,10 +77,19 @@ class AssetFinder {
     if (!type || !fields.is_object()) return;
     for (const auto& [name, assetType] : type->fields.assetFields) {
       auto value = fields.find(name);
-      if (value == fields.end() || !value->is_string()) continue;
-      AssetKey key{assetType, value->get<std::string>()};
-      if (seen_.insert(key).second) wanted.push_back(std::move(key));
+      if (value != fields.end()) Want(assetType, *value);
     }
+    for (const auto& [name, assetType] : type->fields.assetListFields) {
+      auto list = fields.find(name);
+      if (list == fields.end() || !list->is_array()) continue;
+      for (const Json& value : *list) Want(assetType, value);
+    }
+  }
+
+  void Want(std::type_index assetType, const Json& path) {
+    if (!path.is_string()) return;
+    AssetKey key{assetType, path.get<std::string>()};
+    if (seen_.insert(key).second) wanted.push_back(std::move(key));
   }
 
   const AssetStore& store_;

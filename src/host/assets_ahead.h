@@ -2,7 +2,8 @@
 // the build on the calling thread, so that the build finds them in the cache (AssetStore::Adopt)
 // instead of reading them on the main thread in the middle of a frame.
 //
-// Found are the content paths of the components' asset fields (TypeFields::assetFields) in
+// Found are the content paths of the components' asset fields and lists of assets
+// (TypeFields::assetFields, TypeFields::assetListFields) in
 // "components" and in the "set" overrides of template instances, in "children", and in the
 // templates the file instantiates, followed into their own objects. Only assets whose loaders may
 // run on any thread (LoaderThreads::Any) are loaded; the others, and every asset that fails to

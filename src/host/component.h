@@ -91,6 +91,7 @@ class Component {
   std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
   std::vector<std::shared_ptr<RoutineState>> routines_;
   uint64_t sequence_ = 0;
+  int typeList_ = -1;  // the engine's list of components of this concrete type
   int executionOrder_ = 0;
   uint8_t hookMask_ = 0;
   bool enabled_ = true;

@@ -126,7 +126,12 @@ void Engine::RunFrame(float seconds) {
   };
 
   OnFrameBegin.Raise();
+  // A scene built now starts in the next frame: building a level and running its components'
+  // first hooks would not fit in one frame together.
+  ReleaseHeldStarts();
+  size_t queuedBeforeLoads = pendingStart_.size();
   scenes_->ProcessPendingLoads();
+  HoldStartsFrom(queuedBeforeLoads);
   timePhase("scene loads");
 
   int steps = clock_.BeginFrame(seconds);
@@ -194,6 +199,19 @@ void Engine::StartPendingComponents() {
   pendingStart_ = std::move(waiting);
 }
 
+void Engine::HoldStartsFrom(size_t first) {
+  if (first >= pendingStart_.size()) return;
+  heldStarts_.insert(heldStarts_.end(), pendingStart_.begin() + std::ptrdiff_t(first), pendingStart_.end());
+  pendingStart_.resize(first);
+}
+
+void Engine::ReleaseHeldStarts() {
+  if (heldStarts_.empty()) return;
+  // They woke before anything that waits now: they start first, as they would have a frame ago.
+  pendingStart_.insert(pendingStart_.begin(), heldStarts_.begin(), heldStarts_.end());
+  heldStarts_.clear();
+}
+
 void Engine::InsertSlot(std::vector<Slot>& list, Component* c) {
   auto at =
       std::upper_bound(list.begin(), list.end(), Slot{c->executionOrder_, c->sequence_, c},
@@ -211,16 +229,18 @@ void Engine::ClearSlot(std::vector<Slot>& list, Component* c) {
 void Engine::CompactLists() {
   if (!listsNeedCompaction_) return;
   listsNeedCompaction_ = false;
-  for (auto* list : {&components_, &fixedUpdateList_, &updateList_, &lateUpdateList_})
-    std::erase_if(*list, [](const Slot& s) { return s.c == nullptr; });
+  auto isEmpty = [](const Slot& s) { return s.c == nullptr; };
+  for (auto* list : {&fixedUpdateList_, &updateList_, &lateUpdateList_}) std::erase_if(*list, isEmpty);
+  for (auto& list : typeLists_) std::erase_if(list, isEmpty);
 }
 
 // --- Components ---------------------------------------------------------------------------------
 
 void Engine::OnComponentAttached(Component& c) {
   c.sequence_ = nextSequence_++;
-  // Creation order lists are sorted by sequence; keep the execution order out of this one.
-  components_.push_back(Slot{0, c.sequence_, &c});
+  c.typeList_ = TypeListOf(c);
+  // Sorted by sequence, as the sequence only grows; the execution order stays out of these lists.
+  typeLists_[size_t(c.typeList_)].push_back(Slot{0, c.sequence_, &c});
   if (!IsBuildingContent() && c.GameObject().ActiveInHierarchy()) ActivateComponent(c);
 }
 
@@ -256,15 +276,61 @@ void Engine::AwakeHierarchy(SceneObject& root) {
 }
 
 void Engine::RemoveFromLists(Component* c) {
-  auto bySequence = std::lower_bound(components_.begin(), components_.end(), c->sequence_,
-                                     [](const Slot& s, uint64_t seq) { return s.sequence < seq; });
-  if (bySequence != components_.end() && bySequence->sequence == c->sequence_) bySequence->c = nullptr;
+  if (c->typeList_ >= 0) {
+    std::vector<Slot>& ofType = typeLists_[size_t(c->typeList_)];
+    auto bySequence = std::lower_bound(ofType.begin(), ofType.end(), c->sequence_,
+                                       [](const Slot& s, uint64_t seq) { return s.sequence < seq; });
+    if (bySequence != ofType.end() && bySequence->sequence == c->sequence_) bySequence->c = nullptr;
+  }
   ClearSlot(fixedUpdateList_, c);
   ClearSlot(updateList_, c);
   ClearSlot(lateUpdateList_, c);
   // Only components still waiting for Start are in that list: skip the walk for all the others.
-  if (c->queuedForStart_) std::replace(pendingStart_.begin(), pendingStart_.end(), c, static_cast<Component*>(nullptr));
+  if (c->queuedForStart_)
+    for (auto* waiting : {&pendingStart_, &heldStarts_})
+      std::replace(waiting->begin(), waiting->end(), c, static_cast<Component*>(nullptr));
   listsNeedCompaction_ = true;
+}
+
+int Engine::TypeListOf(const Component& c) {
+  auto [at, added] = typeListOf_.try_emplace(std::type_index(typeid(c)), int(typeLists_.size()));
+  if (added) typeLists_.emplace_back();
+  return at->second;
+}
+
+void Engine::CollectOfType(std::type_index query, TypeTest isOfType, bool includeInactive, bool firstOnly,
+                           std::vector<Component*>& found) const {
+  std::vector<int8_t>& verdicts = typeVerdicts_[query];
+  verdicts.resize(typeLists_.size(), -1);  // lists are only ever added
+  auto wanted = [&](const Slot& s) {
+    return s.c && !s.c->destroyed_ && (includeInactive || s.c->GameObject().ActiveInHierarchy());
+  };
+  const Slot* first = nullptr;
+  int listsFound = 0;
+  for (size_t list = 0; list < typeLists_.size(); ++list) {
+    const std::vector<Slot>& ofType = typeLists_[list];
+    if (verdicts[list] < 0) {
+      // Every component of a list has the same concrete type: any one of them answers for all.
+      auto any = std::find_if(ofType.begin(), ofType.end(), [](const Slot& s) { return s.c != nullptr; });
+      if (any == ofType.end()) continue;
+      verdicts[list] = isOfType(*any->c) ? 1 : 0;
+    }
+    if (verdicts[list] == 0) continue;
+    if (firstOnly) {
+      auto earliest = std::find_if(ofType.begin(), ofType.end(), wanted);
+      if (earliest != ofType.end() && (!first || earliest->sequence < first->sequence)) first = &*earliest;
+      continue;
+    }
+    size_t before = found.size();
+    for (const Slot& s : ofType)
+      if (wanted(s)) found.push_back(s.c);
+    if (found.size() > before) ++listsFound;
+  }
+  if (first) found.push_back(first->c);
+  // Several concrete types: their lists interleave in creation order.
+  if (listsFound > 1)
+    std::sort(found.begin(), found.end(),
+              [](const Component* a, const Component* b) { return a->sequence_ < b->sequence_; });
 }
 
 // --- Objects ----------------------------------------------------------------------------------

@@ -4,7 +4,9 @@
 // the free functions of the host headers (GameTime(), Rng(), FindObjectOfType<T>(), ...).
 //
 // One frame (RunFrame):
-//   1. scene loads that finished parsing are built; the window's input was fed before the call
+//   1. scene loads that finished parsing are built (their objects awake; their components start
+//      in the next frame, so that a level's build and its first hooks share no frame); the
+//      window's input was fed before the call
 //   2. fixed steps: FixedUpdate in execution order, then the physics step (OnPhysicsStep)
 //   3. Start for components new since the last frame, then Update in execution order
 //   4. routines waiting for the next frame, for game time or for a condition; then OnAnimate
@@ -25,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "host/analytics.h"
@@ -144,22 +147,24 @@ class Engine {
   Scene* AdoptScene(std::unique_ptr<Scene> scene);
 
   // --- Queries -----------------------------------------------------------------------------------
-  /// Every live component in creation order (destroyed ones are skipped).
+  /// Every live component of type T (or of a type derived from it) in creation order (destroyed
+  /// ones are skipped). Only the components whose concrete type is T or derives from it are
+  /// visited: the engine keeps a list per concrete type.
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    std::vector<Component*> candidates;
+    CollectOfType(typeid(T), &IsOfType<T>, includeInactive, false, candidates);
     std::vector<T*> found;
-    for (const Slot& s : components_)
-      if (s.c && !s.c->destroyed_)
-        if (auto* t = dynamic_cast<T*>(s.c); t && (includeInactive || s.c->GameObject().ActiveInHierarchy()))
-          found.push_back(t);
+    found.reserve(candidates.size());
+    for (Component* c : candidates) found.push_back(dynamic_cast<T*>(c));
     return found;
   }
+  /// The first live component of type T in creation order, or null.
   template <class T>
   T* FindObjectOfType(bool includeInactive = false) const {
-    for (const Slot& s : components_)
-      if (s.c && !s.c->destroyed_)
-        if (auto* t = dynamic_cast<T*>(s.c); t && (includeInactive || s.c->GameObject().ActiveInHierarchy())) return t;
-    return nullptr;
+    std::vector<Component*> candidates;
+    CollectOfType(typeid(T), &IsOfType<T>, includeInactive, true, candidates);
+    return candidates.empty() ? nullptr : dynamic_cast<T*>(candidates.front());
   }
 
   // --- Renderers and cameras (for visibility and drawing) ---------------------------------------
@@ -200,7 +205,23 @@ class Engine {
     Component* c;
   };
 
+  /// Whether a component's concrete type is T or derives from it.
+  using TypeTest = bool (*)(Component&);
+  template <class T>
+  static bool IsOfType(Component& c) {
+    return dynamic_cast<T*>(&c) != nullptr;
+  }
+  /// The live components whose concrete type passes `isOfType` (asked once per concrete type and
+  /// remembered under `query`), in creation order; with `firstOnly` just the earliest of them.
+  void CollectOfType(std::type_index query, TypeTest isOfType, bool includeInactive, bool firstOnly,
+                     std::vector<Component*>& found) const;
+  /// The list of components of c's concrete type, made when the first of the type attaches.
+  int TypeListOf(const Component& c);
+
   void StartPendingComponents();
+  /// Components queued for Start from `first` on (those of the scene just built) wait a frame.
+  void HoldStartsFrom(size_t first);
+  void ReleaseHeldStarts();
   void CallPhase(std::vector<Slot>& list, void (Component::*hook)());
   void FlushDestroyed();
   void DestroyNow(SceneObject* object);
@@ -230,8 +251,15 @@ class Engine {
   Scene* activeScene_ = nullptr;
 
   uint64_t nextSequence_ = 1;
-  std::vector<Slot> components_;          // creation order
+  // The components of each concrete type, each list in creation order; a type keeps its list
+  // (and its index) for the engine's life, so the verdicts below stay valid.
+  std::vector<std::vector<Slot>> typeLists_;
+  std::unordered_map<std::type_index, int> typeListOf_;
+  // Per queried type: whether each list's type is the queried type or derives from it (1 or 0),
+  // -1 while no component of that list was there to ask. Filled in by the queries.
+  mutable std::unordered_map<std::type_index, std::vector<int8_t>> typeVerdicts_;
   std::vector<Component*> pendingStart_;  // awake, not started
+  std::vector<Component*> heldStarts_;    // awake in a scene built this frame: start in the next
   std::vector<Slot> fixedUpdateList_;     // (execution order, creation order)
   std::vector<Slot> updateList_;
   std::vector<Slot> lateUpdateList_;

@@ -138,6 +138,8 @@ struct TypeFields {
   /// The fields that name one asset by its content path (std::shared_ptr<T>), with the asset's
   /// type: what a file of objects will load can be known before it is built.
   std::map<std::string, std::type_index> assetFields;
+  /// The fields that name a list of assets of one type (std::vector<std::shared_ptr<T>>).
+  std::map<std::string, std::type_index> assetListFields;
 
   /// Reads every member of `object` except the keys in `skip`, then runs the checks; an unknown
   /// key fails.
@@ -227,16 +229,25 @@ class TypeBuilder {
     if (!fields_.readers.count(name)) fields_.order.push_back(name);
     fields_.readers[name] = std::move(reader);
     fields_.assetFields.erase(name);
+    fields_.assetListFields.erase(name);
   }
   template <class F>
   void NoteAsset(const std::string& name) {
     if constexpr (IsAssetField<F>::value)
       fields_.assetFields.insert_or_assign(name, std::type_index(typeid(typename IsAssetField<F>::Asset)));
+    if constexpr (IsAssetListField<F>::value)
+      fields_.assetListFields.insert_or_assign(name, std::type_index(typeid(typename IsAssetListField<F>::Asset)));
   }
   template <class F>
   struct IsAssetField : std::false_type {};
   template <class A>
   struct IsAssetField<std::shared_ptr<A>> : std::true_type {
+    using Asset = std::remove_const_t<A>;
+  };
+  template <class F>
+  struct IsAssetListField : std::false_type {};
+  template <class A>
+  struct IsAssetListField<std::vector<std::shared_ptr<A>>> : std::true_type {
     using Asset = std::remove_const_t<A>;
   };
   TypeFields& fields_;

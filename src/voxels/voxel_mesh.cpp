@@ -183,7 +183,10 @@ void VoxelMesh::Awake() {
   FindHostComponents();
   DisposeAll();
   CreateVoxelPrototype();
-  InitializeWithVoxelData(MeshDisplayType::Default);
+  // An enabled mesh is enabled right after it wakes, and OnEnable builds everything anew: building
+  // here as well would make a level's load build every quad twice. A mesh that wakes disabled
+  // holds its model from now on, as before.
+  if (!Enabled()) InitializeWithVoxelData(MeshDisplayType::Default);
   if (!registrationSubscription)
     registrationSubscription = OnSubsystemRegistrationEvent.Subscribe(GetLifetime(), [this] { DisposeAll(); });
 }

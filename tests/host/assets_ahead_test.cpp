@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -64,6 +65,21 @@ const bool holderRegistered = RegisterComponent<NoteHolder>("TestNoteHolder", []
   type.Field("Note", &NoteHolder::Note).Field("Other", &NoteHolder::Other).Field("Main", &NoteHolder::Main);
   type.Field("Count", &NoteHolder::Count);
 });
+
+/// A data asset; one that names a note needs the main thread's cache for it.
+struct NoteData {
+  int Size = 0;
+  std::shared_ptr<AheadNote> Next;
+};
+const bool noteDataRegistered = RegisterDataAsset<NoteData>(
+    "TestNoteData", [](auto& type) { type.Field("Size", &NoteData::Size).Field("Next", &NoteData::Next); });
+
+struct ListHolder : Component {
+  std::vector<std::shared_ptr<AheadNote>> Notes;
+  std::vector<std::shared_ptr<NoteData>> Data;
+};
+const bool listHolderRegistered = RegisterComponent<ListHolder>(
+    "TestListHolder", [](auto& type) { type.Field("Notes", &ListHolder::Notes).Field("Data", &ListHolder::Data); });
 
 class AssetsAheadTest : public ::testing::Test {
  protected:
@@ -152,6 +168,42 @@ TEST_F(AssetsAheadTest, AdoptedAssetsAreWhatTheStoreHandsOutUnlessOneWasCachedAl
   int loadsBefore = aheadNoteLoads;
   EXPECT_EQ(engine.Assets().Load<AheadNote>("notes/b.txt").get(), aheadB.get());
   EXPECT_EQ(aheadNoteLoads, loadsBefore);
+}
+
+TEST_F(AssetsAheadTest, ListsOfAssetsAndDataAssetsAreLoadedAheadButNotWhatADataAssetNames) {
+  content.Write("data/plain.json", R"({"type": "TestNoteData", "Size": 3})");
+  content.Write("data/naming.json", R"({"type": "TestNoteData", "Next": "notes/c.txt"})");
+  Json scene = Json::parse(R"({"objects": [{"name": "L", "components": [{"type": "TestListHolder",
+      "Notes": ["notes/a.txt", 4, "notes/b.txt", "notes/a.txt"], "Data": ["data/plain.json", "data/naming.json"]}]}]})");
+  Engine engine(Options());
+  std::vector<LoadedAhead> loaded = LoadAssetsAhead(engine.Assets(), scene);
+  std::vector<std::string> paths;
+  paths.reserve(loaded.size());
+  for (const LoadedAhead& asset : loaded) paths.push_back(asset.contentPath);
+  EXPECT_EQ(paths, (std::vector<std::string>{"data/plain.json", "notes/a.txt", "notes/b.txt"}))
+      << "each path once, fields in the order of their names; the data asset that names a note is left to "
+         "the main thread";
+  auto ahead =
+      std::find_if(loaded.begin(), loaded.end(), [](const auto& a) { return a.contentPath == "data/plain.json"; });
+  ASSERT_NE(ahead, loaded.end());
+  EXPECT_EQ(static_cast<const NoteData*>(ahead->asset.get())->Size, 3);
+
+  // The build finds what was loaded ahead and loads the rest itself.
+  const void* plain = ahead->asset.get();
+  const void* noteA = loaded[1].asset.get();
+  engine.Assets().Adopt(std::move(loaded));
+  scene["objects"][0]["components"][0]["Notes"].erase(1);  // the number, which the walk skipped
+  auto roots = BuildObjects(engine, scene, "scenes/lists.json", engine.CreateScene("lists"), nullptr);
+  ASSERT_EQ(roots.size(), 1u);
+  auto* holder = roots[0]->GetComponent<ListHolder>();
+  ASSERT_EQ(holder->Data.size(), 2u);
+  EXPECT_EQ(holder->Data[0].get(), plain);
+  ASSERT_NE(holder->Data[1]->Next, nullptr);
+  EXPECT_EQ(holder->Data[1]->Next->text, "c");
+  EXPECT_EQ(holder->Data[1]->Next->loadedOn, std::this_thread::get_id());
+  ASSERT_EQ(holder->Notes.size(), 3u);
+  EXPECT_EQ(holder->Notes[0].get(), noteA);
+  EXPECT_EQ(holder->Notes[0], holder->Notes[2]);
 }
 
 class PreparedSceneTest : public AssetsAheadTest {

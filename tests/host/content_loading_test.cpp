@@ -215,6 +215,56 @@ TEST_F(SceneLoadingTest, AsyncLoadsReplaceTheScenesAtTheNextFrameInOrder) {
   EXPECT_EQ(engine.FindObjectsOfType<Widget>().size(), 1u);
 }
 
+/// Notes the frames (as the test counts them) in which its hooks ran.
+struct FrameNotes : Component {
+  static inline std::vector<std::string> notes;
+  static inline int frame = 0;
+  void Note(const char* hook) { notes.push_back(GameObject().Name() + "." + hook + "@" + std::to_string(frame)); }
+  void Awake() override { Note("Awake"); }
+  void Start() override { Note("Start"); }
+  void Update() override { Note("Update"); }
+};
+const bool frameNotesRegistered = RegisterComponent<FrameNotes>("TestFrameNotes");
+
+/// Adds a FrameNotes object in its every Update, as game code may while a scene loads.
+struct Spawner : Component {
+  void Update() override {
+    if (Made) return;
+    Made = true;
+    GameObject().GetEngine().CreateObject("made in update")->AddComponent<FrameNotes>();
+  }
+  bool Made = false;
+};
+
+TEST_F(SceneLoadingTest, ASceneBuiltInAFrameStartsInTheNext) {
+  content.Write("scenes/second.json", R"({"objects": [{"name": "A", "components": [{"type": "TestFrameNotes"}]},
+                                                        {"name": "B", "components": [{"type": "TestFrameNotes"}]}]})");
+  Engine engine(Options());
+  engine.Startup();
+  SceneObject* survivor = engine.CreateObject("survivor");
+  engine.DontDestroyOnLoad(survivor);
+  engine.RunFrame();
+  FrameNotes::notes.clear();
+  engine.Scenes().LoadSceneAsync("second");
+  survivor->AddComponent<Spawner>();
+  const int built = FrameNotes::frame = 1;
+  engine.RunFrame();
+  auto at = [](const char* what, int frame) { return std::string(what) + "@" + std::to_string(frame); };
+  // The scene's objects woke in the frame of the build, and nothing started in it: the scene's
+  // components wait for the next frame, and what an Update makes starts in the next as always.
+  EXPECT_EQ(FrameNotes::notes,
+            (std::vector<std::string>{at("A.Awake", built), at("B.Awake", built), at("made in update.Awake", built)}));
+  FrameNotes::notes.clear();
+  // The scene's components start first in the next frame, in the order they woke; one destroyed
+  // before then never starts.
+  engine.DestroyImmediate(engine.ActiveScene()->FindRoot("B"));
+  FrameNotes::frame = built + 1;
+  engine.RunFrame();
+  EXPECT_EQ(FrameNotes::notes,
+            (std::vector<std::string>{at("A.Start", built + 1), at("made in update.Start", built + 1),
+                                      at("A.Update", built + 1), at("made in update.Update", built + 1)}));
+}
+
 TEST_F(SceneLoadingTest, OnlyScenesOfTheBuildListCanBeLoaded) {
   Engine engine(Options());
   EXPECT_THROW(engine.Scenes().LoadSceneAsync("third"), ContentError);

@@ -124,7 +124,10 @@ TEST_F(ScreensPicture, AfterTheFinishTheResultsAreShown) {
   ASSERT_TRUE(RunUntil([&] { return game.engine.FindObjectOfType<GameLevelResultsScreen>() != nullptr; }, 400));
   auto* results = game.engine.FindObjectOfType<GameLevelResultsScreen>();
   auto* level = game.engine.FindObjectOfType<GameLevel>();
-  ASSERT_TRUE(RunUntil([&] { return host::GameTime() > level->StartTime() + 1.0f; }, 400));
+  // The level's components start in the frame after its build: its start time and participants
+  // are known from then on.
+  ASSERT_TRUE(
+      RunUntil([&] { return !level->Characters().empty() && host::GameTime() > level->StartTime() + 1.0f; }, 400));
   for (const auto& c : level->Characters())
     if (dynamic_cast<CharacterControllerAi*>(c.Get())) c->Kill(0.125f);
   ASSERT_TRUE(RunUntil([&] { return results->IsFinished(); }, 60 * 60));

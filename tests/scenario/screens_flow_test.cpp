@@ -192,7 +192,10 @@ TEST_F(ScreensFlow, ThePilotWalksMenuLevelResultsMenuAndTheNextLevel) {
   ASSERT_NE(results, nullptr);
   // The match ends when the opponent is destroyed, a second into play.
   auto* level = game.engine.FindObjectOfType<GameLevel>();
-  ASSERT_TRUE(RunUntil([&] { return host::GameTime() > level->StartTime() + 1.0f; }, 400));
+  // The level's components start in the frame after its build: its start time and participants
+  // are known from then on.
+  ASSERT_TRUE(
+      RunUntil([&] { return !level->Characters().empty() && host::GameTime() > level->StartTime() + 1.0f; }, 400));
   for (const auto& c : level->Characters())
     if (dynamic_cast<CharacterControllerAi*>(c.Get())) c->Kill(0.125f);
   ASSERT_TRUE(RunUntil([&] { return results->IsFinished(); }, 60 * 60)) << "the duel did not end within a minute";

@@ -332,6 +332,26 @@ TEST(GeometryPipelineTest, OneSubscriptionToTheAssetWhileEnabled) {
   asset->OnUpdated.Raise();  // reaches no destroyed mesh
 }
 
+TEST(GeometryPipelineTest, AMeshThatWakesDisabledHoldsItsModel) {
+  // Only OnEnable builds the quads of a mesh that wakes enabled; one that wakes disabled builds
+  // them when it wakes.
+  host::Engine engine;
+  host::SceneObject* object = engine.CreateObject("voxels");
+  object->SetActive(false);
+  object->AddComponent<host::MeshFilter>();
+  object->AddComponent<host::MeshRenderer>();
+  auto* mesh = object->AddComponent<VoxelMesh>();
+  mesh->meshAsset = MakeAsset({{0, 0, 0}, {1, 0, 0}}, Green);
+  mesh->SetEnabled(false);
+  object->SetActive(true);
+  EXPECT_EQ(mesh->QuadSlotCount(), 10);
+  EXPECT_TRUE(mesh->HasVoxel({1, 0, 0}));
+  ASSERT_TRUE(mesh->GetVoxelColor({1, 0, 0}).has_value());
+  EXPECT_EQ(*mesh->GetVoxelColor({1, 0, 0}), Green);
+  mesh->SetEnabled(true);
+  EXPECT_EQ(mesh->QuadSlotCount(), 10);
+}
+
 TEST(GeometryPipelineTest, AMeshWithoutAnAssetFollowsTheOneItIsGiven) {
   MeshRig rig(nullptr);
   auto asset = MakeAsset({{0, 0, 0}});
