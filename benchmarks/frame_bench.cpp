@@ -247,6 +247,9 @@ struct Run {
   std::vector<double> wall, cpu;
   /// Peak resident set of the run above the resident set before its engine was made. [Units: B]
   double peakBytes = 0;
+  /// The same peak over the load and the first frames only: the level as built, before the fight
+  /// has broken much of it. [Units: B]
+  double builtPeakBytes = 0;
   /// At the end of the run: the bytes of the structures' quads, in their meshes' lists and in the
   /// renderable meshes, indices included.
   double quadBytes = 0;
@@ -304,6 +307,7 @@ Run RunOnce(int voxels, int bodies, bool structures) {
                << std::chrono::nanoseconds(end.time_since_epoch()).count() << ' ' << wall.back() << '\n';
     run.navigationPerFrame += navigation.LastRebuildMilliseconds() / Frames;
     cpu.push_back((CpuSeconds() - cpuBegin) * 1e3);
+    if (frame + 1 == FirstFramesAfterLoad) run.builtPeakBytes = StatusBytes("VmHWM") - residentBefore;
   }
   run.peakBytes = StatusBytes("VmHWM") - residentBefore;
   run.navigationFrames = navigation.IsComplete() ? navigation.FirstBuildFrames() : -1;
@@ -323,7 +327,8 @@ Run RunOnce(int voxels, int bodies, bool structures) {
 void RunLevel(int voxels, int bodies) {
   double wholeNavigationLoadMs = LoadFrameWithTheWholeNavigation(voxels, bodies);
   // The run without structures first: the same process state for both.
-  double fixedBytes = RunOnce(voxels, bodies, false).peakBytes;
+  Run fixedRun = RunOnce(voxels, bodies, false);
+  double fixedBytes = fixedRun.peakBytes;
   Run run = RunOnce(voxels, bodies, true);
   const Level& level = run.level;
   const std::vector<double>& wall = run.wall;
@@ -349,6 +354,8 @@ void RunLevel(int voxels, int bodies) {
   double voxelCount = double(level.voxels);
   Print(name + ": peak memory per structure voxel, above the same run without structures",
         (run.peakBytes - fixedBytes) / voxelCount, "B");
+  Print(name + ": peak memory per structure voxel over the load and the first 300 frames (the level as built)",
+        (run.builtPeakBytes - fixedRun.builtPeakBytes) / voxelCount, "B");
   Print(name + ": peak memory per structure voxel, of which the quads at the end (meshes and renderable meshes)",
         run.quadBytes / voxelCount, "B");
   Print(name + ": of which the navigation mesh and crowd, per structure voxel", run.navigationBytes / voxelCount, "B");
