@@ -63,7 +63,8 @@ class Pooled {
 /// The bytes a cleared container keeps for reuse: a list's capacity, a set's or map's buckets.
 template <class T>
 size_t RetainedBytes(const std::vector<T>& list) {
-  return list.capacity() * sizeof(T);
+  // For lists of pointers the pointer's size is what each slot keeps, which is meant here.
+  return list.capacity() * sizeof(T);  // NOLINT(bugprone-sizeof-expression)
 }
 template <class Container>
 requires requires(const Container& c) { c.bucket_count(); }
