@@ -34,8 +34,8 @@ float SideDurabilityOf(const VoxelMeshAsset* asset, Vec3i voxel) {
 /// the flood may reach: a cost of 4 bytes and a visited bit a cell, where a hash map and a hash set
 /// cost about 56 bytes a voxel, and a lookup is an index. The voxels of the map, in the order they
 /// joined it, are kept beside it as their cells (4 bytes each instead of a 12-byte coordinate), so
-/// that the report keeps the map's order. Many searches may run at once, one per attack on a
-/// changing structure, so these bytes count.
+/// that the report keeps the map's order. One search may run on every structure at once, so these
+/// bytes count.
 class FloodCells {
  public:
   FloodCells(std::vector<float>& costs, std::vector<uint64_t>& visited) : costs_(costs), visited_(visited) {}
@@ -77,7 +77,8 @@ class FloodCells {
 
 }  // namespace
 
-host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)> onComplete) {
+host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)> onComplete,
+                                         std::function<void()> onPassStart) {
   // The search may run on another object than the mesh: it ends once the mesh is destroyed, or
   // disposed (disabled), which forgets the marks the flood and the report read.
   host::Lifetime meshLifetime = GetLifetime();
@@ -132,6 +133,9 @@ host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)
           cost = 0.0f;
         }
       }
+    // From here on the pass reads nothing more of the mesh that an edit could change, but whether
+    // its voxels are still there when it reports.
+    if (onPassStart) onPassStart();
     co_await host::NextFrame{};
     if (meshLifetime.expired() || !IsInitialized()) co_return;
 
