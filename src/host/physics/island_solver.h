@@ -55,17 +55,19 @@ class IslandSolver : public btSequentialImpulseConstraintSolver {
   void SolveIslands(btCollisionWorld& world, btSimulationIslandManager& islands, const btContactSolverInfo& info,
                     btIDebugDraw* debugDrawer);
 
-  /// Bodies of the last step solved with FreshIterations, and with the full count.
+  /// Bodies of the last step solved with FreshIterations(), and with the full count.
   int FreshBodiesLastStep() const { return freshBodiesLastStep_; }
   int FullBodiesLastStep() const { return fullBodiesLastStep_; }
   /// What the solver's working arrays hold, in use or not. [Units: B]
   size_t CapacityBytes() const;
 
-  // Bullet's hooks: each group's use is read before its finish empties the arrays; once a step
-  // the arrays are compared with their use.
+  /// Bullet's hook at the end of each step: the arrays are compared with their use.
+  void allSolved(const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
+
+ protected:
+  /// Bullet's hook at the end of each group: its use is read before the arrays are emptied.
   btScalar solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
                                          const btContactSolverInfo& info) override;
-  void allSolved(const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
 
  private:
   class Batches;
