@@ -39,27 +39,16 @@ const bool clearRegistered = host::RegisterStartupHook(host::StartupPhase::Subsy
 
 // --- 1. Shared scratch state ---------------------------------------------------------------------
 
-/// One started island search: whether it has called back yet.
-struct SearchState {
-  bool calledBack = false;
-};
+struct MeshSearch;
 
 // One copy for the whole program, reused by every attack. The two attack collections are emptied
 // at the start and at the end of every voxel attack, so they never hold anything between calls.
-// The set of meshes being searched knows each mesh only by its lifetime, never by its address: an
-// entry of a mesh that is gone (its scene unloaded) reads as absent and cannot be mistaken for a
-// new mesh at the same address. Each entry also names the search that made it, so that only that
-// search takes it out again.
-struct DetachingEntry {
-  host::Lifetime mesh;
-  std::shared_ptr<const SearchState> search;
-};
-
 struct Scratch {
   // The attached voxels an attack found, by builder.
   tsl::ordered_map<VoxelMeshCollider*, std::vector<Vec3i>> collidersByMesh;
   std::vector<VoxelCollider*> detachedVoxelsColliders;
-  std::vector<DetachingEntry> currentlyDetachingMeshes;
+  // The island searches now running, at most one per mesh.
+  std::vector<std::shared_ptr<MeshSearch>> searches;
 };
 
 Scratch& Shared() {
@@ -67,61 +56,19 @@ Scratch& Shared() {
   return scratch;
 }
 
-bool SameOwner(const host::Lifetime& a, const host::Lifetime& b) { return !a.owner_before(b) && !b.owner_before(a); }
-
-void ForgetGoneMeshes() {
-  std::erase_if(Shared().currentlyDetachingMeshes, [](const DetachingEntry& entry) { return entry.mesh.expired(); });
-}
-
-bool IsDetaching(const VoxelMesh& mesh) {
-  ForgetGoneMeshes();
-  host::Lifetime life = mesh.GetLifetime();
-  const auto& set = Shared().currentlyDetachingMeshes;
-  return std::any_of(set.begin(), set.end(), [&](const DetachingEntry& entry) { return SameOwner(entry.mesh, life); });
-}
-
-void AddDetaching(const VoxelMesh& mesh, std::shared_ptr<const SearchState> search) {
-  Shared().currentlyDetachingMeshes.push_back({mesh.GetLifetime(), std::move(search)});
-}
-
-/// Takes out the entry of one search (if it is still there).
-void RemoveDetaching(const SearchState* search) {
-  std::erase_if(Shared().currentlyDetachingMeshes,
-                [&](const DetachingEntry& entry) { return entry.search.get() == search; });
-  ForgetGoneMeshes();
-}
-
-host::Routine IslandSearchRoutine(host::Routine search, host::Lifetime mesh, std::shared_ptr<SearchState> state) {
-  // Runs the mesh's search. It stops without calling back when this helper's object is
-  // deactivated (its body died) or destroyed, or when its mesh is destroyed; the mesh must not
-  // stay marked as searched for ever then.
-  struct ForgetUnlessCalledBack {
-    std::shared_ptr<SearchState> state;
-    ~ForgetUnlessCalledBack() {
-      if (!state->calledBack) RemoveDetaching(state.get());
-    }
-  } guard{std::move(state)};
-  // The search's first step walks every voxel of the mesh: it starts in the frame after the
-  // attack, which has enough to do with the voxels it broke. (The search needs frames anyway.)
-  co_await host::NextFrame{};
-  if (mesh.expired()) co_return;
-  co_await std::move(search);
-}
-
-/// +1 or −1 with equal odds (a zero draw counts as +1).
-float RandomSign() { return host::Rng().Range(-1.0f, 1.0f) >= 0.0f ? 1.0f : -1.0f; }
-
 }  // namespace
 
 /// The values one group of an attack fixes, kept by its selection predicate and island callback.
 struct DestructionHelper::AttackGroup {
   host::Ref<VoxelMeshCollider> builder;
+  /// The attacker, credited for what its group deletes unseen.
+  host::Ref<DestructionHelper> helper;
   float scaleFactor = 1.0f;
   int subdivision = 1;
   int creationFactor = 4;
   bool isVisible = true;
   int index = 0;
-  /// Credited for the attack's own voxels and, as they come, for the islands of its search.
+  /// Credited for the attack's own voxels and, as they come, for the islands its group receives.
   int virtuallyDetached = 0;
 
   /// Called once per voxel in list order: true deletes the voxel, false makes it a falling piece.
@@ -134,6 +81,60 @@ struct DestructionHelper::AttackGroup {
 };
 
 namespace {
+
+// The island search running on one mesh. Every attack on the mesh while it runs joins it instead of
+// starting another: the attack changed the mesh, so the search runs another pass after the one
+// under way, and that pass finds what the attack cut off. A pass belongs to the group of the latest
+// attack made before the pass read the mesh: that attack's values knock its islands loose and its
+// attacker is credited for them; the pass under way keeps its group. The search knows its
+// mesh only by its lifetime, never by its address: a mesh that is gone (its scene unloaded) cannot
+// be mistaken for a new mesh at the same address.
+struct MeshSearch {
+  host::Lifetime mesh;
+  /// Whether a pass has called back yet (until then the mesh is "currently detaching").
+  bool calledBack = false;
+  /// Receives the islands of the pass under way.
+  std::shared_ptr<DestructionHelper::AttackGroup> passGroup;
+  /// The latest attack's group; the next pass to start takes it.
+  std::shared_ptr<DestructionHelper::AttackGroup> latestGroup;
+};
+
+bool SameOwner(const host::Lifetime& a, const host::Lifetime& b) { return !a.owner_before(b) && !b.owner_before(a); }
+
+void ForgetGoneMeshes() {
+  std::erase_if(Shared().searches, [](const auto& search) { return search->mesh.expired(); });
+}
+
+MeshSearch* RunningSearchOf(const VoxelMesh& mesh) {
+  ForgetGoneMeshes();
+  host::Lifetime life = mesh.GetLifetime();
+  for (const auto& search : Shared().searches)
+    if (SameOwner(search->mesh, life)) return search.get();
+  return nullptr;
+}
+
+void ForgetSearch(const std::weak_ptr<MeshSearch>& search) {
+  std::shared_ptr<MeshSearch> entry = search.lock();
+  if (entry) std::erase(Shared().searches, entry);
+}
+
+host::Routine IslandSearchRoutine(host::Routine search, host::Lifetime mesh, std::weak_ptr<MeshSearch> state) {
+  // Runs the mesh's search. It also stops (without calling back) when this helper's object is
+  // deactivated (its body died) or destroyed, or when its mesh is destroyed: however it ends, the
+  // mesh is free for the next attack to start a new search.
+  struct ForgetOnEnd {
+    std::weak_ptr<MeshSearch> state;
+    ~ForgetOnEnd() { ForgetSearch(state); }
+  } guard{std::move(state)};
+  // The search's first step walks every voxel of the mesh: it starts in the frame after the
+  // attack, which has enough to do with the voxels it broke. (The search needs frames anyway.)
+  co_await host::NextFrame{};
+  if (mesh.expired()) co_return;
+  co_await std::move(search);
+}
+
+/// +1 or −1 with equal odds (a zero draw counts as +1).
+float RandomSign() { return host::Rng().Range(-1.0f, 1.0f) >= 0.0f ? 1.0f : -1.0f; }
 
 /// 4 × the cube of the piece scale, truncated; saturated so that a huge scale cannot overflow into
 /// a zero or negative factor.
@@ -149,15 +150,27 @@ void DestructionHelper::Clear() {
   Scratch& s = Shared();
   s.collidersByMesh.clear();
   s.detachedVoxelsColliders.clear();
-  s.currentlyDetachingMeshes.clear();
+  s.searches.clear();
 }
 
 size_t DestructionHelper::CurrentlyDetachingCount() {
   ForgetGoneMeshes();
-  return Shared().currentlyDetachingMeshes.size();
+  const auto& searches = Shared().searches;
+  return size_t(
+      std::count_if(searches.begin(), searches.end(), [](const auto& search) { return !search->calledBack; }));
 }
 
-bool DestructionHelper::IsCurrentlyDetaching(const VoxelMesh* mesh) { return mesh && IsDetaching(*mesh); }
+bool DestructionHelper::IsCurrentlyDetaching(const VoxelMesh* mesh) {
+  const MeshSearch* search = mesh ? RunningSearchOf(*mesh) : nullptr;
+  return search && !search->calledBack;
+}
+
+size_t DestructionHelper::IslandSearchCount() {
+  ForgetGoneMeshes();
+  return Shared().searches.size();
+}
+
+bool DestructionHelper::IsSearchingIslands(const VoxelMesh* mesh) { return mesh && RunningSearchOf(*mesh); }
 
 void DestructionHelper::Start() { selfController.Reset(GameObject().GetComponentInParent<CharacterController>()); }
 
@@ -232,6 +245,7 @@ bool DestructionHelper::AttackVoxels(Vec3 pos, float expectedSize, float radius)
     if (!mesh) continue;
     auto group = std::make_shared<AttackGroup>();
     group->builder.Reset(builder);
+    group->helper.Reset(this);
     group->scaleFactor = std::max(expectedSize / mesh->VoxelSize(), 1.0f);
     // An attached box's edge is its mesh's voxel size.
     group->subdivision = int(mesh->VoxelSize() * group->scaleFactor / expectedSize);
@@ -240,7 +254,10 @@ bool DestructionHelper::AttackVoxels(Vec3 pos, float expectedSize, float radius)
     builder->DetachVoxels(voxels, &s.detachedVoxelsColliders, group->scaleFactor,
                           [group](Vec3i) { return group->Select(); });
     virtuallyDetachedCount += group->virtuallyDetached;
-    if (!IsDetaching(*mesh)) StartIslandSearch(*mesh, group);
+    if (MeshSearch* running = RunningSearchOf(*mesh))
+      running->latestGroup = group;
+    else
+      StartIslandSearch(*mesh, group);
   }
 
   Vec3 center = GetTransform().Position();
@@ -258,46 +275,45 @@ bool DestructionHelper::AttackVoxels(Vec3 pos, float expectedSize, float radius)
 // --- 3. Island searches ------------------------------------------------------------------------------
 
 void DestructionHelper::StartIslandSearch(VoxelMesh& mesh, const std::shared_ptr<AttackGroup>& group) {
-  auto search = std::make_shared<SearchState>();
-  AddDetaching(mesh, search);
+  auto search = std::make_shared<MeshSearch>();
+  search->mesh = mesh.GetLifetime();
+  search->passGroup = group;
+  search->latestGroup = group;
+  Shared().searches.push_back(search);
+  auto onPassStart = [search] { search->passGroup = search->latestGroup; };
+  auto onIslands = [search](std::vector<Vec3i>& voxels) {
+    search->calledBack = true;
+    KnockIslandsLoose(*search->passGroup, voxels);
+  };
+  host::RoutineHandle handle = StartRoutine(IslandSearchRoutine(
+      mesh.GetVoxelIslands(std::move(onIslands), std::move(onPassStart)), mesh.GetLifetime(), search));
+  // A helper whose object is inactive starts nothing: the mesh stays free.
+  if (!handle.IsRunning()) ForgetSearch(search);
+}
+
+void DestructionHelper::KnockIslandsLoose(AttackGroup& group, const std::vector<Vec3i>& voxels) {
+  VoxelMeshCollider* builder = group.builder.Get();
+  if (!builder) return;
+  auto loose = host::ListPool<VoxelCollider*>::Get();
+  int creditedBefore = group.virtuallyDetached;
+  builder->DetachVoxels(voxels, loose.Get(), group.scaleFactor, [&group](Vec3i) { return group.Select(); });
   // An attacker off screen is credited for the islands too: a collapsing house is most of what an
   // attack breaks, and deleted unseen without credit it would leave the attacker no growth at all.
-  host::Ref<DestructionHelper> self;
-  self.Reset(this);
-  auto onIslands = [group, search, self](std::vector<Vec3i>& voxels) {
-    // The mesh leaves the set at the search's first callback, also when knocking the voxels loose
-    // fails; later passes of the same search leave alone an entry that a newer search has made.
-    struct ReleaseOnFirstCall {
-      SearchState* search;
-      bool first;
-      ~ReleaseOnFirstCall() {
-        if (first) RemoveDetaching(search);
-      }
-    } release{search.get(), !search->calledBack};
-    search->calledBack = true;
-    VoxelMeshCollider* builder = group->builder.Get();
-    if (!builder) return;
-    auto loose = host::ListPool<VoxelCollider*>::Get();
-    int creditedBefore = group->virtuallyDetached;
-    builder->DetachVoxels(voxels, loose.Get(), group->scaleFactor, [group](Vec3i) { return group->Select(); });
-    int credited = group->virtuallyDetached - creditedBefore;
-    if (DestructionHelper* helper = self.Get(); helper && credited > 0)
-      helper->OnVoxelsDeletedBecauseInvisibility.Raise(credited);
-    for (VoxelCollider* box : *loose) {
-      host::RigidBody* body = box->RigidBody.Get();
-      if (!body) continue;
-      Vec3 direction = host::Rng().InsideUnitSphere();
-      float speed = host::Rng().Range(1.0f, 5.0f);
-      body->AddForce(direction * speed, host::ForceMode::VelocityChange);
-      Vec3 axis = host::Rng().InsideUnitSphere();
-      float spin = host::Rng().Range(10.0f, 300.0f);
-      body->SetAngularVelocity(axis * spin);
-    }
-  };
-  host::RoutineHandle handle =
-      StartRoutine(IslandSearchRoutine(mesh.GetVoxelIslands(std::move(onIslands)), mesh.GetLifetime(), search));
-  // A helper whose object is inactive starts nothing; a search may also end in its first step.
-  if (!handle.IsRunning() && !search->calledBack) RemoveDetaching(search.get());
+  // A body that has died since its attack is credited nothing.
+  int credited = group.virtuallyDetached - creditedBefore;
+  if (DestructionHelper* helper = group.helper.Get();
+      helper && helper->GameObject().ActiveInHierarchy() && credited > 0)
+    helper->OnVoxelsDeletedBecauseInvisibility.Raise(credited);
+  for (VoxelCollider* box : *loose) {
+    host::RigidBody* body = box->RigidBody.Get();
+    if (!body) continue;
+    Vec3 direction = host::Rng().InsideUnitSphere();
+    float speed = host::Rng().Range(1.0f, 5.0f);
+    body->AddForce(direction * speed, host::ForceMode::VelocityChange);
+    Vec3 axis = host::Rng().InsideUnitSphere();
+    float spin = host::Rng().Range(10.0f, 300.0f);
+    body->SetAngularVelocity(axis * spin);
+  }
 }
 
 }  // namespace crumble

@@ -3,8 +3,10 @@
 // voxels inside it. Of the broken voxels one in `creationFactor` becomes a falling piece (sized by
 // the attacker's voxels) and the rest are deleted; an attacker off screen makes no pieces at all
 // and is credited at once (OnVoxelsDeletedBecauseInvisibility) with the voxels it would have
-// gathered. Each hit mesh also gets an island search, at most one at a time, and the voxels that
-// lost their support are knocked loose the same way (off screen credited as they are deleted).
+// gathered. Each hit mesh also gets an island search, at most one at a time: a later attack on a
+// mesh being searched joins that search, whose next pass then belongs to the later attack's group.
+// The voxels that lost their support are knocked loose the same way (off screen credited as they
+// are deleted).
 // Main thread only; the scratch state and the set of meshes being searched are shared by every
 // helper (static), and that set knows each mesh by its lifetime, so it never keeps a mesh alive.
 #pragma once
@@ -51,15 +53,20 @@ class DestructionHelper : public host::Component {
   /// Meshes whose island search has started and has not yet called back (for inspection).
   static size_t CurrentlyDetachingCount();
   static bool IsCurrentlyDetaching(const VoxelMesh* mesh);
+  /// Meshes with an island search running, called back or not: at most one search per mesh.
+  static size_t IslandSearchCount();
+  static bool IsSearchingIslands(const VoxelMesh* mesh);
 
   void Start() override;
 
- private:
+  /// The values one group of an attack (one hit builder) fixes; kept by its island search.
   struct AttackGroup;
 
+ private:
   bool AttackBodies(const std::vector<CharacterController*>& bodies, bool ignoreBackwards);
   bool AttackVoxels(Vec3 pos, float expectedSize, float radius);
   void StartIslandSearch(VoxelMesh& mesh, const std::shared_ptr<AttackGroup>& group);
+  static void KnockIslandsLoose(AttackGroup& group, const std::vector<Vec3i>& voxels);
 
   host::Ref<CharacterController> selfController;
 };

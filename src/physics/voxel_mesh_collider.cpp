@@ -48,10 +48,18 @@ VoxelMeshCollider* VoxelMeshCollider::AttachedVoxelOf(const host::ColliderHit& h
   auto* boxes = dynamic_cast<host::BoxSetCollider*>(hit.collider);
   if (!boxes || hit.box < 0) return nullptr;
   auto* builder = dynamic_cast<VoxelMeshCollider*>(boxes->Owner.Get());
-  if (!builder || builder->attachedBoxes.Get() != boxes || size_t(hit.box) >= builder->voxelOfBox.size())
-    return nullptr;
-  voxel = builder->voxelOfBox[size_t(hit.box)];
+  if (!builder || builder->attachedBoxes.Get() != boxes || size_t(hit.box) >= builder->cellOfBox.size()) return nullptr;
+  voxel = builder->VoxelOfCell(builder->cellOfBox[size_t(hit.box)]);
   return builder;
+}
+
+Vec3i VoxelMeshCollider::VoxelOfCell(uint32_t cell) const {
+  Vec3i size = allocatedCollidersMapping.size;
+  auto x = int32_t(cell % uint32_t(size.x));
+  uint32_t rest = cell / uint32_t(size.x);
+  auto y = int32_t(rest % uint32_t(size.y));
+  auto z = int32_t(rest / uint32_t(size.y));
+  return allocatedCollidersMapping.Min() + Vec3i(x, y, z);
 }
 
 host::BoxSetCollider& VoxelMeshCollider::RequireAttachedBoxes() {
@@ -95,7 +103,7 @@ void VoxelMeshCollider::GenerationStep() {
   size_t step = size_t(std::max(1, CollidersGenerationSteps));
   const crumble::VoxelMesh& mesh = RequireMesh(voxelMesh, GameObject());
   // Room for this step's boxes and no more (growing by doubling could leave half of it unused).
-  voxelOfBox.reserve(voxelOfBox.size() + voxelsList.size() / step + 1);
+  cellOfBox.reserve(cellOfBox.size() + voxelsList.size() / step + 1);
   // The snapshot keeps its order, so the thinning stays even; but a voxel knocked loose or deleted
   // since it was taken gets no box: an attached box there would be an invisible wall, and a hit on
   // it would knock the same voxel loose a second time.
@@ -109,12 +117,14 @@ void VoxelMeshCollider::GenerationStep() {
 }
 
 void VoxelMeshCollider::CreateAttachedBox(Vec3i voxel) {
-  if (allocatedCollidersMapping.ContainsKey(voxel)) return;
+  // Every voxel of the snapshot lies in the grid, which therefore never grows and keeps the cell
+  // numbers of the boxes valid.
+  if (!allocatedCollidersMapping.IsInsideCurrentBounds(voxel) || allocatedCollidersMapping.ContainsKey(voxel)) return;
   crumble::VoxelMesh& mesh = RequireMesh(voxelMesh, GameObject());
   host::BoxSetCollider& boxes = RequireAttachedBoxes();
   int box = boxes.AddBox(mesh.GetDefaultVoxelWorldPosition(voxel));
-  if (voxelOfBox.size() <= size_t(box)) voxelOfBox.resize(size_t(box) + 1);
-  voxelOfBox[size_t(box)] = voxel;
+  if (cellOfBox.size() <= size_t(box)) cellOfBox.resize(size_t(box) + 1);
+  cellOfBox[size_t(box)] = uint32_t(allocatedCollidersMapping.CellIndexOf(voxel));
   if (allocatedCollidersMapping.TryAdd(voxel, box)) ++attachedCount;
 }
 
@@ -202,7 +212,7 @@ void VoxelMeshCollider::OnDestroy() {
   if (host::BoxSetCollider* boxes = attachedBoxes.Get()) GameObject().GetEngine().Destroy(&boxes->GameObject());
   attachedBoxes.Reset();
   allocatedCollidersMapping.Dispose();
-  voxelOfBox.clear();
+  cellOfBox.clear();
   attachedCount = 0;
   detachedColliders.clear();
 }

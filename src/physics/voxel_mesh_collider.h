@@ -19,6 +19,7 @@
 // owns the object of its attached boxes and destroys it with itself.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -114,9 +115,11 @@ class VoxelMeshCollider : public host::Component {
   std::vector<Vec3i> voxelsList;
   host::Ref<host::BoxSetCollider> attachedBoxes;
   // The index in attachedBoxes of each voxel's attached box, over the box of the snapshot: an
-  // attack looks up and drops thousands of them in one frame. And each box's voxel, by index.
+  // attack looks up and drops thousands of them in one frame. And each box's voxel, by index, as
+  // the number of its cell in that grid (4 bytes a box instead of a 12-byte coordinate).
   SpatialDictionary<int> allocatedCollidersMapping;
-  std::vector<Vec3i> voxelOfBox;
+  std::vector<uint32_t> cellOfBox;
+  Vec3i VoxelOfCell(uint32_t cell) const;
   int attachedCount = 0;
   std::vector<VoxelCollider*> detachedColliders;
 };

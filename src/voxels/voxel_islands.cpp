@@ -30,25 +30,40 @@ float SideDurabilityOf(const VoxelMeshAsset* asset, Vec3i voxel) {
   return it != asset->GetVoxelData().end() ? it->second.SideDurability : 1.0f;
 }
 
-/// The distance map and the visited marks of one pass, as dense cells over the box of the voxels
-/// the flood may reach: a cost of 4 bytes and a visited bit a cell, where a hash map and a hash set
-/// cost about 56 bytes a voxel, and a lookup is an index. The voxels of the map, in the order they
-/// joined it, are kept beside it as their cells (4 bytes each instead of a 12-byte coordinate), so
-/// that the report keeps the map's order. Many searches may run at once, one per attack on a
-/// changing structure, so these bytes count.
+/// One bit a cell.
+class CellBits {
+ public:
+  explicit CellBits(std::vector<uint64_t>& words) : words_(words) {}
+  void Reset(size_t cells) { words_.assign((cells + 63) / 64, 0); }
+  bool Get(int64_t cell) const { return (words_[size_t(cell) / 64] >> (size_t(cell) % 64) & 1u) != 0; }
+  void Set(int64_t cell) { words_[size_t(cell) / 64] |= uint64_t(1) << (size_t(cell) % 64); }
+  void Clear(int64_t cell) { words_[size_t(cell) / 64] &= ~(uint64_t(1) << (size_t(cell) % 64)); }
+
+ private:
+  std::vector<uint64_t>& words_;
+};
+
+/// The distance map of one pass and its marks, as dense cells over the box of the voxels the flood
+/// may reach: a cost of 4 bytes and two bits a cell (visited, and waiting in the layer being
+/// collected), where a hash map and two hash sets cost about 76 bytes a voxel, and a lookup is an
+/// index. Which voxels are in the map needs no list beside it: the cells of the others hold
+/// NotInFlood, and the asset gives the map's order. One search may run on every structure at once,
+/// so these bytes count.
 class FloodCells {
  public:
-  FloodCells(std::vector<float>& costs, std::vector<uint64_t>& visited) : costs_(costs), visited_(visited) {}
+  FloodCells(std::vector<float>& costs, std::vector<uint64_t>& visitedWords, std::vector<uint64_t>& queuedWords)
+      : visited(visitedWords), queued(queuedWords), costs_(costs) {}
 
-  /// Covers `lowest` to `highest` (both inclusive), every cell outside the flood and unvisited.
+  /// Covers `lowest` to `highest` (both inclusive), every cell outside the flood and unmarked.
   void Cover(Vec3i lowest, Vec3i highest) {
     min_ = lowest;
     size_ = highest - lowest + Vec3i(1, 1, 1);
     size_t cells = size_t(size_.x) * size_t(size_.y) * size_t(size_.z);
-    // A cell's number is kept in 32 bits.
+    // Cell numbers are kept in 32 bits.
     if (cells > size_t(UINT32_MAX)) throw std::length_error("island search: the structure's box has too many cells");
     costs_.assign(cells, NotInFlood);
-    visited_.assign((cells + 63) / 64, 0);
+    visited.Reset(cells);
+    queued.Reset(cells);
   }
   /// The cell of a voxel, or -1 outside the box.
   int64_t IndexOf(Vec3i v) const {
@@ -56,82 +71,70 @@ class FloodCells {
     if (x < 0 || y < 0 || z < 0 || x >= size_.x || y >= size_.y || z >= size_.z) return -1;
     return x + size_.x * (y + size_.y * z);
   }
-  /// The voxel of a cell of the box.
-  Vec3i VoxelOf(uint32_t cell) const {
-    auto x = int32_t(cell % uint32_t(size_.x));
-    uint32_t rest = cell / uint32_t(size_.x);
-    auto y = int32_t(rest % uint32_t(size_.y));
-    auto z = int32_t(rest / uint32_t(size_.y));
-    return min_ + Vec3i(x, y, z);
-  }
   float& Cost(int64_t cell) { return costs_[size_t(cell)]; }
-  bool Visited(int64_t cell) const { return (visited_[size_t(cell) / 64] >> (size_t(cell) % 64) & 1u) != 0; }
-  void MarkVisited(int64_t cell) { visited_[size_t(cell) / 64] |= uint64_t(1) << (size_t(cell) % 64); }
+
+  /// Voxels already expanded in this pass.
+  CellBits visited;
+  /// Voxels in the layer being collected (newFrontline), so that each joins it once.
+  CellBits queued;
 
  private:
   std::vector<float>& costs_;
-  std::vector<uint64_t>& visited_;
   Vec3i min_{};
   Vec3i size_{1, 1, 1};
 };
 
 }  // namespace
 
-host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)> onComplete) {
+host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)> onComplete,
+                                         std::function<void()> onPassStart) {
   // The search may run on another object than the mesh: it ends once the mesh is destroyed, or
   // disposed (disabled), which forgets the marks the flood and the report read.
   host::Lifetime meshLifetime = GetLifetime();
-  auto itemsToDetach = host::ListPool<Vec3i>::Get();
   BoxInt bounds = GetVoxelMeshAsset() ? GetVoxelMeshAsset()->Bounds() : BoxInt{};
   int startVersion = geometryVersion;
 
   while (true) {
-    itemsToDetach->clear();
-    auto mapCells = host::ListPool<uint32_t>::Get();  // the distance map's voxels, in its order
     auto costs = host::ListPool<float>::Get();
     auto visitedMarks = host::ListPool<uint64_t>::Get();
-    auto frontline = host::HashSetPool<Vec3i>::Get();  // the ground layer (baseLine) at first
-    auto newFrontline = host::HashSetPool<Vec3i>::Get();
-    FloodCells cells(*costs, *visitedMarks);
+    auto queuedMarks = host::ListPool<uint64_t>::Get();
+    // The layers as lists in the order their voxels joined, each voxel once (its queued mark): the
+    // ground layer (baseLine) at first.
+    auto frontline = host::ListPool<Vec3i>::Get();
+    auto newFrontline = host::ListPool<Vec3i>::Get();
+    FloodCells cells(*costs, *visitedMarks, *queuedMarks);
 
     // The map holds every static voxel, at the unreached cost; its box takes in the ground layer.
     Vec3i highest = bounds.Max();
     Vec3i lowest(bounds.min.x, bounds.min.y, bounds.min.z), top(highest.x, bounds.min.y, highest.z);
     auto inMap = [this](Vec3i v) { return !deletedVoxels.ContainsKey(v) && !detachedVoxels.ContainsKey(v); };
     const VoxelMeshAsset* asset = GetVoxelMeshAsset().get();
-    size_t mapSize = 0;
     if (asset)
       for (const auto& [v, data] : asset->GetVoxelData())
         if (inMap(v)) {
-          ++mapSize;
           lowest = Min(lowest, v);
           top = Max(top, v);
         }
     cells.Cover(lowest, top);
-    mapCells->reserve(mapSize);
     if (asset)
       for (const auto& [v, data] : asset->GetVoxelData())
-        if (inMap(v)) {
-          auto cell = uint32_t(cells.IndexOf(v));
-          mapCells->push_back(cell);
-          cells.Cost(cell) = UnreachedCost;
-        }
+        if (inMap(v)) cells.Cost(cells.IndexOf(v)) = UnreachedCost;
     startVersion = geometryVersion;
     co_await host::NextFrame{};
     if (meshLifetime.expired() || !IsInitialized()) co_return;
 
-    // Ground layer.
+    // Ground layer. A voxel made there since the map was filled joins the map.
     for (int32_t x = bounds.min.x; x <= highest.x; ++x)
       for (int32_t z = bounds.min.z; z <= highest.z; ++z) {
         Vec3i v(x, bounds.min.y, z);
         if (HasVoxel(v) && !detachedVoxels.ContainsKey(v)) {
-          frontline->insert(v);
-          float& cost = cells.Cost(cells.IndexOf(v));
-          // A voxel made since the map was filled joins it at its end.
-          if (cost == NotInFlood) mapCells->push_back(uint32_t(cells.IndexOf(v)));
-          cost = 0.0f;
+          frontline->push_back(v);
+          cells.Cost(cells.IndexOf(v)) = 0.0f;
         }
       }
+    // From here on the pass reads nothing more of the mesh that an edit could change, but whether
+    // its voxels are still there when it reports.
+    if (onPassStart) onPassStart();
     co_await host::NextFrame{};
     if (meshLifetime.expired() || !IsInitialized()) co_return;
 
@@ -147,19 +150,23 @@ host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)
         for (const VoxelSideInfo& side : sides) {
           Vec3i n = p + side.Normal;
           int64_t next = cells.IndexOf(n);
-          if (next < 0 || cells.Visited(next)) continue;
+          if (next < 0 || cells.visited.Get(next)) continue;
           float& cost = cells.Cost(next);
           if (cost == NotInFlood) continue;
           float c = d + (side.IsSide ? side.DistanceCost / k : side.DistanceCost);
           if (cost > c) {
             cost = c;
-            newFrontline->insert(n);
+            if (!cells.queued.Get(next)) {
+              cells.queued.Set(next);
+              newFrontline->push_back(n);
+            }
           }
         }
-        cells.MarkVisited(at);
+        cells.visited.Set(at);
       }
       frontline->clear();
       frontline.Swap(newFrontline);
+      for (const Vec3i& p : *frontline) cells.queued.Clear(cells.IndexOf(p));
       if (iterration % iterrationsToPass == 0) {
         co_await host::NextFrame{};
         if (meshLifetime.expired() || !IsInitialized()) co_return;
@@ -167,23 +174,32 @@ host::Routine VoxelMesh::GetVoxelIslands(std::function<void(std::vector<Vec3i>&)
       ++iterration;
     }
 
-    for (uint32_t cell : *mapCells) {
-      if (cells.Cost(cell) < targetDistance) continue;
-      Vec3i v = cells.VoxelOf(cell);
-      if (!detachedVoxels.ContainsKey(v) && !deletedVoxels.ContainsKey(v)) itemsToDetach->push_back(v);
+    // The report, in the map's order (the asset's). The list is borrowed only for the call: the
+    // searches of all structures share one between them.
+    bool reported = false;
+    {
+      auto itemsToDetach = host::ListPool<Vec3i>::Get();
+      if (const VoxelMeshAsset* asset = GetVoxelMeshAsset().get())
+        for (const auto& [v, data] : asset->GetVoxelData()) {
+          int64_t cell = cells.IndexOf(v);
+          if (cell < 0) continue;
+          float cost = cells.Cost(cell);
+          if (cost == NotInFlood || cost < targetDistance) continue;
+          if (!detachedVoxels.ContainsKey(v) && !deletedVoxels.ContainsKey(v)) itemsToDetach->push_back(v);
+        }
+      reported = !itemsToDetach->empty();
+      if (onComplete) onComplete(*itemsToDetach);
     }
-    if (onComplete) onComplete(*itemsToDetach);
     co_await host::NextFrame{};
     if (meshLifetime.expired() || !IsInitialized()) co_return;
 
     frontline.Release();
     newFrontline.Release();
+    queuedMarks.Release();
     visitedMarks.Release();
     costs.Release();
-    mapCells.Release();
-    if (itemsToDetach->empty() && geometryVersion == startVersion) break;
+    if (!reported && geometryVersion == startVersion) break;
   }
-  itemsToDetach.Release();
 }
 
 }  // namespace crumble

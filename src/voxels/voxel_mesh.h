@@ -206,8 +206,11 @@ class VoxelMesh : public host::Component {
   /// A routine (not yet started) that finds the voxels which lost their support, one flood layer
   /// per frame, and hands them to `onComplete` at the end of every pass until a pass finds nothing
   /// and the mesh did not change. The list is valid only during the call. The search ends quietly
-  /// when the mesh is destroyed or disposed (disabled).
-  host::Routine GetVoxelIslands(std::function<void(std::vector<Vec3i>&)> onComplete);
+  /// when the mesh is destroyed or disposed (disabled). `onPassStart`, when given, is called once a
+  /// pass has read the mesh (its voxels, then its ground layer a frame later): an edit made after
+  /// the call is left to the next pass, which the edit causes.
+  host::Routine GetVoxelIslands(std::function<void(std::vector<Vec3i>&)> onComplete,
+                                std::function<void()> onPassStart = {});
 
   // --- 8. Inspection -------------------------------------------------------------------------------
   int GeometryVersion() const { return geometryVersion; }

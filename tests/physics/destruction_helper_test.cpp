@@ -7,6 +7,7 @@
 
 #include "character/body_test_fixture.h"
 #include "host/physics/physics.h"
+#include "host/routine_scheduler.h"
 #include "physics/destruction_helper.h"
 #include "physics/frustrum_checker.h"
 #include "physics/voxel_collider.h"
@@ -285,19 +286,34 @@ TEST_F(DestructionHelperBodyTest, ABodyAlreadyBreakingUpCountsAsNoSecondKill) {
 // --- The island searches' bookkeeping ------------------------------------------------------------------
 
 TEST_F(DestructionHelperTest, SearchOfADeadAttackerReleasesItsMesh) {
-  TestStructure wall = Wall();
-  engine->RunFrame();
-  ASSERT_TRUE(helper->DestroyInRadius(centre, 0.125f, radius, false));
-  ASSERT_TRUE(DestructionHelper::IsCurrentlyDetaching(wall.mesh));
-  attacker.root->SetActive(false);  // the attacker died: its search stops without calling back
-  EXPECT_FALSE(DestructionHelper::IsCurrentlyDetaching(wall.mesh));
+  // The attacker dies before its search first called back, or after, while the search still runs
+  // its next pass (a second hit changed the mesh during the first).
+  for (bool calledBack : {false, true}) {
+    SCOPED_TRACE(calledBack ? "after the first callback" : "before the first callback");
+    BodyParts first = MakeBody(*engine, {MakeStage(0, 0)}, false, "First");
+    auto* firstHelper = first.root->AddComponent<DestructionHelper>();
+    firstHelper->StaticVoxelsMask = AttachedVoxelsMask;
+    TestStructure wall = Wall();
+    engine->RunFrame();
+    ASSERT_TRUE(firstHelper->DestroyInRadius(centre, 0.125f, radius, false));
+    if (calledBack) {
+      engine->RunFrame();
+      ASSERT_TRUE(firstHelper->DestroyInRadius(centre + Vec3(0.25f, 0.0f, 0.1f), 0.125f, radius, false));
+      for (int i = 0; i < 30 && DestructionHelper::IsCurrentlyDetaching(wall.mesh); ++i) engine->RunFrame();
+      ASSERT_FALSE(DestructionHelper::IsCurrentlyDetaching(wall.mesh));
+    }
+    ASSERT_TRUE(DestructionHelper::IsSearchingIslands(wall.mesh));
+    first.root->SetActive(false);  // the attacker died: its search stops without calling back
+    EXPECT_FALSE(DestructionHelper::IsSearchingIslands(wall.mesh));
+    EXPECT_FALSE(DestructionHelper::IsCurrentlyDetaching(wall.mesh));
 
-  BodyParts second = MakeBody(*engine, {MakeStage(0, 0)}, false, "Second");
-  auto* secondHelper = second.root->AddComponent<DestructionHelper>();
-  secondHelper->StaticVoxelsMask = AttachedVoxelsMask;
-  engine->RunFrame();
-  ASSERT_TRUE(secondHelper->DestroyInRadius(centre + Vec3(0.3f, 0.0f, 0.0f), 0.125f, radius, false));
-  EXPECT_TRUE(DestructionHelper::IsCurrentlyDetaching(wall.mesh)) << "a later attack searches the mesh again";
+    ASSERT_TRUE(helper->DestroyInRadius(centre + Vec3(-0.3f, 0.0f, 0.0f), 0.125f, radius, false));
+    EXPECT_TRUE(DestructionHelper::IsCurrentlyDetaching(wall.mesh)) << "a later attack searches the mesh again";
+    EXPECT_EQ(DestructionHelper::IslandSearchCount(), 1u);
+    engine->Destroy(first.root);
+    engine->Destroy(&wall.mesh->GameObject());
+    engine->RunFrame();
+  }
 }
 
 TEST_F(DestructionHelperTest, NothingInTheSharedStateOutlivesItsMesh) {
@@ -308,6 +324,7 @@ TEST_F(DestructionHelperTest, NothingInTheSharedStateOutlivesItsMesh) {
   engine->Destroy(&wall.mesh->GameObject());  // its scene goes away
   engine->RunFrame();
   EXPECT_EQ(DestructionHelper::CurrentlyDetachingCount(), 0u);
+  EXPECT_EQ(DestructionHelper::IslandSearchCount(), 0u);
   // A new structure in the same place is searched as any other.
   TestStructure again = Wall();
   engine->RunFrame();
@@ -316,35 +333,104 @@ TEST_F(DestructionHelperTest, NothingInTheSharedStateOutlivesItsMesh) {
   EXPECT_EQ(DestructionHelper::CurrentlyDetachingCount(), 1u);
 }
 
-TEST_F(DestructionHelperTest, ALaterPassOfAnOlderSearchLeavesTheNewerSearchMarked) {
-  TestStructure wall = Wall();
-  engine->RunFrame();
-  ASSERT_TRUE(helper->DestroyInRadius(centre, 0.125f, radius, false));  // the first search
-  engine->RunFrame();
-  // A second hit while the first pass floods: the mesh changed, so the first search runs a second
-  // pass after its first callback.
-  ASSERT_TRUE(helper->DestroyInRadius(centre + Vec3(0.25f, 0.0f, 0.1f), 0.125f, radius, false));
-  for (int i = 0; i < 30 && DestructionHelper::IsCurrentlyDetaching(wall.mesh); ++i) engine->RunFrame();
-  ASSERT_FALSE(DestructionHelper::IsCurrentlyDetaching(wall.mesh)) << "the first search called back";
-  for (int i = 0; i < 3; ++i) engine->RunFrame();  // the first search's second pass is well ahead now
-  ASSERT_TRUE(helper->DestroyInRadius(centre + Vec3(-0.25f, 0.0f, 0.1f), 0.125f, radius, false));
-  ASSERT_TRUE(DestructionHelper::IsCurrentlyDetaching(wall.mesh)) << "the second search";
-
-  int reports = 0;
-  wall.builder->OnUpdated.Subscribe([&] { ++reports; });
-  bool olderReportedMeanwhile = false;
-  for (int i = 0; i < 40; ++i) {
-    int before = reports;
-    engine->RunFrame();
-    if (!DestructionHelper::IsCurrentlyDetaching(wall.mesh)) {
-      EXPECT_GT(reports, before) << "the mesh leaves the set at a callback";
-      break;
-    }
-    if (reports > before) olderReportedMeanwhile = true;
+// Three one-voxel columns 24 high on one mesh, a metre apart; each attack cuts one column's foot.
+class DestructionHelperColumnsTest : public DestructionHelperTest {
+ protected:
+  void SetUp() override {
+    DestructionHelperTest::SetUp();
+    std::vector<Vec3i> voxels;
+    for (int column = 0; column < 3; ++column)
+      for (int y = 0; y < 24; ++y) voxels.emplace_back(8 * column, y, 0);
+    columns = MakeStructure(*engine, voxels, 0.125f, Vec3(0.0f, 0.0625f, 0.25f));
   }
-  EXPECT_TRUE(olderReportedMeanwhile) << "the first search's second pass did not release the second search's mesh";
-  EXPECT_FALSE(DestructionHelper::IsCurrentlyDetaching(wall.mesh));
-  EXPECT_EQ(DestructionHelper::CurrentlyDetachingCount(), 0u);
+
+  /// A hidden attacker of its own, whose credits are recorded in `into`.
+  DestructionHelper* HiddenAttacker(const char* name, std::vector<int>& into) {
+    BodyParts body = MakeBody(*engine, {MakeStage(0, 0)}, false, name);
+    auto* other = body.root->AddComponent<DestructionHelper>();
+    other->StaticVoxelsMask = AttachedVoxelsMask;
+    other->Visibility.Reset(body.root->AddComponent<FrustrumChecker>());  // no camera: hidden
+    other->OnVoxelsDeletedBecauseInvisibility.Subscribe([&into](int n) { into.push_back(n); });
+    return other;
+  }
+
+  Vec3 FootOf(int column) const { return centre + Vec3(float(column), 0.0f, 0.0f); }
+
+  /// Static voxels left in a column.
+  int Standing(int column) const {
+    std::vector<Vec3i> still;
+    columns.mesh->GetStaticVoxels(still);
+    return int(std::count_if(still.begin(), still.end(), [&](Vec3i v) { return v.x == 8 * column; }));
+  }
+
+  static int Sum(const std::vector<int>& credits) {
+    int total = 0;
+    for (int n : credits) total += n;
+    return total;
+  }
+
+  TestStructure columns;
+};
+
+TEST_F(DestructionHelperColumnsTest, LaterAttacksJoinTheRunningSearchAndTakeItsNextPasses) {
+  std::vector<int> secondCredits, thirdCredits;
+  DestructionHelper* second = HiddenAttacker("Second", secondCredits);
+  DestructionHelper* third = HiddenAttacker("Third", thirdCredits);
+  engine->RunFrame();
+  host::RoutineScheduler& routines = engine->Routines();
+
+  ASSERT_TRUE(helper->DestroyInRadius(FootOf(0), 0.125f, radius, false));
+  ASSERT_TRUE(DestructionHelper::IsCurrentlyDetaching(columns.mesh));
+  size_t waiting = routines.WaitingCount();
+  engine->RunFrame();  // the first pass reads the mesh's voxels,
+  engine->RunFrame();  // then its ground layer
+
+  // Before the first callback: the second attacker (hidden, voxels half the level's) joins.
+  ASSERT_TRUE(second->DestroyInRadius(FootOf(2), 0.0625f, radius, false));
+  EXPECT_EQ(DestructionHelper::IslandSearchCount(), 1u);
+  EXPECT_EQ(routines.WaitingCount(), waiting) << "no second search";
+  for (int i = 0; i < 60 && DestructionHelper::IsCurrentlyDetaching(columns.mesh); ++i) engine->RunFrame();
+  ASSERT_FALSE(DestructionHelper::IsCurrentlyDetaching(columns.mesh));
+  EXPECT_EQ(Standing(0), 0) << "the first pass, the first attacker's, knocked its column's top loose";
+  EXPECT_GT(Standing(2), 0) << "the first pass saw the mesh before the second attack";
+  EXPECT_EQ(Standing(1), 24);
+
+  // After the first callback, once the second pass (the second attacker's) has read the mesh: the
+  // third attacker joins.
+  engine->RunFrame();
+  engine->RunFrame();
+  ASSERT_TRUE(DestructionHelper::IsSearchingIslands(columns.mesh));
+  ASSERT_TRUE(third->DestroyInRadius(FootOf(1), 0.125f, radius, false));
+  EXPECT_EQ(DestructionHelper::IslandSearchCount(), 1u);
+  EXPECT_FALSE(DestructionHelper::IsCurrentlyDetaching(columns.mesh)) << "its first callback has run";
+  EXPECT_EQ(routines.WaitingCount(), waiting) << "no third search";
+
+  for (int i = 0; i < 200 && DestructionHelper::IsSearchingIslands(columns.mesh); ++i) engine->RunFrame();
+  EXPECT_FALSE(DestructionHelper::IsSearchingIslands(columns.mesh)) << "the search ends once nothing changes";
+  EXPECT_EQ(Standing(1), 0);
+  EXPECT_EQ(Standing(2), 0);
+  // Each hidden attacker is credited for its whole column, its cut and its island with its own
+  // values: one voxel in four, subdivision² each (2² for the second, 1 for the third).
+  EXPECT_EQ(Sum(secondCredits), 4 * 6);
+  EXPECT_EQ(Sum(thirdCredits), 1 * 6);
+  EXPECT_EQ(Sum(credited), 0) << "the visible first attacker made pieces instead";
+  EXPECT_GT(secondCredits.size(), 1u) << "credited at its attack and again for the island";
+  EXPECT_GT(thirdCredits.size(), 1u);
+}
+
+TEST_F(DestructionHelperColumnsTest, AnAttackerDeadSinceItsAttackIsCreditedNothingForItsIslands) {
+  std::vector<int> secondCredits;
+  DestructionHelper* second = HiddenAttacker("Second", secondCredits);
+  engine->RunFrame();
+  ASSERT_TRUE(helper->DestroyInRadius(FootOf(0), 0.125f, radius, false));
+  engine->RunFrame();
+  engine->RunFrame();
+  ASSERT_TRUE(second->DestroyInRadius(FootOf(2), 0.125f, radius, false));
+  ASSERT_EQ(secondCredits.size(), 1u);
+  second->GameObject().SetActive(false);  // it dies; the search is the first attacker's and goes on
+  for (int i = 0; i < 200 && DestructionHelper::IsSearchingIslands(columns.mesh); ++i) engine->RunFrame();
+  EXPECT_EQ(Standing(2), 0) << "its island is knocked loose all the same";
+  EXPECT_EQ(secondCredits.size(), 1u);
 }
 
 TEST_F(DestructionHelperTest, NonPositiveVoxelSizeIsAnErrorAndTouchesNothing) {

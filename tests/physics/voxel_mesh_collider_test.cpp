@@ -88,6 +88,28 @@ TEST_F(VoxelMeshColliderTest, FirstStepCoversEveryThirdVoxelOfTheSnapshot) {
   }
 }
 
+TEST_F(VoxelMeshColliderTest, AHitOnAnAttachedBoxNamesItsVoxelAnywhereInAStructure) {
+  // Scattered voxels on every side of the origin: each box finds its voxel again.
+  auto asset = std::make_shared<VoxelMeshAsset>();
+  std::vector<Vec3i> voxels;
+  for (int x = -3; x <= 4; ++x)
+    for (int y = -2; y <= 3; ++y)
+      for (int z = -4; z <= 2; ++z)
+        if ((x * 5 + y * 3 + z * 7) % 4 == 0) voxels.emplace_back(x, y, z);
+  for (Vec3i v : voxels) asset->GetVoxelData()[v] = VoxelData(Rgba(0.8f, 0.4f, 0.2f, 1), 1.0f);
+  VoxelMeshCollider* builder = AddVoxelStructure(rig.engine, asset, {.steps = 1});
+  Frames(1);
+  for (Vec3i v : voxels) {
+    SCOPED_TRACE(::testing::Message() << v.x << ',' << v.y << ',' << v.z);
+    std::vector<host::ColliderHit> found;
+    host::OverlapSphere(builder->GetVoxelMesh()->GetDefaultVoxelWorldPosition(v), 0.01f, host::LayerBit(6), found);
+    ASSERT_EQ(found.size(), 1u);
+    Vec3i voxel;
+    EXPECT_EQ(VoxelMeshCollider::AttachedVoxelOf(found[0], voxel), builder);
+    EXPECT_EQ(voxel, v);
+  }
+}
+
 TEST_F(VoxelMeshColliderTest, LaterStepsGiveNoBoxToVoxelsKnockedLooseMeanwhile) {
   // 10 voxels, 3 steps: step 0 has run; voxel 1 (step 1) falls and voxel 2 (step 2) is deleted
   // before their steps come.

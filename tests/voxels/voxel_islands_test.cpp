@@ -25,11 +25,13 @@ struct RoutineHost : host::Component {};
 struct Search {
   Search(MeshRig& rig, const std::function<void(std::vector<Vec3i>&)>& react = {}) : rig(rig) {
     host = rig.engine.CreateObject("destruction")->AddComponent<RoutineHost>();
-    handle = host->StartRoutine(rig.mesh->GetVoxelIslands([this, react](std::vector<Vec3i>& items) {
-      reports.push_back(items);
-      reportFrames.push_back(frame + 1);  // the frame being run, counted from 1
-      if (react) react(items);
-    }));
+    handle = host->StartRoutine(rig.mesh->GetVoxelIslands(
+        [this, react](std::vector<Vec3i>& items) {
+          reports.push_back(items);
+          reportFrames.push_back(frame + 1);  // the frame being run, counted from 1
+          if (react) react(items);
+        },
+        [this] { passStartFrames.push_back(frame + 1); }));
   }
   /// Runs frames until the search ends (or `limit` frames passed); returns the frames run.
   int RunToEnd(int limit = 200) {
@@ -45,6 +47,7 @@ struct Search {
   host::RoutineHandle handle;
   std::vector<std::vector<Vec3i>> reports;
   std::vector<int> reportFrames;
+  std::vector<int> passStartFrames;
   int frame = 0;
 };
 
@@ -265,6 +268,34 @@ TEST(VoxelIslandsTest, SearchesRunSideBySide) {
   ASSERT_FALSE(b.reports.empty());
   EXPECT_EQ(a.reports[0], b.reports[0]);
   EXPECT_EQ(a.reports[0], (std::vector<Vec3i>{{4, 2, 0}}));
+}
+
+TEST(VoxelIslandsTest, EachPassSaysWhenItHasReadTheMeshAndLeavesLaterEditsToTheNextPass) {
+  // Two columns six high; the second's foot is cut just after the first pass has read the mesh.
+  std::vector<Vec3i> voxels = Block({0, 0, 0}, {1, 6, 1});
+  for (Vec3i v : Block({3, 0, 0}, {1, 6, 1})) voxels.push_back(v);
+  MeshRig rig(WithDurability(MakeAsset(voxels), 35));
+  Search search(rig, [&](std::vector<Vec3i>& items) {
+    for (Vec3i v : items) rig.mesh->DeleteVoxel(v);
+  });
+  while (search.passStartFrames.empty() && search.frame < 10) {
+    rig.engine.RunFrame();
+    ++search.frame;
+  }
+  ASSERT_EQ(search.passStartFrames, std::vector<int>{1}) << "the map as it starts, the ground in the first frame";
+  rig.mesh->DeleteVoxel({3, 0, 0});
+  search.RunToEnd();
+  ASSERT_EQ(search.reports.size(), 3u);
+  EXPECT_TRUE(search.reports[0].empty()) << "the first pass had read the mesh before the cut";
+  EXPECT_EQ(search.reports[1], Block({3, 1, 0}, {1, 5, 1})) << "the next pass finds what it cut off";
+  EXPECT_TRUE(search.reports[2].empty());
+  ASSERT_EQ(search.passStartFrames.size(), 3u) << "once per pass";
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_LT(search.passStartFrames[i], search.reportFrames[i]);
+    if (i > 0) {
+      EXPECT_GT(search.passStartFrames[i], search.reportFrames[i - 1]);
+    }
+  }
 }
 
 }  // namespace
