@@ -41,6 +41,18 @@ struct SpatialCell {
   static SpatialCell Absent() { return SpatialCell(false, T{}); }
 };
 
+/// A flag (the marks of deleted and detached voxels) in one byte: 0 absent, 1 false, 2 true.
+template <>
+struct SpatialCell<bool> {
+  uint8_t State;
+
+  bool Present() const { return State != 0; }
+  bool Read(Vec3i /*key*/) const { return State == 2; }
+  static SpatialCell Holding(bool value) { return SpatialCell{uint8_t(value ? 2 : 1)}; }
+  static SpatialCell Absent() { return SpatialCell{0}; }
+};
+static_assert(sizeof(SpatialCell<bool>) == 1);
+
 template <class T>
 class SpatialDictionary {
   static_assert(std::is_trivially_copyable_v<T>, "cells are copied as plain bytes");

@@ -18,8 +18,9 @@
 // owns vertices 4s..4s+3 and indices 6s..6s+5 (4s+1, 4s, 4s+2, 4s+3, 4s+2, 4s). A removed quad is
 // overwritten with SideData::DeletedSide (it draws nothing) and its slot queued for reuse, oldest
 // first, so the lists never need compacting. Indices are 16-bit until a mesh needs more than 16,384
-// slots; from then on the mesh uses 32-bit indices. They follow from the slot numbers alone, so the
-// mesh keeps no list of them: they are written straight into the renderable mesh at each upload.
+// slots; from then on the mesh uses 32-bit indices. They follow from the slot numbers alone, so no
+// mesh keeps a list of them: every renderable mesh reads them from one buffer of the pattern that all
+// voxel meshes share.
 //
 // Threads. Edits run on the main thread. The placement and colour jobs write the quad list between
 // the end of one frame and the mesh's first hook of the next (execution order -10000, before every
@@ -138,6 +139,14 @@ class VoxelMesh : public host::Component {
   /// Clears the list, then appends the asset's voxels that are neither deleted nor detached, in
   /// the asset's order.
   void GetStaticVoxels(std::vector<Vec3i>& voxels) const;
+  /// Calls visit(voxel) for each voxel GetStaticVoxels lists, in the same order, without a list.
+  template <class Visit>
+  void ForEachStaticVoxel(Visit&& visit) const {
+    const std::shared_ptr<VoxelMeshAsset>& asset = GetVoxelMeshAsset();
+    if (!asset) return;
+    for (const auto& entry : asset->GetVoxelData())
+      if (!deletedVoxels.ContainsKey(entry.first) && !detachedVoxels.ContainsKey(entry.first)) visit(entry.first);
+  }
   /// The drawn colour of the voxel's up quad (recolourings not yet applied are not seen); none when
   /// the voxel has no up quad.
   std::optional<Rgba> GetVoxelColor(Vec3i voxel);
@@ -262,9 +271,6 @@ class VoxelMesh : public host::Component {
   /// The quads and records of the voxels, whose exposed sides are `exposed`; writes the
   /// grid cells of the voxels only.
   void BuildQuadsOfVoxels(const VoxelDataMap& voxels, const ExposedFaces& exposed, MeshDisplayType type);
-  /// Hands the renderable mesh the indices of slots `firstSlot` to `endSlot` (exclusive).
-  template <class IndexType>
-  void UploadSlotIndices(int firstSlot, int endSlot);
   void SubscribeToAsset();
   void UnsubscribeFromAsset();
   void GrowDrawBounds(Vec3 min, Vec3 max);
@@ -316,6 +322,8 @@ class VoxelMesh : public host::Component {
   std::vector<uint8_t> changedSlotChunks;
   int uploadedIndexCount = 0;
   bool uploadedWideIndices = false;
+  /// The shared indices the renderable mesh reads (see Upload).
+  host::SharedIndexBytes quadIndices;
 
   host::RoutineHandle updateRoutine;
   bool listensToAsset = false;  // between OnEnable and OnDisable
