@@ -53,13 +53,15 @@ struct SpatialCell<bool> {
 };
 static_assert(sizeof(SpatialCell<bool>) == 1);
 
-template <class T>
+/// `Cell` is how one value is stored (SpatialCell<T> unless a dictionary asks for another, with the
+/// same members).
+template <class T, class Cell = SpatialCell<T>>
 class SpatialDictionary {
   static_assert(std::is_trivially_copyable_v<T>, "cells are copied as plain bytes");
 
  public:
   /// One cell. A zero-filled cell reads as not present.
-  using Node = SpatialCell<T>;
+  using Node = Cell;
   static_assert(std::is_trivially_copyable_v<Node>, "cells are copied as plain bytes");
 
   // The covered box, both corners inclusive; size = max - min + (1, 1, 1). Read them; only the

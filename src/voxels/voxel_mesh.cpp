@@ -141,7 +141,7 @@ struct PositionUpdateJob {
   Mat4 Transform;
   const PositionUpdateCommand* PositionUpdateCommands;
   const SideData* Prototype;
-  SpatialDictionary<VoxelInfo> Infos;
+  VoxelInfoGrid Infos;
   SideData* VertexData;
   int SlotCount;
   uint8_t* ChangedChunks;
@@ -175,7 +175,7 @@ struct PositionUpdateJob {
 
 struct ColorUpdateJob {
   const ColorUpdateCommand* ColorUpdateCommands;
-  SpatialDictionary<VoxelInfo> Infos;
+  VoxelInfoGrid Infos;
   SideData* VertexData;
   int SlotCount;
   uint8_t* ChangedChunks;
@@ -650,7 +650,7 @@ void VoxelMesh::InitializeWithVoxelData(MeshDisplayType type) {
   BoxInt grid{gridMin, gridMax - gridMin};
   // Every cell is written once, in parts, by BuildQuads (or cleared below when there is nothing to
   // build).
-  voxelInfos = SpatialDictionary<VoxelInfo>(grid, SpatialDictionary<VoxelInfo>::CellsUnfilled{});
+  voxelInfos = VoxelInfoGrid(grid, false, VoxelInfoGrid::CellsUnfilled{});
   deletedVoxels = SpatialDictionary<bool>(grid);
   detachedVoxels = SpatialDictionary<bool>(grid);
   voxelInfoCount = 0;
@@ -712,15 +712,23 @@ void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisp
     return;
   }
   ExposedFaces exposed(voxels, voxelBox);
+  int64_t faceCount = exposed.Count();
+  if (faceCount >= std::numeric_limits<int32_t>::max() / 6)
+    throw std::length_error("VoxelMesh: no more quad slots can be addressed");
+  // Records of slots past 16 bits need the wide cells, made before any cell is written.
+  if (faceCount > int64_t(NarrowVoxelInfoCell::MaxSlot) + 1) {
+    Vec3i gridMin = voxelInfos.Min();
+    voxelInfos = VoxelInfoGrid(BoxInt{gridMin, voxelInfos.Max() - gridMin}, true, VoxelInfoGrid::CellsUnfilled{});
+  }
   // The cells without a voxel are cleared by a job of their own, queued ahead of the build, which
   // then writes the cells of the voxels: every cell is written once.
-  const Vec3i gridSize = voxelInfos.size;
+  const Vec3i gridSize = voxelInfos.Size();
   const int gridRows = gridSize.y * gridSize.z;
   host::JobHandle clearing = StartInParts(
       gridRows, std::max(1, CellsPerClearPart / gridSize.x),
       [this, &exposed](int, int begin, int end) { exposed.ClearCellsWithoutVoxels(voxelInfos, begin, end); });
   try {
-    BuildQuadsOfVoxels(voxels, exposed, type);
+    BuildQuadsOfVoxels(voxels, exposed, int(faceCount), type);
   } catch (...) {
     // Nothing may read a record the build did not finish.
     clearing.Complete();
@@ -735,17 +743,14 @@ void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisp
   }
 }
 
-void VoxelMesh::BuildQuadsOfVoxels(const VoxelDataMap& voxels, const ExposedFaces& exposed, MeshDisplayType type) {
+void VoxelMesh::BuildQuadsOfVoxels(const VoxelDataMap& voxels, const ExposedFaces& exposed, int faces,
+                                   MeshDisplayType type) {
   // Every voxel of the asset is present now and the slot queue is empty, so this gives exactly
   // the quads and slots (and so the indices) that adding each exposed side in asset order would. The work runs
   // in parts of the asset (work_parts.h) on the job workers, in one pass: a part finds its voxels'
   // exposed sides, learns from the parts before it where its slots start, and writes every record
   // and quad once, straight into its place in lists sized up front. Slots follow asset order,
   // so the result does not depend on the workers.
-  int64_t faceCount = exposed.Count();
-  if (faceCount >= std::numeric_limits<int32_t>::max() / 6)
-    throw std::length_error("VoxelMesh: no more quad slots can be addressed");
-  int faces = int(faceCount);
   // Room for the quads that the first edits expose, so that they do not copy the whole list.
   int capacity = faces + std::min(faces / 4 + 64, std::numeric_limits<int32_t>::max() / 6 - faces);
   vertexData.Reserve(capacity);

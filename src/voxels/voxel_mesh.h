@@ -52,6 +52,7 @@
 #include "voxels/spatial_dictionary.h"
 #include "voxels/vertex_data.h"
 #include "voxels/voxel_info.h"
+#include "voxels/voxel_info_grid.h"
 #include "voxels/voxel_mesh_asset.h"
 #include "voxels/voxel_side_info.h"
 
@@ -241,6 +242,9 @@ class VoxelMesh : public host::Component {
   uint32_t Index(int position) const;
   /// Once a mesh has more slots than 16-bit indices reach; it keeps them until it is rebuilt.
   bool UsesWideIndices() const { return vertexData.Length() > MaxSlotsWithShortIndices; }
+  /// Once a slot past what 16-bit record cells keep has been recorded (or the build needed one);
+  /// until the mesh is rebuilt.
+  bool UsesWideSideRecords() const { return voxelInfos.IsWide(); }
   /// Free slots, oldest first.
   const std::deque<uint32_t>& DeletedIndecies() const { return deletedIndecies; }
   int PendingPositionCommands() const { return positionUpdateCommands.Count(); }
@@ -268,9 +272,9 @@ class VoxelMesh : public host::Component {
   /// The quads and side records of a freshly initialised mesh; `voxelBox` is the box of `voxels`
   /// (as ExposedFaces::BoxOf gives it).
   void BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisplayType type);
-  /// The quads and records of the voxels, whose exposed sides are `exposed`; writes the
-  /// grid cells of the voxels only.
-  void BuildQuadsOfVoxels(const VoxelDataMap& voxels, const ExposedFaces& exposed, MeshDisplayType type);
+  /// The quads and records of the voxels, whose exposed sides are `exposed` (`faces` of them);
+  /// writes the grid cells of the voxels only.
+  void BuildQuadsOfVoxels(const VoxelDataMap& voxels, const ExposedFaces& exposed, int faces, MeshDisplayType type);
   void SubscribeToAsset();
   void UnsubscribeFromAsset();
   void GrowDrawBounds(Vec3 min, Vec3 max);
@@ -290,7 +294,7 @@ class VoxelMesh : public host::Component {
   host::NativeList<SideData> vertexData;
   host::NativeHashMap<Vec3i, PositionUpdateCommand> positionUpdateCommands;
   host::NativeHashMap<Vec3i, ColorUpdateCommand> colorUpdateCommands;
-  SpatialDictionary<VoxelInfo> voxelInfos;
+  VoxelInfoGrid voxelInfos;
   int voxelInfoCount = 0;
   std::shared_ptr<host::Mesh> mesh;
   Aabb bounds{};
