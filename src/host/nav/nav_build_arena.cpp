@@ -62,6 +62,10 @@ void InstallOnce() {
   std::call_once(installed, [] { rcAllocSetCustom(&Allocate, &Free); });
 }
 
+// Installed before main as well, so that no piece Recast made with its own allocator is ever
+// handed to Free (which expects a header).
+const bool installedAtStart = (InstallOnce(), true);
+
 }  // namespace
 
 NavBuildArena::NavBuildArena() { InstallOnce(); }
