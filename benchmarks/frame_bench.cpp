@@ -258,10 +258,10 @@ struct Run {
 };
 
 double QuadBytes(const VoxelMesh& mesh) {
-  // The mesh's own list of quads; the indices live only in the renderable mesh, which holds
-  // vertices only until a device takes them (headless: never).
+  // The mesh's own list of quads and what its renderable mesh holds alone: vertices only until a
+  // device takes them (headless: never); the indices are one buffer that every mesh reads.
   double bytes = double(mesh.QuadSlotCount()) * sizeof(SideData);
-  if (const auto& renderable = mesh.GetMesh()) bytes += double(renderable->HeldBytes());
+  if (const auto& renderable = mesh.GetMesh()) bytes += double(renderable->OwnedBytes());
   return bytes;
 }
 

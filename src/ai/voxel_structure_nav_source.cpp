@@ -13,22 +13,28 @@ namespace crumble {
 
 namespace {
 
-// Calls run(x, z, bottom, top) for each vertical run of `voxels` (distinct positions), column by
-// column in (x, z) order and upward within a column. Columns are bit words over the voxels' box,
-// one bit a voxel; a box much larger than the voxels (a sparse structure) is sorted instead.
-template <class Run>
-void ForEachVerticalRun(std::vector<Vec3i>& voxels, const Run& run) {
-  if (voxels.empty()) return;
-  Vec3i lo = voxels[0], hi = voxels[0];
-  for (Vec3i v : voxels) {
-    lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
-    hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
-  }
+// Calls run(x, z, bottom, top) for each vertical run of the voxels that forEachVoxel(visit) visits
+// (distinct positions), column by column in (x, z) order and upward within a column. Columns are
+// bit words over the voxels' box, one bit a voxel, filled in a second visit: no list of the voxels
+// is made. A box much larger than the voxels (a sparse structure) is sorted instead.
+template <class ForEachVoxel, class Run>
+void ForEachVerticalRun(const ForEachVoxel& forEachVoxel, const Run& run) {
+  int64_t count = 0;
+  Vec3i lo, hi;
+  forEachVoxel([&](Vec3i v) {
+    lo = count ? Vec3i{std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)} : v;
+    hi = count ? Vec3i{std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)} : v;
+    ++count;
+  });
+  if (count == 0) return;
   int64_t sizeX = int64_t(hi.x) - lo.x + 1, sizeY = int64_t(hi.y) - lo.y + 1, sizeZ = int64_t(hi.z) - lo.z + 1;
   int64_t words = (sizeY + 63) / 64;
   // Compared before multiplying further, so that no product overflows.
-  int64_t budget = 4 * int64_t(voxels.size()) + 4096;
+  int64_t budget = 4 * count + 4096;
   if (sizeX > budget || sizeZ > budget || sizeX * sizeZ > budget || sizeX * sizeZ * words > budget) {
+    std::vector<Vec3i> voxels;
+    voxels.reserve(size_t(count));
+    forEachVoxel([&](Vec3i v) { voxels.push_back(v); });
     std::sort(voxels.begin(), voxels.end(), [](Vec3i a, Vec3i b) {
       if (a.x != b.x) return a.x < b.x;
       if (a.z != b.z) return a.z < b.z;
@@ -45,10 +51,10 @@ void ForEachVerticalRun(std::vector<Vec3i>& voxels, const Run& run) {
     return;
   }
   std::vector<uint64_t> bits(size_t(sizeX * sizeZ * words), 0);
-  for (Vec3i v : voxels) {
+  forEachVoxel([&](Vec3i v) {
     int64_t column = (int64_t(v.x) - lo.x) * sizeZ + (int64_t(v.z) - lo.z), y = int64_t(v.y) - lo.y;
     bits[size_t(column * words + y / 64)] |= uint64_t(1) << (y % 64);
-  }
+  });
   for (int64_t column = 0; column < sizeX * sizeZ; ++column) {
     int x = int(lo.x + column / sizeZ), z = int(lo.z + column % sizeZ);
     int64_t start = -1, end = -1;  // the run found so far, [start, end), carried across words
@@ -77,6 +83,8 @@ VoxelStructureNavSource::VoxelStructureNavSource(VoxelMeshCollider& c) : collide
 
 std::optional<host::NavBounds> VoxelStructureNavSource::MarkChanged() {
   std::vector<Box> before = std::move(boxes);
+  // A change mostly keeps the number of boxes: room for as many spares the new list its regrowth.
+  boxes.reserve(before.size());
   Refresh();
   // Both lists are in column order, (x, z) then upward: walk them side by side.
   auto key = [](const Box& b) { return std::tie(b.lo.x, b.lo.z, b.lo.y); };
@@ -113,12 +121,11 @@ void VoxelStructureNavSource::Refresh() {
     bounds = {};
     return;
   }
-  std::vector<Vec3i> voxels;
-  mesh->GetStaticVoxels(voxels);
   placement = mesh->GetTransform().LocalToWorldMatrix();
   float size = mesh->VoxelSize(), half = size * 0.5f;
   bool any = false;
-  ForEachVerticalRun(voxels, [&](int x, int z, int bottom, int top) {
+  auto forEachVoxel = [mesh](const auto& visit) { mesh->ForEachStaticVoxel(visit); };
+  ForEachVerticalRun(forEachVoxel, [&](int x, int z, int bottom, int top) {
     Box box;
     box.lo = Vec3(float(x), float(bottom), float(z)) * size - Vec3(half);
     box.hi = Vec3(float(x), float(top), float(z)) * size + Vec3(half);
@@ -129,6 +136,8 @@ void VoxelStructureNavSource::Refresh() {
     boxes.push_back(box);
   });
   if (!any) bounds = {};
+  // A structure that lost much of itself keeps no room for the boxes it had.
+  if (boxes.capacity() > 2 * boxes.size() + 16) boxes.shrink_to_fit();
 }
 
 void VoxelStructureNavSource::CollectGeometry(const host::NavBounds& region, host::NavGeometry& out) {

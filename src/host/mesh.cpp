@@ -70,7 +70,8 @@ void Mesh::Clear(bool keepVertexLayout) {
   vertexCount_ = 0;
   staged_.clear();
   indexCount_ = 0;
-  indexBytes_ = {};
+  indexBytes_ = std::vector<std::byte>();  // frees the storage (assigning {} would keep it)
+  sharedIndices_.reset();
   subMeshes_.clear();
   changedVertexRanges_.clear();
   changedIndexRanges_.clear();
@@ -163,14 +164,45 @@ void Mesh::CutStagingAt(size_t end) {
   }
 }
 
-size_t Mesh::HeldBytes() const {
+size_t Mesh::HeldBytes() const { return OwnedBytes() + (sharedIndices_ ? IndexBytes().size() : 0); }
+
+size_t Mesh::OwnedBytes() const {
   size_t bytes = indexBytes_.capacity();
   for (const StagedBytes& piece : staged_) bytes += piece.bytes.capacity();
   return bytes;
 }
 
+void Mesh::CopySharedIndices() {
+  if (!sharedIndices_) return;
+  std::span<const std::byte> shared = IndexBytes();
+  indexBytes_.assign(shared.begin(), shared.end());
+  sharedIndices_.reset();
+}
+
+void Mesh::SetSharedIndexBuffer(SharedIndexBytes shared, int indexCount, IndexFormat format) {
+  if (!shared) throw std::invalid_argument("Mesh: no shared index buffer");
+  if (indexCount < 0) throw std::invalid_argument("Mesh: negative index count");
+  size_t bytes = size_t(indexCount) * IndexSize(format);
+  if (bytes > shared->size()) throw std::out_of_range("Mesh: the indices do not fit the shared index buffer");
+  size_t currentBytes = IndexBytes().size();
+  if (bytes != currentBytes || format != indexFormat_) deviceBuffersResized_ = true;
+  // The bytes a device copy may keep: none when the indices come from elsewhere now.
+  size_t keptBytes = currentBytes;
+  if (format != indexFormat_ || shared != sharedIndices_) {
+    changedIndexRanges_.clear();
+    keptBytes = 0;
+  }
+  if (format != indexFormat_) indexFormatChanged_ = true;
+  ResizeRanges(changedIndexRanges_, keptBytes, bytes);
+  indexBytes_ = std::vector<std::byte>();  // frees the storage (assigning {} would keep it)
+  sharedIndices_ = std::move(shared);
+  indexFormat_ = format;
+  indexCount_ = indexCount;
+}
+
 void Mesh::SetIndexBufferParams(int indexCount, IndexFormat format) {
   if (indexCount < 0) throw std::invalid_argument("Mesh: negative index count");
+  CopySharedIndices();
   size_t bytes = size_t(indexCount) * IndexSize(format);
   if (format != indexFormat_) {
     // Indices of the other width mean nothing now: the whole buffer is new.
@@ -187,6 +219,7 @@ void Mesh::SetIndexBufferParams(int indexCount, IndexFormat format) {
 }
 
 void Mesh::SetIndexBufferData(std::span<const uint16_t> indices, int firstIndex) {
+  CopySharedIndices();
   if (indexFormat_ != IndexFormat::UInt16) throw std::invalid_argument("Mesh: index buffer is not 16-bit");
   size_t offset = size_t(firstIndex) * 2;
   if (firstIndex < 0 || offset + indices.size_bytes() > indexBytes_.size())
@@ -196,6 +229,7 @@ void Mesh::SetIndexBufferData(std::span<const uint16_t> indices, int firstIndex)
 }
 
 void Mesh::SetIndexBufferData(std::span<const uint32_t> indices, int firstIndex) {
+  CopySharedIndices();
   if (indexFormat_ != IndexFormat::UInt32) throw std::invalid_argument("Mesh: index buffer is not 32-bit");
   size_t offset = size_t(firstIndex) * 4;
   if (firstIndex < 0 || offset + indices.size_bytes() > indexBytes_.size())
@@ -216,13 +250,14 @@ void Mesh::UploadMeshData() { ++uploadVersion_; }
 
 uint32_t Mesh::Index(int i) const {
   if (i < 0 || i >= indexCount_) throw std::out_of_range("Mesh: index out of range");
+  const std::byte* bytes = IndexBytes().data();
   if (indexFormat_ == IndexFormat::UInt16) {
     uint16_t v;
-    std::memcpy(&v, indexBytes_.data() + size_t(i) * 2, 2);
+    std::memcpy(&v, bytes + size_t(i) * 2, 2);
     return v;
   }
   uint32_t v;
-  std::memcpy(&v, indexBytes_.data() + size_t(i) * 4, 4);
+  std::memcpy(&v, bytes + size_t(i) * 4, 4);
   return v;
 }
 

@@ -6,6 +6,8 @@
 // run). Layout, counts, indices, sub-meshes and bounds stay readable.
 // The mesh tells its device copy which byte ranges changed since the copy last took it: the staged
 // bytes, and the new tails of a grown buffer, which read as zeros until written.
+// Indices are the mesh's own, or a prefix of a buffer that many meshes read in common (meshes whose
+// indices follow one pattern: each holds no copy of them).
 // Main thread only; a mesh is shared (shared_ptr) by the holders that show it, and the spans and
 // lists it reads back are views valid until its next Set*, Clear or MarkDeviceSynchronised call.
 #pragma once
@@ -13,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -52,6 +55,9 @@ struct StagedBytes {
   size_t End() const { return begin + bytes.size(); }
 };
 
+/// An index buffer read by several meshes at once; never changed once made.
+using SharedIndexBytes = std::shared_ptr<const std::vector<std::byte>>;
+
 /// Held by whatever takes meshes' vertex data (the renderer, a MeshCopy). While none is alive,
 /// nothing would read what meshes whose writer keeps its data are handed, and they drop it at once.
 class MeshDataTaker {
@@ -84,9 +90,18 @@ class Mesh {
   /// what it is handed. Off by default: a mesh stages its data until a device copy takes it.
   void SetWriterKeepsData(bool keeps) { writerKeepsData_ = keeps; }
 
+  /// Sizes the mesh's own index buffer (a shared one is copied first: see SetSharedIndexBuffer).
   void SetIndexBufferParams(int indexCount, IndexFormat format);
   void SetIndexBufferData(std::span<const uint16_t> indices, int firstIndex = 0);
   void SetIndexBufferData(std::span<const uint32_t> indices, int firstIndex = 0);
+  /// Reads its first `indexCount` indices of `format` from `shared` instead of a buffer of its own,
+  /// which it frees. Changed ranges follow as for SetIndexBufferParams when `shared` is the buffer
+  /// the mesh already reads (a grown count adds its tail); another buffer changes every index. A
+  /// later SetIndexBufferParams or SetIndexBufferData works on a copy of the shared indices.
+  /// [Limit: shared not null; 0 <= indexCount, and the indices fit `shared`]
+  void SetSharedIndexBuffer(SharedIndexBytes shared, int indexCount, IndexFormat format);
+  /// True while the indices are read from a shared buffer.
+  bool IndexBufferIsShared() const { return sharedIndices_ != nullptr; }
 
   void SetSubMeshCount(int count);
   void SetSubMesh(int index, SubMeshDescriptor descriptor);
@@ -106,12 +121,18 @@ class Mesh {
   size_t VertexBufferBytes() const { return size_t(vertexCount_) * size_t(stride_); }
   int IndexCount() const { return indexCount_; }
   IndexFormat GetIndexFormat() const { return indexFormat_; }
-  std::span<const std::byte> IndexBytes() const { return indexBytes_; }
+  std::span<const std::byte> IndexBytes() const {
+    if (sharedIndices_) return {sharedIndices_->data(), size_t(indexCount_) * BytesPerIndex()};
+    return indexBytes_;
+  }
   /// Index i of the index buffer, whatever its format.
   uint32_t Index(int i) const;
   const std::vector<SubMeshDescriptor>& SubMeshes() const { return subMeshes_; }
-  /// Memory the mesh holds for its data: staged vertex bytes and the index buffer. [Units: B]
+  /// Memory the mesh's data takes: staged vertex bytes and the index buffer it reads, shared or
+  /// not. [Units: B]
   size_t HeldBytes() const;
+  /// What of HeldBytes the mesh alone holds: a shared index buffer is left out. [Units: B]
+  size_t OwnedBytes() const;
 
   /// Increases on every UploadMeshData.
   uint64_t UploadVersion() const { return uploadVersion_; }
@@ -158,6 +179,9 @@ class Mesh {
   void CopyIndices(size_t offset, std::span<const std::byte> bytes);
   void CutStagingAt(size_t end);
   void SetStagingWhole();
+  size_t BytesPerIndex() const { return indexFormat_ == IndexFormat::UInt16 ? 2 : 4; }
+  /// Makes the shared indices the mesh's own, so that they can be changed.
+  void CopySharedIndices();
 
   std::vector<VertexAttribute> layout_;
   int stride_ = 0;
@@ -166,6 +190,7 @@ class Mesh {
   int indexCount_ = 0;
   IndexFormat indexFormat_ = IndexFormat::UInt16;
   std::vector<std::byte> indexBytes_;
+  SharedIndexBytes sharedIndices_;
   std::vector<SubMeshDescriptor> subMeshes_;
   Aabb bounds_{};
   uint64_t uploadVersion_ = 0;

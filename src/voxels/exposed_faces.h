@@ -51,14 +51,14 @@ class ExposedFaces {
   /// Exposed sides of all voxels together (a walk over every word).
   int64_t Count() const;
 
-  /// Marks as not present the cells of `grid` that hold none of the voxels, in grid rows
-  /// [firstRow, endRow) (row y + z × grid.size.y holds the cells of that y and z). Threads may clear
-  /// disjoint rows while others set the voxels' cells. [Limit: the grid covers the voxels' box;
-  /// 0 <= firstRow <= endRow <= grid.size.y × grid.size.z]
-  template <class T>
-  void ClearCellsWithoutVoxels(SpatialDictionary<T>& grid, int firstRow, int endRow) const {
-    const int64_t gridX = grid.size.x, gridY = grid.size.y;
-    const Vec3i start = lowest_ - grid.min;  // the voxels' box in grid cells
+  /// Marks as not present the cells of `grid` (a SpatialDictionary or a VoxelInfoGrid) that hold
+  /// none of the voxels, in grid rows [firstRow, endRow) (row y + z × size y holds the cells of that
+  /// y and z). Threads may clear disjoint rows while others set the voxels' cells. [Limit: the grid
+  /// covers the voxels' box; 0 <= firstRow <= endRow <= size y × size z]
+  template <class Grid>
+  void ClearCellsWithoutVoxels(Grid& grid, int firstRow, int endRow) const {
+    const int64_t gridX = grid.Size().x, gridY = grid.Size().y;
+    const Vec3i start = lowest_ - grid.Min();  // the voxels' box in grid cells
     for (int row = firstRow; row < endRow; ++row) {
       const int64_t rowStart = int64_t(row) * gridX;
       const int64_t y = row % gridY - start.y, z = row / gridY - start.z;

@@ -41,13 +41,27 @@ struct SpatialCell {
   static SpatialCell Absent() { return SpatialCell(false, T{}); }
 };
 
-template <class T>
+/// A flag (the marks of deleted and detached voxels) in one byte: 0 absent, 1 false, 2 true.
+template <>
+struct SpatialCell<bool> {
+  uint8_t State;
+
+  bool Present() const { return State != 0; }
+  bool Read(Vec3i /*key*/) const { return State == 2; }
+  static SpatialCell Holding(bool value) { return SpatialCell{uint8_t(value ? 2 : 1)}; }
+  static SpatialCell Absent() { return SpatialCell{0}; }
+};
+static_assert(sizeof(SpatialCell<bool>) == 1);
+
+/// `Cell` is how one value is stored (SpatialCell<T> unless a dictionary asks for another, with the
+/// same members).
+template <class T, class Cell = SpatialCell<T>>
 class SpatialDictionary {
   static_assert(std::is_trivially_copyable_v<T>, "cells are copied as plain bytes");
 
  public:
   /// One cell. A zero-filled cell reads as not present.
-  using Node = SpatialCell<T>;
+  using Node = Cell;
   static_assert(std::is_trivially_copyable_v<Node>, "cells are copied as plain bytes");
 
   // The covered box, both corners inclusive; size = max - min + (1, 1, 1). Read them; only the

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -81,6 +82,35 @@ constexpr int MaxQuadSlots = std::numeric_limits<int32_t>::max() / 6;
 /// Third) and (Fourth, Third, First).
 constexpr uint32_t IndexCorners[6] = {1, 0, 2, 3, 2, 0};
 
+/// The indices of at least `slots` quad slots in the one pattern every voxel mesh follows, in a
+/// buffer that the meshes read in common: the 16-bit one covers every slot short indices reach, a
+/// 32-bit one is made with room to grow (a mesh that outgrows it gets a larger one, and the old one
+/// goes with its last reader). Made on the main thread, as meshes are uploaded.
+host::SharedIndexBytes SharedQuadIndices(int slots, bool wide) {
+  static std::weak_ptr<const std::vector<std::byte>> narrowPattern, widePattern;
+  std::weak_ptr<const std::vector<std::byte>>& cached = wide ? widePattern : narrowPattern;
+  const size_t indexSize = wide ? sizeof(uint32_t) : sizeof(uint16_t);
+  if (auto pattern = cached.lock(); pattern && pattern->size() >= size_t(6) * size_t(slots) * indexSize) return pattern;
+  int room =
+      wide ? int(std::min<int64_t>(int64_t(slots) + slots / 4, MaxQuadSlots)) : VoxelMesh::MaxSlotsWithShortIndices;
+  auto bytes = std::make_shared<std::vector<std::byte>>(size_t(6) * size_t(room) * indexSize);
+  std::byte* out = bytes->data();
+  for (uint32_t slot = 0; slot < uint32_t(room); ++slot)
+    for (uint32_t corner : IndexCorners) {
+      uint32_t index = 4 * slot + corner;
+      if (wide) {
+        std::memcpy(out, &index, sizeof index);
+      } else {
+        auto narrow = uint16_t(index);
+        std::memcpy(out, &narrow, sizeof narrow);
+      }
+      out += indexSize;
+    }
+  host::SharedIndexBytes pattern = std::move(bytes);
+  cached = pattern;
+  return pattern;
+}
+
 std::string Describe(Vec3i v) {
   return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
 }
@@ -111,7 +141,7 @@ struct PositionUpdateJob {
   Mat4 Transform;
   const PositionUpdateCommand* PositionUpdateCommands;
   const SideData* Prototype;
-  SpatialDictionary<VoxelInfo> Infos;
+  VoxelInfoGrid Infos;
   SideData* VertexData;
   int SlotCount;
   uint8_t* ChangedChunks;
@@ -145,7 +175,7 @@ struct PositionUpdateJob {
 
 struct ColorUpdateJob {
   const ColorUpdateCommand* ColorUpdateCommands;
-  SpatialDictionary<VoxelInfo> Infos;
+  VoxelInfoGrid Infos;
   SideData* VertexData;
   int SlotCount;
   uint8_t* ChangedChunks;
@@ -318,8 +348,7 @@ void VoxelMesh::GetStaticVoxels(std::vector<Vec3i>& voxels) const {
   if (!asset) return;
   // Sized once for the whole asset: a list grown by doubling may end up nearly half unused.
   voxels.reserve(asset->GetVoxelData().size());
-  for (const auto& [v, data] : asset->GetVoxelData())
-    if (!deletedVoxels.ContainsKey(v) && !detachedVoxels.ContainsKey(v)) voxels.push_back(v);
+  ForEachStaticVoxel([&voxels](Vec3i v) { voxels.push_back(v); });
 }
 
 std::optional<Rgba> VoxelMesh::GetVoxelColor(Vec3i voxel) {
@@ -621,7 +650,7 @@ void VoxelMesh::InitializeWithVoxelData(MeshDisplayType type) {
   BoxInt grid{gridMin, gridMax - gridMin};
   // Every cell is written once, in parts, by BuildQuads (or cleared below when there is nothing to
   // build).
-  voxelInfos = SpatialDictionary<VoxelInfo>(grid, SpatialDictionary<VoxelInfo>::CellsUnfilled{});
+  voxelInfos = VoxelInfoGrid(grid, false, VoxelInfoGrid::CellsUnfilled{});
   deletedVoxels = SpatialDictionary<bool>(grid);
   detachedVoxels = SpatialDictionary<bool>(grid);
   voxelInfoCount = 0;
@@ -683,15 +712,23 @@ void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisp
     return;
   }
   ExposedFaces exposed(voxels, voxelBox);
+  int64_t faceCount = exposed.Count();
+  if (faceCount >= std::numeric_limits<int32_t>::max() / 6)
+    throw std::length_error("VoxelMesh: no more quad slots can be addressed");
+  // Records of slots past 16 bits need the wide cells, made before any cell is written.
+  if (faceCount > int64_t(NarrowVoxelInfoCell::MaxSlot) + 1) {
+    Vec3i gridMin = voxelInfos.Min();
+    voxelInfos = VoxelInfoGrid(BoxInt{gridMin, voxelInfos.Max() - gridMin}, true, VoxelInfoGrid::CellsUnfilled{});
+  }
   // The cells without a voxel are cleared by a job of their own, queued ahead of the build, which
   // then writes the cells of the voxels: every cell is written once.
-  const Vec3i gridSize = voxelInfos.size;
+  const Vec3i gridSize = voxelInfos.Size();
   const int gridRows = gridSize.y * gridSize.z;
   host::JobHandle clearing = StartInParts(
       gridRows, std::max(1, CellsPerClearPart / gridSize.x),
       [this, &exposed](int, int begin, int end) { exposed.ClearCellsWithoutVoxels(voxelInfos, begin, end); });
   try {
-    BuildQuadsOfVoxels(voxels, exposed, type);
+    BuildQuadsOfVoxels(voxels, exposed, int(faceCount), type);
   } catch (...) {
     // Nothing may read a record the build did not finish.
     clearing.Complete();
@@ -706,17 +743,14 @@ void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisp
   }
 }
 
-void VoxelMesh::BuildQuadsOfVoxels(const VoxelDataMap& voxels, const ExposedFaces& exposed, MeshDisplayType type) {
+void VoxelMesh::BuildQuadsOfVoxels(const VoxelDataMap& voxels, const ExposedFaces& exposed, int faces,
+                                   MeshDisplayType type) {
   // Every voxel of the asset is present now and the slot queue is empty, so this gives exactly
   // the quads and slots (and so the indices) that adding each exposed side in asset order would. The work runs
   // in parts of the asset (work_parts.h) on the job workers, in one pass: a part finds its voxels'
   // exposed sides, learns from the parts before it where its slots start, and writes every record
   // and quad once, straight into its place in lists sized up front. Slots follow asset order,
   // so the result does not depend on the workers.
-  int64_t faceCount = exposed.Count();
-  if (faceCount >= std::numeric_limits<int32_t>::max() / 6)
-    throw std::length_error("VoxelMesh: no more quad slots can be addressed");
-  int faces = int(faceCount);
   // Room for the quads that the first edits expose, so that they do not copy the whole list.
   int capacity = faces + std::min(faces / 4 + 64, std::numeric_limits<int32_t>::max() / 6 - faces);
   vertexData.Reserve(capacity);
@@ -842,6 +876,7 @@ void VoxelMesh::DisposeAll() {
     mesh.reset();
     meshHoldsQuads = false;
   }
+  quadIndices.reset();
 }
 
 // --- Visibility bounds -------------------------------------------------------------------------------
@@ -977,12 +1012,12 @@ void VoxelMesh::Upload() {
       chunk = end;
     }
   }
-  int fromIndex = whole ? 0 : uploadedIndexCount;
-  mesh->SetIndexBufferParams(indexCount, wide ? host::IndexFormat::UInt32 : host::IndexFormat::UInt16);
-  if (wide)
-    UploadSlotIndices<uint32_t>(fromIndex / 6, slots);
-  else
-    UploadSlotIndices<uint16_t>(fromIndex / 6, slots);
+  // The indices follow from the slot numbers alone: the renderable mesh reads them from the buffer
+  // that every mesh shares, kept while it still covers every slot.
+  size_t indexBytes = size_t(indexCount) * (wide ? sizeof(uint32_t) : sizeof(uint16_t));
+  if (!quadIndices || wide != uploadedWideIndices || quadIndices->size() < indexBytes)
+    quadIndices = SharedQuadIndices(slots, wide);
+  mesh->SetSharedIndexBuffer(quadIndices, indexCount, wide ? host::IndexFormat::UInt32 : host::IndexFormat::UInt16);
   mesh->SetSubMeshCount(1);
   mesh->SetSubMesh(0, host::SubMeshDescriptor{0, indexCount});
   mesh->UploadMeshData();
@@ -1002,20 +1037,6 @@ void VoxelMesh::Upload() {
   meshHoldsQuads = true;
   uploadedIndexCount = indexCount;
   uploadedWideIndices = wide;
-}
-
-template <class IndexType>
-void VoxelMesh::UploadSlotIndices(int firstSlot, int endSlot) {
-  // In pieces, so that not even a whole upload needs a list of every index.
-  constexpr int SlotsPerPiece = 1024;
-  std::array<IndexType, size_t(6) * SlotsPerPiece> piece{};
-  for (int first = firstSlot; first < endSlot; first += SlotsPerPiece) {
-    int count = std::min(SlotsPerPiece, endSlot - first);
-    IndexType* out = piece.data();
-    for (int s = 0; s < count; ++s)
-      for (uint32_t corner : IndexCorners) *out++ = IndexType(4 * uint32_t(first + s) + corner);
-    mesh->SetIndexBufferData(std::span<const IndexType>(piece.data(), size_t(6) * size_t(count)), 6 * first);
-  }
 }
 
 void VoxelMesh::GrowDrawBoundsOverChangedSlots() {

@@ -18,8 +18,9 @@
 // owns vertices 4s..4s+3 and indices 6s..6s+5 (4s+1, 4s, 4s+2, 4s+3, 4s+2, 4s). A removed quad is
 // overwritten with SideData::DeletedSide (it draws nothing) and its slot queued for reuse, oldest
 // first, so the lists never need compacting. Indices are 16-bit until a mesh needs more than 16,384
-// slots; from then on the mesh uses 32-bit indices. They follow from the slot numbers alone, so the
-// mesh keeps no list of them: they are written straight into the renderable mesh at each upload.
+// slots; from then on the mesh uses 32-bit indices. They follow from the slot numbers alone, so no
+// mesh keeps a list of them: every renderable mesh reads them from one buffer of the pattern that all
+// voxel meshes share.
 //
 // Threads. Edits run on the main thread. The placement and colour jobs write the quad list between
 // the end of one frame and the mesh's first hook of the next (execution order -10000, before every
@@ -51,6 +52,7 @@
 #include "voxels/spatial_dictionary.h"
 #include "voxels/vertex_data.h"
 #include "voxels/voxel_info.h"
+#include "voxels/voxel_info_grid.h"
 #include "voxels/voxel_mesh_asset.h"
 #include "voxels/voxel_side_info.h"
 
@@ -138,6 +140,14 @@ class VoxelMesh : public host::Component {
   /// Clears the list, then appends the asset's voxels that are neither deleted nor detached, in
   /// the asset's order.
   void GetStaticVoxels(std::vector<Vec3i>& voxels) const;
+  /// Calls visit(voxel) for each voxel GetStaticVoxels lists, in the same order, without a list.
+  template <class Visit>
+  void ForEachStaticVoxel(Visit&& visit) const {
+    const std::shared_ptr<VoxelMeshAsset>& asset = GetVoxelMeshAsset();
+    if (!asset) return;
+    for (const auto& entry : asset->GetVoxelData())
+      if (!deletedVoxels.ContainsKey(entry.first) && !detachedVoxels.ContainsKey(entry.first)) visit(entry.first);
+  }
   /// The drawn colour of the voxel's up quad (recolourings not yet applied are not seen); none when
   /// the voxel has no up quad.
   std::optional<Rgba> GetVoxelColor(Vec3i voxel);
@@ -235,6 +245,9 @@ class VoxelMesh : public host::Component {
   uint32_t Index(int position) const;
   /// Once a mesh has more slots than 16-bit indices reach; it keeps them until it is rebuilt.
   bool UsesWideIndices() const { return vertexData.Length() > MaxSlotsWithShortIndices; }
+  /// Once a slot past what 16-bit record cells keep has been recorded (or the build needed one);
+  /// until the mesh is rebuilt.
+  bool UsesWideSideRecords() const { return voxelInfos.IsWide(); }
   /// Free slots, oldest first.
   const std::deque<uint32_t>& DeletedIndecies() const { return deletedIndecies; }
   int PendingPositionCommands() const { return positionUpdateCommands.Count(); }
@@ -262,12 +275,9 @@ class VoxelMesh : public host::Component {
   /// The quads and side records of a freshly initialised mesh; `voxelBox` is the box of `voxels`
   /// (as ExposedFaces::BoxOf gives it).
   void BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisplayType type);
-  /// The quads and records of the voxels, whose exposed sides are `exposed`; writes the
-  /// grid cells of the voxels only.
-  void BuildQuadsOfVoxels(const VoxelDataMap& voxels, const ExposedFaces& exposed, MeshDisplayType type);
-  /// Hands the renderable mesh the indices of slots `firstSlot` to `endSlot` (exclusive).
-  template <class IndexType>
-  void UploadSlotIndices(int firstSlot, int endSlot);
+  /// The quads and records of the voxels, whose exposed sides are `exposed` (`faces` of them);
+  /// writes the grid cells of the voxels only.
+  void BuildQuadsOfVoxels(const VoxelDataMap& voxels, const ExposedFaces& exposed, int faces, MeshDisplayType type);
   void SubscribeToAsset();
   void UnsubscribeFromAsset();
   void GrowDrawBounds(Vec3 min, Vec3 max);
@@ -287,7 +297,7 @@ class VoxelMesh : public host::Component {
   host::NativeList<SideData> vertexData;
   host::NativeHashMap<Vec3i, PositionUpdateCommand> positionUpdateCommands;
   host::NativeHashMap<Vec3i, ColorUpdateCommand> colorUpdateCommands;
-  SpatialDictionary<VoxelInfo> voxelInfos;
+  VoxelInfoGrid voxelInfos;
   int voxelInfoCount = 0;
   std::shared_ptr<host::Mesh> mesh;
   Aabb bounds{};
@@ -319,6 +329,8 @@ class VoxelMesh : public host::Component {
   std::vector<uint8_t> changedSlotChunks;
   int uploadedIndexCount = 0;
   bool uploadedWideIndices = false;
+  /// The shared indices the renderable mesh reads (see Upload).
+  host::SharedIndexBytes quadIndices;
 
   host::RoutineHandle updateRoutine;
   bool listensToAsset = false;  // between OnEnable and OnDisable

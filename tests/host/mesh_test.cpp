@@ -4,6 +4,9 @@
 // A new layout or index format is told apart from a change of size. No GL here.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "host/mesh.h"
@@ -137,6 +140,67 @@ TEST(MeshWithoutTaker, StagesUntilTakenUnlessItsWriterKeepsTheData) {
   MeshCopy late;
   EXPECT_TRUE(late.Synchronise(plain));
   EXPECT_EQ(plain.HeldBytes(), 0u);
+}
+
+SharedIndexBytes SharedCounting(int count) {
+  auto bytes = std::make_shared<std::vector<std::byte>>(size_t(count) * 2);
+  for (int i = 0; i < count; ++i) {
+    auto index = uint16_t(i);
+    std::memcpy(bytes->data() + size_t(i) * 2, &index, 2);
+  }
+  return bytes;
+}
+
+TEST(MeshSharedIndices, MeshesReadOneBufferWithoutACopyAndChangeOnlyTheirOwnCopy) {
+  SharedIndexBytes shared = SharedCounting(60);
+  Mesh a, b;
+  a.SetIndexBufferParams(6, IndexFormat::UInt16);
+  a.MarkDeviceSynchronised();
+  a.SetSharedIndexBuffer(shared, 30, IndexFormat::UInt16);
+  b.SetSharedIndexBuffer(shared, 60, IndexFormat::UInt16);
+  EXPECT_TRUE(a.IndexBufferIsShared());
+  EXPECT_EQ(a.IndexBytes().data(), shared->data()) << "no copy";
+  EXPECT_EQ(a.IndexBytes().size(), 60u);
+  EXPECT_EQ(b.Index(59), 59u);
+  EXPECT_EQ(a.OwnedBytes(), 0u);
+  EXPECT_EQ(a.HeldBytes(), 60u) << "what the mesh reads, shared or not";
+  EXPECT_EQ(a.ChangedIndexRanges(), (Ranges{{0, 60}})) << "another buffer: every index";
+  EXPECT_TRUE(a.DeviceBuffersResized());
+  EXPECT_FALSE(a.IndexFormatChanged());
+
+  // The same buffer, more indices: only the tail is new; fewer: nothing changed.
+  a.MarkDeviceSynchronised();
+  a.SetSharedIndexBuffer(shared, 45, IndexFormat::UInt16);
+  EXPECT_EQ(a.ChangedIndexRanges(), (Ranges{{60, 90}}));
+  a.MarkDeviceSynchronised();
+  a.SetSharedIndexBuffer(shared, 45, IndexFormat::UInt16);
+  EXPECT_TRUE(a.ChangedIndexRanges().empty());
+  EXPECT_FALSE(a.DeviceBuffersResized());
+  a.SetSharedIndexBuffer(shared, 40, IndexFormat::UInt16);
+  EXPECT_TRUE(a.ChangedIndexRanges().empty());
+  EXPECT_TRUE(a.DeviceBuffersResized());
+
+  // Writing works on the mesh's own copy; the buffer and the other mesh keep their indices.
+  const uint16_t seven[1] = {7};
+  a.SetIndexBufferData(std::span<const uint16_t>(seven), 3);
+  EXPECT_FALSE(a.IndexBufferIsShared());
+  EXPECT_EQ(a.Index(3), 7u);
+  EXPECT_EQ(a.Index(39), 39u);
+  EXPECT_EQ(b.Index(3), 3u);
+  EXPECT_EQ(a.OwnedBytes(), 80u);
+
+  // A format change makes every index new; a buffer too small is refused, changing nothing.
+  auto wide = std::make_shared<const std::vector<std::byte>>(size_t(40) * 4, std::byte{0});
+  b.MarkDeviceSynchronised();
+  b.SetSharedIndexBuffer(wide, 40, IndexFormat::UInt32);
+  EXPECT_TRUE(b.IndexFormatChanged());
+  EXPECT_EQ(b.ChangedIndexRanges(), (Ranges{{0, 160}}));
+  EXPECT_THROW(b.SetSharedIndexBuffer(wide, 41, IndexFormat::UInt32), std::out_of_range);
+  EXPECT_THROW(b.SetSharedIndexBuffer(nullptr, 0, IndexFormat::UInt32), std::invalid_argument);
+  EXPECT_EQ(b.IndexCount(), 40);
+  b.Clear();
+  EXPECT_FALSE(b.IndexBufferIsShared());
+  EXPECT_EQ(b.IndexCount(), 0);
 }
 
 TEST(MeshWithoutTaker, KeepsNoVerticesOfAWriterThatKeepsThemButAnswersWhatReadersNeed) {

@@ -319,6 +319,31 @@ TEST(VoxelEditingTest, MeshesPastSixteenThousandQuadsSwitchToWideIndicesIntact) 
   ExpectConsistent(m);
 }
 
+TEST(VoxelEditingTest, RecordsOfSlotsPastSixteenBitsMoveToWideCellsIntact) {
+  // 10,900 isolated voxels fill 65,400 slots: the records still take 16-bit slots.
+  std::vector<Vec3i> voxels;
+  voxels.reserve(10900);
+  for (int i = 0; i < 10900; ++i) voxels.push_back({2 * (i % 50), 2 * ((i / 50) % 50), 2 * (i / 2500)});
+  MeshRig rig(MakeAsset(voxels));
+  VoxelMesh& m = *rig.mesh;
+  ASSERT_EQ(m.QuadSlotCount(), 65400);
+  EXPECT_FALSE(m.UsesWideSideRecords());
+
+  // 30 more: slots past 65,533, and every record moves into wide cells as the first one comes.
+  for (int i = 0; i < 30; ++i) m.CreateVoxel({2 * i, 1, 1}, Blue);
+  EXPECT_TRUE(m.UsesWideSideRecords());
+  EXPECT_EQ(m.QuadSlotCount(), 65580);
+  VoxelInfo last;
+  ASSERT_TRUE(m.TryGetVoxelInfo({58, 1, 1}, last));
+  EXPECT_EQ(last.sixth, 65579);
+  ExpectConsistent(m);
+
+  // A build with that many sides makes wide cells from the start.
+  m.RegerateMesh();
+  EXPECT_TRUE(m.UsesWideSideRecords());
+  ExpectConsistent(m);
+}
+
 // What a full build must give: for each voxel in asset order, each side in index order whose
 // neighbour is not in the asset gets the next slot, a template quad moved to the voxel and coloured.
 void ExpectBuiltAsAddingEachExposedSide(VoxelMesh& m, MeshDisplayType type) {

@@ -384,6 +384,34 @@ TEST(GeometryPipelineTest, StartUpHookReleasesLiveMeshes) {
   EXPECT_TRUE(rig.mesh->IsInitialized());
 }
 
+TEST(GeometryPipelineTest, MeshesReadTheirIndicesFromOneSharedBufferThatGrowsWithThem) {
+  MeshRig rig(MakeAsset(Block({0, 0, 0}, {4, 3, 4})));
+  host::SceneObject* other = rig.engine.CreateObject("more voxels");
+  other->SetActive(false);
+  other->AddComponent<host::MeshFilter>();
+  other->AddComponent<host::MeshRenderer>();
+  auto* second = other->AddComponent<VoxelMesh>();
+  second->meshAsset = MakeAsset(Block({0, 0, 0}, {2, 2, 2}));
+  other->SetActive(true);
+  rig.AddCamera();
+  RunFrames(rig, 2);
+  const host::Mesh& first = *rig.mesh->GetMesh();
+  const host::Mesh& small = *second->GetMesh();
+  ASSERT_EQ(small.IndexCount(), second->IndexCount());
+  EXPECT_EQ(first.IndexBytes().data(), small.IndexBytes().data()) << "one buffer for both";
+  EXPECT_EQ(first.OwnedBytes(), 0u) << "headless, the renderable mesh holds nothing of its own";
+  for (int i = 0; i < small.IndexCount(); ++i) ASSERT_EQ(small.Index(i), second->Index(i));
+
+  // Edits that add slots are drawn with the same buffer's further indices.
+  int before = rig.mesh->QuadSlotCount();
+  rig.mesh->RemoveVoxels({}, std::vector<Vec3i>{{1, 1, 1}, {2, 1, 1}});
+  RunFrames(rig, 2);
+  ASSERT_GT(rig.mesh->QuadSlotCount(), before);
+  ASSERT_EQ(first.IndexCount(), rig.mesh->IndexCount());
+  EXPECT_EQ(first.IndexBytes().data(), small.IndexBytes().data());
+  for (int i = 0; i < first.IndexCount(); ++i) ASSERT_EQ(first.Index(i), rig.mesh->Index(i));
+}
+
 TEST(GeometryPipelineTest, WideMeshesUploadThirtyTwoBitIndices) {
   std::vector<Vec3i> voxels;
   voxels.reserve(3500);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 
+#include "host/nav/nav_build_arena.h"
+
 namespace crumble::host {
 
 namespace {
@@ -175,6 +177,8 @@ struct NavTiledMesh::TileJob {
   std::vector<double> stepCosts;
   size_t nextRasterStep = 0;
   rcContext ctx{false};
+  // Declared before the buffers, which are freed (into it) first.
+  NavBuildArena arena;
   TileBuffers b;
 };
 
@@ -215,6 +219,7 @@ std::unique_ptr<NavTiledMesh::TileJob> NavTiledMesh::StartJob(int tileX, int til
 }
 
 bool NavTiledMesh::RunStep(TileJob& job) {
+  NavBuildArena::Use arena(job.arena);
   rcConfig& cfg = job.cfg;
   rcContext* ctx = &job.ctx;
   TileBuffers& b = job.b;
