@@ -146,6 +146,19 @@ bool PhysicsObject::RemoveBox(int box) {
   return true;
 }
 
+int PhysicsObject::RemoveBoxes(std::span<const int> boxes) {
+  if (!boxes_) return 0;
+  std::vector<Vec3> centers;
+  centers.reserve(boxes.size());
+  for (int box : boxes) {
+    if (!boxes_->Contains(box)) continue;
+    centers.push_back(boxes_->CenterOf(box));
+    boxes_->Remove(box);
+  }
+  if (world_) world_->BoxesRemoved(*this, centers);
+  return int(centers.size());
+}
+
 void PhysicsObject::SetMotion(Motion motion) {
   if (motion_ == motion) return;
   if (boxes_ && motion == Motion::Simulated)

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "host/math.h"
@@ -71,6 +72,9 @@ class PhysicsObject {
   int AddBox(Vec3 center);
   /// Takes a box out of the set; what rested on it wakes up. Returns false for no such box.
   bool RemoveBox(int box);
+  /// Takes several boxes out at once and wakes what rested on any of them in one pass (physics_world.h,
+  /// BoxesRemoved). Indices of no box are skipped; returns how many boxes went.
+  int RemoveBoxes(std::span<const int> boxes);
   const ShapeDesc& Shape() const { return shape_; }
   Vec3 ShapeScale() const { return scale_; }
   void SetMotion(Motion motion);

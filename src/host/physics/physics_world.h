@@ -118,6 +118,10 @@ class PhysicsWorld {
   /// bounds grow to take it in, and simulated bodies around the box wake up.
   void BoxAdded(PhysicsObject& set, int box);
   void BoxRemoved(PhysicsObject& set, const Aabb& boxBounds);
+  /// Boxes centred on `centers` left a box set together (PhysicsObject::RemoveBoxes): wakes the same
+  /// bodies as a BoxRemoved for each box would, with one look at the grid per cluster of nearby
+  /// boxes instead of one per box (an attack removes thousands of them in one call).
+  void BoxesRemoved(PhysicsObject& set, std::span<const Vec3> centers);
 
   int ObjectCount() const { return fixedCount_ + int(simulated_.size()) + WaitingCount(); }
   /// Simulated objects that move (not those still waiting for their turn).
