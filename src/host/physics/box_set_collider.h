@@ -41,6 +41,7 @@ class BoxSetCollider : public Collider {
 
  protected:
   void BuildShape(PhysicsObject& object, Vec3 scale) override;
+  void RescaleShape(PhysicsObject& object, Vec3 scale) override { BuildShape(object, scale); }
 
  private:
   Vec3 boxSize_{1.0f};

@@ -107,7 +107,7 @@ void Collider::FollowObject() {
   if (GameObject().Layer() != object_.Layer()) object_.SetLayer(GameObject().Layer());
   Vec3 scale = t.LossyScale();
   if (ScaleChanged(builtScale_, scale)) {
-    BuildShape(object_, scale);
+    RescaleShape(object_, scale);
     builtScale_ = scale;
   }
   if (t.Version() != followedVersion_) {

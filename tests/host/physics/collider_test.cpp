@@ -1,6 +1,7 @@
 // Colliders following their objects: a turn moves the shape, a real change of scale resizes it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <btBulletDynamicsCommon.h>
@@ -11,6 +12,7 @@
 #include "host/physics/capsule_collider.h"
 #include "host/physics/physics_scene.h"
 #include "host/physics/rigid_body.h"
+#include "host/physics/sphere_collider.h"
 
 namespace crumble::host {
 namespace {
@@ -71,6 +73,40 @@ TEST(ColliderFollowsItsObject, ARealChangeOfScaleResizesTheShape) {
     Aabb bounds = box->Bounds();
     EXPECT_NEAR(bounds.extents.y, scale, 1e-4f * scale + 1e-6f) << "queries see the new size, scale " << scale;
   }
+}
+
+struct EnterCounter : Component {
+  int entered = 0;
+  void OnTriggerEnter(Collider&) override { ++entered; }
+};
+
+// A body's sensor under the part that its walk squashes and stretches every frame: the sensor is
+// resized with it in place, and what it touches enters it once.
+TEST(ColliderFollowsItsObject, ASensorSquashedEveryFrameKeepsItsShapeAndItsContact) {
+  Engine engine;
+  SceneObject* visual = engine.CreateObject("Visual");
+  SceneObject* sensor = engine.CreateObject("Sensor");
+  sensor->SetParent(visual, false);
+  auto* sphere = sensor->AddComponent<SphereCollider>();
+  sphere->SetRadius(0.5f);
+  sphere->SetIsTrigger(true);
+  auto* counter = sensor->AddComponent<EnterCounter>();
+  SceneObject* piece = engine.CreateObject("Piece");
+  piece->GetTransform().SetPosition({0.45f, 0, 0});
+  piece->AddComponent<BoxCollider>()->SetSize(Vec3(0.1f));
+  piece->AddComponent<RigidBody>()->SetIsKinematic(true);
+  const btCollisionShape* shape = nullptr;
+  for (int frame = 0; frame < 60; ++frame) {
+    float squash = 1.0f + 0.05f * std::sin(0.4f * float(frame));
+    visual->GetTransform().SetLocalScale(Vec3(squash, 1.0f / squash, squash));
+    engine.RunFrame();
+    PhysicsScene::Of(engine).FollowMovedObjects();  // in frames without a fixed step too
+    if (!shape) shape = ShapeOf(*sphere);
+    ASSERT_EQ(ShapeOf(*sphere), shape) << "frame " << frame;
+    float radius = 0.5f * std::max(squash, 1.0f / squash);
+    EXPECT_NEAR(sphere->Object().Radius(), radius, 1e-4f * radius) << "drawn and collided the same size, frame " << frame;
+  }
+  EXPECT_EQ(counter->entered, 1);
 }
 
 }  // namespace
