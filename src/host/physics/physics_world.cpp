@@ -564,6 +564,9 @@ void PhysicsWorld::UpdateBounds(PhysicsObject& object) {
   before = Aabb::FromMinMax(FromBullet(proxy->m_aabbMin), FromBullet(proxy->m_aabbMax));
   body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
   parts_->broadphase.setAabb(proxy, lo, hi, &parts_->dispatcher);
+  // A trigger holds nothing up and pushes nothing: its moves (a body's sensor, every step) wake
+  // nothing.
+  if (object.IsTrigger()) return;
   // What rested on or against the object where it was, and what it now overlaps, must move.
   WakeAround(before);
   WakeAround(object.WorldBounds());
