@@ -29,7 +29,10 @@ TEST(SegmentInBox, FindsThePartOfTheSegmentInsideTheBox) {
       {"parallel outside", {-3, 1.5f, 0}, {6, 0, 0}, 0.0f, std::nullopt},
       {"standing inside", {0.5f, 0.5f, 0.5f}, {0, 0, 0}, 0.0f, SegmentSpan{0.0f, 1.0f}},
       {"a move too small to count, outside", {-3, 1.0f + 1e-3f, 0}, {6, -1e-10f, 0}, 1e-9f, std::nullopt},
-      {"a move too small to count, inside", {-3, 0.5f, 0}, {6, 1e-10f, 0}, 1e-9f,
+      {"a move too small to count, inside",
+       {-3, 0.5f, 0},
+       {6, 1e-10f, 0},
+       1e-9f,
        SegmentSpan{1.0f / 3.0f, 2.0f / 3.0f}},
       {"not a number", {std::numeric_limits<float>::quiet_NaN(), 0, 0}, {1, 0, 0}, 0.0f, std::nullopt},
   };

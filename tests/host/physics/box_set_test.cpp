@@ -174,7 +174,8 @@ TEST(BoxSet, BoxesRemovedTogetherWakeWhatEachRemovalWouldAndWhatRestedOnThemFall
     std::vector<int> boxes;
     for (int x = 0; x < 20; ++x)
       for (int y = 0; y < 3; ++y)
-        for (int z = 0; z < 20; ++z) boxes.push_back(set->AddBox(Vec3(float(x) - 9.5f, y + 0.5f, float(z) - 9.5f) * 0.1f));
+        for (int z = 0; z < 20; ++z)
+          boxes.push_back(set->AddBox(Vec3(float(x) - 9.5f, y + 0.5f, float(z) - 9.5f) * 0.1f));
     std::vector<std::unique_ptr<PhysicsObject>> objects;
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> across(-0.95f, 0.95f);

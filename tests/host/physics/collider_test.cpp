@@ -104,7 +104,8 @@ TEST(ColliderFollowsItsObject, ASensorSquashedEveryFrameKeepsItsShapeAndItsConta
     if (!shape) shape = ShapeOf(*sphere);
     ASSERT_EQ(ShapeOf(*sphere), shape) << "frame " << frame;
     float radius = 0.5f * std::max(squash, 1.0f / squash);
-    EXPECT_NEAR(sphere->Object().Radius(), radius, 1e-4f * radius) << "drawn and collided the same size, frame " << frame;
+    EXPECT_NEAR(sphere->Object().Radius(), radius, 1e-4f * radius)
+        << "drawn and collided the same size, frame " << frame;
   }
   EXPECT_EQ(counter->entered, 1);
 }

@@ -37,7 +37,8 @@ void ExpectSameShape(const PhysicsObject& resized, const PhysicsObject& fresh) {
   EXPECT_EQ(resized.SmallestHalfSize(), fresh.SmallestHalfSize());
   EXPECT_EQ(resized.ShapeCenter(), fresh.ShapeCenter());
   EXPECT_EQ(Core(resized).getMargin(), Core(fresh).getMargin());
-  EXPECT_EQ(FromBullet(Core(resized).getImplicitShapeDimensions()), FromBullet(Core(fresh).getImplicitShapeDimensions()));
+  EXPECT_EQ(FromBullet(Core(resized).getImplicitShapeDimensions()),
+            FromBullet(Core(fresh).getImplicitShapeDimensions()));
   Aabb a = resized.WorldBounds(), b = fresh.WorldBounds();
   EXPECT_NEAR(glm::distance(a.Min(), b.Min()), 0.0f, 1e-6f);
   EXPECT_NEAR(glm::distance(a.Max(), b.Max()), 0.0f, 1e-6f);
@@ -60,7 +61,8 @@ TEST(PhysicsObjectScale, AFixedBoxOrSphereIsResizedInPlaceToWhatANewShapeWouldBe
     world.Add(*o);
     const btCollisionShape* bullet = o->Bullet().getCollisionShape();
     // Growth and shrinking, squashed and stretched, down to a sliver a tenth of the margin.
-    for (Vec3 scale : {Vec3(1.05f, 0.9f, 1.05f), Vec3(3.0f), Vec3(0.02f, 1.0f, 1.0f), Vec3(0.5f), Vec3(-2.0f, 1.0f, 1.0f)}) {
+    for (Vec3 scale :
+         {Vec3(1.05f, 0.9f, 1.05f), Vec3(3.0f), Vec3(0.02f, 1.0f, 1.0f), Vec3(0.5f), Vec3(-2.0f, 1.0f, 1.0f)}) {
       SCOPED_TRACE("kind " + std::to_string(int(shape.kind)) + ", scale x " + std::to_string(scale.x));
       o->SetShapeScale(scale);
       EXPECT_EQ(o->Bullet().getCollisionShape(), bullet) << "resized in place";
@@ -90,7 +92,8 @@ TEST(PhysicsObjectScale, SimulatedObjectsCapsulesAndObjectsOutsideAWorldAreBuilt
     Motion motion;
     bool inWorld;
   };
-  for (const Case& c : {Case{capsule, Motion::Fixed, true}, Case{box, Motion::Simulated, true}, Case{box, Motion::Fixed, false}}) {
+  for (const Case& c :
+       {Case{capsule, Motion::Fixed, true}, Case{box, Motion::Simulated, true}, Case{box, Motion::Fixed, false}}) {
     PhysicsWorld world;
     world.SetGravity(Vec3(0.0f));
     auto o = Made(c.shape, Vec3(1.0f), c.motion, Vec3(0.0f));
