@@ -15,6 +15,7 @@
 #include "host/engine.h"
 #include "host/mesh_renderer.h"
 #include "host/physics/box_collider.h"
+#include "host/physics/island_solver.h"
 #include "host/physics/physics_scene.h"
 #include "host/physics/physics_world.h"
 #include "physics/voxel_collider.h"
@@ -333,14 +334,22 @@ CRUMBLE_BENCHMARK("physics pool warm-up") {
 // on the contacts of those still moving until each has come to rest, so the longest of the 120
 // frames after the first is the heap's worst. A third run starts every piece at once and lets none
 // rest on its own: the heap is solved whole until all of it sleeps together, as Bullet sleeps it.
+// A fourth solves the islands of fresh pieces with the full iteration count, as all others are.
 struct DetachRun {
   double detachMs = 0;
-  double firstFrameMs = 0;    // the first frame with a physics step after the detachments
-  double longestAfterMs = 0;  // the longest of the 120 frames after it
-  double medianAfterMs = 0;   // their median
+  double firstFrameMs = 0;     // the first frame with a physics step after the detachments
+  double longestAfterMs = 0;   // the longest of the 120 frames after it
+  double medianAfterMs = 0;    // their median
+  double solverPeakBytes = 0;  // the solver's working arrays at their largest over those frames
+  double solverCalmBytes = 0;  // the same after 25 s more, at rest: two of its checks
 };
 
-DetachRun RunDetachments(int activationsPerStep, int restSteps) {
+host::IslandSolver& SolverOf(host::PhysicsWorld& world) {
+  return dynamic_cast<host::IslandSolver&>(*world.Bullet().getConstraintSolver());
+}
+
+// freshIterations: the iterations for islands of fresh pieces; 0 leaves the solver's own.
+DetachRun RunDetachments(int activationsPerStep, int restSteps, int freshIterations = 0) {
   constexpr int X = 50, Y = 20, Z = 30;
   host::Engine engine(ContentOptions());
   SingletonVoxelCollidersPool::Init();
@@ -367,6 +376,7 @@ DetachRun RunDetachments(int activationsPerStep, int restSteps) {
   host::PhysicsWorld& world = host::PhysicsScene::Of(engine).World();
   world.SetActivationsPerStep(activationsPerStep);
   world.SetRestSteps(restSteps);
+  if (freshIterations > 0) SolverOf(world).SetFreshIterations(freshIterations);
 
   // Each repetition knocks loose a fresh 10 × 5 × 10 corner of the top: 500 voxels.
   int repetition = 0;
@@ -395,16 +405,23 @@ DetachRun RunDetachments(int activationsPerStep, int restSteps) {
     run.firstFrameMs = timedFrame();
   } while (engine.GetClock().FixedTime() == stepsBefore);
   std::vector<double> after(120);
-  for (double& ms : after) ms = timedFrame();
+  for (double& ms : after) {
+    ms = timedFrame();
+    run.solverPeakBytes = std::max(run.solverPeakBytes, double(SolverOf(world).CapacityBytes()));
+  }
   run.longestAfterMs = *std::max_element(after.begin(), after.end());
   std::nth_element(after.begin(), after.begin() + 60, after.end());
   run.medianAfterMs = after[60];
+  for (int frame = 0; frame < 25 * 60; ++frame) engine.RunFrame();
+  run.solverCalmBytes = double(SolverOf(world).CapacityBytes());
   return run;
 }
 
 CRUMBLE_BENCHMARK("physics detach voxels") {
   const host::PhysicsWorld defaults;
   DetachRun ours = RunDetachments(defaults.ActivationsPerStep(), defaults.RestSteps());
+  DetachRun fullCount = RunDetachments(defaults.ActivationsPerStep(), defaults.RestSteps(),
+                                       defaults.Bullet().getSolverInfo().m_numIterations);
   DetachRun together = RunDetachments(1 << 30, defaults.RestSteps());
   DetachRun alone = RunDetachments(1 << 30, 0);
   Print("physics DetachVoxels of 500 voxels of a 30000-voxel structure", ours.detachMs, "ms");
@@ -413,13 +430,19 @@ CRUMBLE_BENCHMARK("physics detach voxels") {
   const std::string first = pieces + "the frame in which they start to fall";
   const std::string after = pieces + "longest of the 120 frames after it";
   PrintAgainst(first + " (baseline: all start in that step)", ours.firstFrameMs, together.firstFrameMs, "ms");
+  const std::string full = " (baseline: fresh pieces solved with the full iteration count)";
+  PrintAgainst(first + full, ours.firstFrameMs, fullCount.firstFrameMs, "ms");
   PrintAgainst(after + " (baseline: all start in one step)", ours.longestAfterMs, together.longestAfterMs, "ms");
+  PrintAgainst(after + full, ours.longestAfterMs, fullCount.longestAfterMs, "ms");
   PrintAgainst(after + " (baseline: all start in one step, no piece rests before its heap sleeps)", ours.longestAfterMs,
                alone.longestAfterMs, "ms");
   const std::string median = pieces + "median of the 120 frames after it";
   PrintAgainst(median + " (baseline: all start in one step)", ours.medianAfterMs, together.medianAfterMs, "ms");
+  PrintAgainst(median + full, ours.medianAfterMs, fullCount.medianAfterMs, "ms");
   PrintAgainst(median + " (baseline: all start in one step, no piece rests before its heap sleeps)", ours.medianAfterMs,
                alone.medianAfterMs, "ms");
+  PrintAgainst(pieces + "the solver's working arrays 25 s after the fall (baseline: at their largest in it)",
+               ours.solverCalmBytes / 1e3, ours.solverPeakBytes / 1e3, "KB");
 }
 
 }  // namespace

@@ -213,6 +213,7 @@ class PhysicsObject {
   int stillSteps_ = 0;             // steps in a row it was still; -1: sunk into something
   bool standingStart_ = false;     // started standing still, before its first step
   bool waitedForTurn_ = false;     // started after waiting for its turn
+  int freshSteps_ = 0;             // steps left in which its island may be solved as just started
   bool supported_ = false;         // in the last step, a contact held it up
   Vec3 wakeAnchor_{0.0f};          // where the body last woke what rests around it
   Quat wakeAnchorRotation_{1.0f, 0.0f, 0.0f, 0.0f};

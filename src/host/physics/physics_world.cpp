@@ -19,6 +19,7 @@
 #include "host/physics/box_set.h"
 #include "host/physics/box_set_collision.h"
 #include "host/physics/bullet_convert.h"
+#include "host/physics/island_solver.h"
 #include "host/physics/shape_overlap.h"
 
 namespace crumble::host {
@@ -106,6 +107,17 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
                                                                 group, mask, m_dispatcher1));
   }
 
+  // With no joints (the game makes none) the islands go to the island solver, which solves the
+  // islands of pieces that just started with fewer iterations.
+  void solveConstraints(btContactSolverInfo& info) override {
+    auto* solver = dynamic_cast<IslandSolver*>(m_constraintSolver);
+    if (!solver || getNumConstraints() > 0) {
+      btDiscreteDynamicsWorld::solveConstraints(info);
+      return;
+    }
+    solver->SolveIslands(*this, *m_islandManager, info, getDebugDrawer());
+  }
+
   // Only simulated objects are in Bullet's object array; sleeping ones keep their bounds.
   void updateAabbs() override {
     bool continuous = getDispatchInfo().m_useContinuous;
@@ -126,6 +138,10 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
 
 struct PhysicsWorld::Parts {
   static std::vector<btBroadphaseProxy*>& Partners(PhysicsObject& o) { return o.partners_; }
+  static bool IsFresh(const btCollisionObject& body) {
+    const auto* object = static_cast<const PhysicsObject*>(body.getUserPointer());
+    return object && object->freshSteps_ > 0;
+  }
 
   // Keeps each object's list of broadphase pairs, so that an object's pairs can be found without
   // walking every pair of the world.
@@ -184,13 +200,25 @@ struct PhysicsWorld::Parts {
     }
   };
 
+  // Bullet keeps contact manifolds and pair algorithms in pools made whole, and touched, with the
+  // world (what does not fit is allocated one by one). Its 4,096 of each hold 4.4 MB; the most
+  // measured at once are 1,112 manifolds and 1,248 algorithms in a fight at 30,000 voxels with 8
+  // bodies, 1,667 and 1,903 with 16, 1,742 manifolds in a step of a 3,500-piece fall, and 2,087 and
+  // 2,380 in a fight at 300,000 voxels.
+  static btDefaultCollisionConstructionInfo PoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 2048;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 2560;
+    return info;
+  }
+
   PairTracker tracker;
   PairFilter filter;
   TrackedPairCache pairCache;
-  btDefaultCollisionConfiguration configuration;
+  btDefaultCollisionConfiguration configuration{PoolSizes()};
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase{&pairCache};
-  btSequentialImpulseConstraintSolver solver;
+  IslandSolver solver{&IsFresh};
   DynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
 
   Parts() {
@@ -312,6 +340,7 @@ void PhysicsWorld::AddSimulated(PhysicsObject& object) {
   EnterDynamics(object);
   object.standingStart_ = standing;
   object.waitedForTurn_ = waited;
+  object.freshSteps_ = FreshSteps;
   object.simulatedIndex_ = int(simulated_.size());
   simulated_.push_back(&object);
   ++activationsThisStep_;
@@ -334,6 +363,7 @@ void PhysicsWorld::EnterDynamics(PhysicsObject& object) {
   object.stillSteps_ = 0;
   object.standingStart_ = false;
   object.waitedForTurn_ = false;
+  object.freshSteps_ = 0;
   object.wakeAnchor_ = object.Position();
   object.wakeAnchorRotation_ = object.Rotation();
 }
@@ -685,6 +715,8 @@ void PhysicsWorld::Step(float seconds) {
   for (PhysicsObject* o : simulated_) {
     // A sleeping body does not move: its pose before the step was saved when it fell asleep.
     bool awake = o->Bullet().isActive();
+    // Only a start in a big moment is fresh: packed pieces standing where they were.
+    if (o->freshSteps_ == FreshSteps && !o->waitedForTurn_ && !bigMoment) o->freshSteps_ = 0;
     if (!awake && o->restingPoseSaved_) continue;
     o->previousPosition_ = o->Position();
     o->previousRotation_ = o->Rotation();
@@ -700,8 +732,10 @@ void PhysicsWorld::Step(float seconds) {
     parts_->world.stepSimulation(seconds, 0);
   }
   gDeactivationTime = bulletSleepDelay;
-  for (PhysicsObject* o : simulated_)
+  for (PhysicsObject* o : simulated_) {
+    if (o->freshSteps_ > 0) --o->freshSteps_;
     if (o->Bullet().isActive()) grid_.Update(*o);
+  }
   RestStillObjects(bigMoment);
   activationsThisStep_ = 0;
   FindTriggerContacts();

@@ -36,6 +36,9 @@
 // has gone WakeDistance since it last woke its neighbours (so that what rested on a body falls with it, and a body that
 // hits a heap stirs it).
 //
+// The islands of touching objects are solved by an IslandSolver (island_solver.h): an island of objects
+// that started in a big moment, in this or the last step, with fewer iterations than the others.
+//
 // Trigger contacts: after each step every trigger is tested against the objects its bounds
 // touch; a pair counts when its layers collide, both objects detect collisions, they do not move
 // with the same body, and at least one of them has a body.
@@ -94,6 +97,9 @@ class PhysicsWorld {
   /// stepped once); 0 leaves resting to Bullet's sleeping alone. [Limit: >= 0]
   int RestSteps() const { return restSteps_; }
   void SetRestSteps(int steps) { restSteps_ = std::max(0, steps); }
+  /// For how many steps from its start an object started in a big moment is fresh: an island made
+  /// only of fresh objects is solved with fewer iterations (island_solver.h).
+  static constexpr int FreshSteps = 2;
   /// The speed below which an object counts as still: its centre's, plus its spin times its
   /// half diagonal. [Units: m/s]
   static constexpr float RestSpeed = 0.1f;
