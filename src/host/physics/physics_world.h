@@ -15,7 +15,7 @@
 //   - queries and triggers use a grid of compact entries (object_grid.h) and test the exact
 //     shapes, with no narrowphase set-up.
 // Placing, adding or removing a fixed object wakes the simulated objects around it, so that what
-// rested on a removed voxel box falls.
+// rested on a removed voxel box falls (a trigger holds nothing up: its moves wake nothing).
 //
 // Simulated objects start moving at most ActivationsPerStep() per step, in the order they were
 // added: an attack that knocks thousands of packed voxels loose at once would otherwise give the
