@@ -1,5 +1,9 @@
 #include "host/math.h"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace crumble {
@@ -11,6 +15,23 @@ Aabb TransformAabb(const Mat4& m, const Aabb& local) {
   for (int row = 0; row < 3; ++row)
     for (int col = 0; col < 3; ++col) extents[row] += std::abs(m[col][row]) * local.extents[col];
   return {center, extents};
+}
+
+std::optional<SegmentSpan> SegmentInBox(Vec3 from, Vec3 delta, Vec3 lo, Vec3 hi, float still) {
+  SegmentSpan span{0.0f, 1.0f};
+  for (int axis = 0; axis < 3; ++axis) {
+    if (std::abs(delta[axis]) <= still) {
+      if (!(from[axis] >= lo[axis] && from[axis] <= hi[axis])) return std::nullopt;
+      continue;
+    }
+    float t0 = (lo[axis] - from[axis]) / delta[axis], t1 = (hi[axis] - from[axis]) / delta[axis];
+    if (std::isnan(t0) || std::isnan(t1)) return std::nullopt;
+    if (t0 > t1) std::swap(t0, t1);
+    span.enter = std::max(span.enter, t0);
+    span.leave = std::min(span.leave, t1);
+    if (!(span.enter <= span.leave)) return std::nullopt;
+  }
+  return span;
 }
 
 Mat4 Trs(Vec3 position, Quat rotation, Vec3 scale) {

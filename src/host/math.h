@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -72,6 +73,16 @@ struct Aabb {
 
 /// World bounds of a local box under a placement matrix.
 Aabb TransformAabb(const Mat4& m, const Aabb& local);
+
+/// The part of a segment inside a box, as parameters along it: 0 <= enter <= leave <= 1.
+struct SegmentSpan {
+  float enter;
+  float leave;
+};
+/// Where the segment from `from` to `from + delta` lies in the box [lo, hi] (the slab test), or
+/// nothing when it misses the box. Along an axis where the segment moves by no more than `still`,
+/// it counts as standing: in the box's slab when its start is.
+std::optional<SegmentSpan> SegmentInBox(Vec3 from, Vec3 delta, Vec3 lo, Vec3 hi, float still = 0.0f);
 
 /// Integer box as minimum corner and size; its maximum corner is min + size (exclusive).
 struct BoxInt {

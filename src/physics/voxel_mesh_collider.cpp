@@ -148,15 +148,16 @@ void VoxelMeshCollider::DetachVoxels(const std::vector<Vec3i>& voxels, std::vect
   // Every attached box of the list leaves before the first falling box enters the physics world:
   // a falling box made among attached boxes that are about to go would first be paired with each
   // of them, and every later removal would have to find and drop those pairs again.
-  host::BoxSetCollider* boxes = attachedBoxes.Get();
+  std::vector<int> leaving;
   for (Vec3i v : voxels) {
-    // The attached box goes: what rested on it wakes up and falls.
     if (int attached = -1; allocatedCollidersMapping.TryGetValue(v, attached)) {
       allocatedCollidersMapping.Delete(v);
       --attachedCount;
-      if (boxes) boxes->RemoveBox(attached);
+      leaving.push_back(attached);
     }
   }
+  // The attached boxes go together: what rested on any of them wakes up and falls.
+  if (host::BoxSetCollider* boxes = attachedBoxes.Get()) boxes->RemoveBoxes(leaving);
   MakeFallingBoxes(falling, result, scale);
   detachedVoxelsCount = initialVoxelsCount - mesh.VoxelsCount();
   OnUpdated.Raise();

@@ -59,23 +59,9 @@ bool VoxelsSpawner::PointsAtMe(Vec2 screen) const {
   if (!collider || !collider->IsInWorld() || !camera) return false;
   Vec3 from = camera->ScreenToWorldPoint(Vec3(screen, camera->NearClipPlane));
   Vec3 to = camera->ScreenToWorldPoint(Vec3(screen, camera->FarClipPlane));
-  // The ray against the collider's bounds (slab test).
+  // The ray against the collider's bounds.
   Aabb bounds = collider->Bounds();
-  Vec3 d = to - from;
-  float enter = 0.0f, leave = 1.0f;
-  for (int axis = 0; axis < 3; ++axis) {
-    float lo = bounds.Min()[axis], hi = bounds.Max()[axis];
-    if (std::fabs(d[axis]) < 1e-9f) {
-      if (from[axis] < lo || from[axis] > hi) return false;
-      continue;
-    }
-    float t0 = (lo - from[axis]) / d[axis], t1 = (hi - from[axis]) / d[axis];
-    if (t0 > t1) std::swap(t0, t1);
-    enter = std::max(enter, t0);
-    leave = std::min(leave, t1);
-    if (enter > leave) return false;
-  }
-  return true;
+  return SegmentInBox(from, to - from, bounds.Min(), bounds.Max(), 1e-9f).has_value();
 }
 
 namespace {

@@ -10,6 +10,8 @@
 // find the collider through a query.
 #pragma once
 
+#include <span>
+
 #include "host/physics/collider.h"
 #include "host/ref.h"
 
@@ -27,6 +29,9 @@ class BoxSetCollider : public Collider {
   int AddBox(Vec3 center) { return Object().AddBox(center); }
   /// Takes a box out; false when there is no such box.
   bool RemoveBox(int box) { return Object().RemoveBox(box); }
+  /// Takes several boxes out at once (cheaper than one by one: what rested on them wakes in one
+  /// pass); indices of no box are skipped. Returns how many went.
+  int RemoveBoxes(std::span<const int> boxes) { return Object().RemoveBoxes(boxes); }
   bool HasBox(int box) const;
   Vec3 BoxCenter(int box) const;
   /// Boxes in the set now.
@@ -36,6 +41,7 @@ class BoxSetCollider : public Collider {
 
  protected:
   void BuildShape(PhysicsObject& object, Vec3 scale) override;
+  void RescaleShape(PhysicsObject& object, Vec3 scale) override { BuildShape(object, scale); }
 
  private:
   Vec3 boxSize_{1.0f};

@@ -57,19 +57,9 @@ float EnterEdge(Vec3 c, Vec3 d, Vec3 lo, Vec3 hi, int first, int second, float r
 float EnterRoundedBox(Vec3 c, Vec3 d, Vec3 lo, Vec3 hi, float r) {
   // First the box grown by r with sharp edges: where the point enters it tells which part of the
   // rounded box it meets first.
-  float enter = 0.0f, leave = 1.0f;
-  for (int i = 0; i < 3; ++i) {
-    float low = lo[i] - r, high = hi[i] + r;
-    if (d[i] == 0.0f) {
-      if (c[i] < low || c[i] > high) return NoHit;
-      continue;
-    }
-    float t0 = (low - c[i]) / d[i], t1 = (high - c[i]) / d[i];
-    if (t0 > t1) std::swap(t0, t1);
-    enter = std::max(enter, t0);
-    leave = std::min(leave, t1);
-    if (enter > leave) return NoHit;
-  }
+  std::optional<SegmentSpan> inGrown = SegmentInBox(c, d, lo - Vec3(r), hi + Vec3(r));
+  if (!inGrown) return NoHit;
+  float enter = inGrown->enter;
   Vec3 p = c + enter * d;
   int below = 0, above = 0;
   for (int i = 0; i < 3; ++i) {

@@ -1,6 +1,7 @@
 #include "host/physics/collider.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "host/component_registry.h"
 #include "host/engine.h"
@@ -12,6 +13,25 @@
 #include "host/scene_object.h"
 
 namespace crumble::host {
+
+namespace {
+
+// A scale read from a world matrix (the lengths of its axes) wobbles in its last bits as the object
+// turns: a body turning on the spot reads 1.0000001 one step and 0.99999994 the next. Rebuilding the
+// shape for that would take the object out of the world and back every step (its contacts, its
+// broadphase entry and a wake of everything around it). The tolerance is relative, so a shape never
+// differs from what is drawn by more than this fraction of its size.
+constexpr float ScaleTolerance = 1e-4f;
+
+bool ScaleChanged(Vec3 built, Vec3 now) {
+  for (int axis = 0; axis < 3; ++axis) {
+    float limit = ScaleTolerance * std::max(std::fabs(built[axis]), std::fabs(now[axis]));
+    if (!(std::fabs(now[axis] - built[axis]) <= limit)) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 Collider::Collider() = default;
 
@@ -51,7 +71,7 @@ void Collider::OnDestroy() {
 void Collider::Configure() {
   Transform& t = GetTransform();
   Vec3 scale = t.LossyScale();
-  if (shapeDirty_ || scale != builtScale_) {
+  if (shapeDirty_ || ScaleChanged(builtScale_, scale)) {
     BuildShape(object_, scale);
     builtScale_ = scale;
     shapeDirty_ = false;
@@ -86,8 +106,8 @@ void Collider::FollowObject() {
   Transform& t = GetTransform();
   if (GameObject().Layer() != object_.Layer()) object_.SetLayer(GameObject().Layer());
   Vec3 scale = t.LossyScale();
-  if (scale != builtScale_) {
-    BuildShape(object_, scale);
+  if (ScaleChanged(builtScale_, scale)) {
+    RescaleShape(object_, scale);
     builtScale_ = scale;
   }
   if (t.Version() != followedVersion_) {

@@ -48,6 +48,8 @@ class Collider : public Component {
   /// Builds the physics object's shape for the object's world scale; a collider that keeps a shape
   /// of its own (a box set) leaves it as it is.
   virtual void BuildShape(PhysicsObject& object, Vec3 scale) { object.SetShape(desc_, scale); }
+  /// The same shape for a new scale of the object.
+  virtual void RescaleShape(PhysicsObject& object, Vec3 scale) { object.SetShapeScale(scale); }
   /// Derived colliders describe their shape here, at construction and on every change.
   void SetShapeDesc(const ShapeDesc& desc);
   const ShapeDesc& GetShapeDesc() const { return desc_; }

@@ -110,7 +110,11 @@ void ObjectGrid::Update(PhysicsObject& object) {
     Insert(object);
     return;
   }
-  Fill(cells_.find(object.gridKey_)->second[size_t(object.gridSlot_)], object);
+  Entry& entry = cells_.find(object.gridKey_)->second[size_t(object.gridSlot_)];
+  Fill(entry, object);
+  // An object resized in place may now reach further than any before it.
+  Level& level = LevelFor(entry.halfExtents);
+  level.reach = std::max(level.reach, glm::length(entry.halfExtents));
 }
 
 }  // namespace crumble::host

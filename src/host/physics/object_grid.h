@@ -47,7 +47,7 @@ class ObjectGrid {
 
   void Insert(PhysicsObject& object);
   void Remove(PhysicsObject& object);
-  /// Re-reads the object's pose (after it moved).
+  /// Re-reads the object's pose and size (after it moved or was resized).
   void Update(PhysicsObject& object);
 
   /// Calls visit(const Entry&) for every object that may touch the box [lo, hi]: every object

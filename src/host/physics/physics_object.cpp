@@ -62,10 +62,7 @@ void PhysicsObject::Refile() {
   }
 }
 
-void PhysicsObject::SetShape(const ShapeDesc& shape, Vec3 scale) {
-  PhysicsWorld* world = world_;
-  if (world) world->Remove(*this);
-
+void PhysicsObject::SizeShape(const ShapeDesc& shape, Vec3 scale) {
   shape_ = shape;
   scale_ = glm::abs(scale);
   int axis = std::clamp(shape.axis, 0, 2);
@@ -92,8 +89,15 @@ void PhysicsObject::SetShape(const ShapeDesc& shape, Vec3 scale) {
       break;
   }
   offset_ = shape.center * scale_;
+}
 
-  auto core = MakeCore(shape.kind, halfExtents_, radius_, halfSegment_, axis);
+void PhysicsObject::SetShape(const ShapeDesc& shape, Vec3 scale) {
+  PhysicsWorld* world = world_;
+  if (world) world->Remove(*this);
+
+  SizeShape(shape, scale);
+  int axis = shape_.axis;
+  auto core = MakeCore(shape_.kind, halfExtents_, radius_, halfSegment_, axis);
   std::unique_ptr<btCompoundShape> wrapper;
   if (offset_ != Vec3(0.0f)) {
     wrapper = std::make_unique<btCompoundShape>(false, 1);
@@ -106,6 +110,37 @@ void PhysicsObject::SetShape(const ShapeDesc& shape, Vec3 scale) {
   ApplyMotionSettings();
 
   if (world) world->Add(*this);
+}
+
+void PhysicsObject::SetShapeScale(Vec3 scale) {
+  if (boxes_) return;  // a box set's boxes are in world units
+  // In place: a fixed box or sphere in a world, whose offset stays zero or non-zero (the same Bullet
+  // shapes). Anything else is built anew.
+  bool offCentre = shape_.center * glm::abs(scale) != Vec3(0.0f);
+  bool inPlace = world_ && !IsSimulated() && (shape_.kind == ShapeKind::Box || shape_.kind == ShapeKind::Sphere) &&
+                 offCentre == (shapeOffset_ != nullptr);
+  if (!inPlace) {
+    SetShape(shape_, scale);
+    return;
+  }
+  SizeShape(shape_, scale);
+  if (shape_.kind == ShapeKind::Box) {
+    // The steps of btBoxShape's constructor, so that the box is what a new one would be to the
+    // last bit: the default margin, the dimensions inside it, then a margin fitted to a small box.
+    auto& box = static_cast<btBoxShape&>(*shapeCore_);
+    btVector3 half = ToBullet(halfExtents_);
+    box.setMargin(CONVEX_DISTANCE_MARGIN);
+    box.setImplicitShapeDimensions(half - btVector3(1, 1, 1) * box.getMargin());
+    box.setSafeMargin(half);
+  } else {
+    static_cast<btSphereShape&>(*shapeCore_).setUnscaledRadius(radius_);
+  }
+  if (shapeOffset_) shapeOffset_->updateChildTransform(0, btTransform(btQuaternion::getIdentity(), ToBullet(offset_)));
+  // The contacts found for the old size go (the pairs stay); trigger contacts go on.
+  btDiscreteDynamicsWorld& bullet = world_->Bullet();
+  if (btBroadphaseProxy* proxy = body_->getBroadphaseHandle())
+    bullet.getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(proxy, bullet.getDispatcher());
+  world_->UpdateBounds(*this);
 }
 
 void PhysicsObject::MakeBoxSet(Vec3 boxSize) {
@@ -144,6 +179,19 @@ bool PhysicsObject::RemoveBox(int box) {
   if (world_)
     world_->BoxRemoved(*this, Aabb::FromMinMax(center - boxes_->HalfExtents(), center + boxes_->HalfExtents()));
   return true;
+}
+
+int PhysicsObject::RemoveBoxes(std::span<const int> boxes) {
+  if (!boxes_) return 0;
+  std::vector<Vec3> centers;
+  centers.reserve(boxes.size());
+  for (int box : boxes) {
+    if (!boxes_->Contains(box)) continue;
+    centers.push_back(boxes_->CenterOf(box));
+    boxes_->Remove(box);
+  }
+  if (world_) world_->BoxesRemoved(*this, centers);
+  return int(centers.size());
 }
 
 void PhysicsObject::SetMotion(Motion motion) {

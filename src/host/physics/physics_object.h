@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "host/math.h"
@@ -59,6 +60,11 @@ class PhysicsObject {
   /// Builds the Bullet shape; `scale` is the object's world scale (signs are ignored). An object
   /// that was a box set stops being one.
   void SetShape(const ShapeDesc& shape, Vec3 scale = Vec3(1.0f));
+  /// The same shape for a new world scale: what SetShape(Shape(), scale) makes. A fixed box or
+  /// sphere in a world is resized in place and keeps its place there (its pairs and trigger
+  /// contacts; a body's animation may squash it every frame); other objects are built anew. A box
+  /// set takes no scale.
+  void SetShapeScale(Vec3 scale);
   /// Makes the object an empty set of boxes of edges `boxSize` (world units: no scale applies),
   /// added and removed one by one through AddBox and RemoveBox. A box set is always fixed, and its
   /// pose must stay at the origin, unrotated: its boxes' centres are world positions.
@@ -71,6 +77,9 @@ class PhysicsObject {
   int AddBox(Vec3 center);
   /// Takes a box out of the set; what rested on it wakes up. Returns false for no such box.
   bool RemoveBox(int box);
+  /// Takes several boxes out at once and wakes what rested on any of them in one pass (physics_world.h,
+  /// BoxesRemoved). Indices of no box are skipped; returns how many boxes went.
+  int RemoveBoxes(std::span<const int> boxes);
   const ShapeDesc& Shape() const { return shape_; }
   Vec3 ShapeScale() const { return scale_; }
   void SetMotion(Motion motion);
@@ -156,6 +165,8 @@ class PhysicsObject {
   friend class PhysicsWorld;
   friend class ObjectGrid;
 
+  /// Sets the shape's description and its sizes in world units, not the Bullet shape.
+  void SizeShape(const ShapeDesc& shape, Vec3 scale);
   void ApplyMotionSettings();
   /// While waiting to start: a fixed body for the solver.
   void HoldStill();

@@ -12,6 +12,7 @@
 #include "host/physics/physics_world.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "host/physics/box_box_collision.h"
@@ -593,6 +594,9 @@ void PhysicsWorld::UpdateBounds(PhysicsObject& object) {
   before = Aabb::FromMinMax(FromBullet(proxy->m_aabbMin), FromBullet(proxy->m_aabbMax));
   body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
   parts_->broadphase.setAabb(proxy, lo, hi, &parts_->dispatcher);
+  // A trigger holds nothing up and pushes nothing: its moves (a body's sensor, every step) wake
+  // nothing.
+  if (object.IsTrigger()) return;
   // What rested on or against the object where it was, and what it now overlaps, must move.
   WakeAround(before);
   WakeAround(object.WorldBounds());
@@ -618,6 +622,60 @@ void PhysicsWorld::BoxAdded(PhysicsObject& set, int box) {
 void PhysicsWorld::BoxRemoved(PhysicsObject& set, const Aabb& boxBounds) {
   if (set.world_ != this) return;
   WakeAround(boxBounds);
+}
+
+void PhysicsWorld::BoxesRemoved(PhysicsObject& set, std::span<const Vec3> centers) {
+  if (set.world_ != this || !set.IsBoxSet() || centers.empty() || simulated_.empty()) return;
+  // What BoxRemoved wakes for one box: sleeping bodies whose bounds touch the box grown by the
+  // look-around of WakeAround. Here the boxes go into clusters of WakeClusterEdges box edges a
+  // side; each cluster asks the grid once about its bounds, and a body found there wakes when it
+  // touches one of the cluster's boxes.
+  constexpr float WakeClusterEdges = 8.0f, LookAround = 0.02f;
+  Vec3 reach = set.Boxes()->HalfExtents() + Vec3(LookAround);
+  float inverseEdge = 1.0f / (WakeClusterEdges * 2.0f * std::max({reach.x, reach.y, reach.z}));
+  auto clusterKey = [inverseEdge](Vec3 c) {
+    // 21 bits an axis; clusters too far out to tell apart only share their look at the grid.
+    auto bits = [](float v) { return uint64_t(uint32_t(int32_t(std::clamp(v, -1e6f, 1e6f))) & 0x1FFFFFu); };
+    Vec3 cell = glm::floor(c * inverseEdge);
+    return bits(cell.x) | (bits(cell.y) << 21) | (bits(cell.z) << 42);
+  };
+  std::vector<std::pair<uint64_t, Vec3>> keyed;
+  keyed.reserve(centers.size());
+  for (Vec3 c : centers) keyed.emplace_back(clusterKey(c), c);
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Vec3> boxes;
+  auto touchesABox = [&](const Aabb& body) {
+    Vec3 lo = body.Min() - reach, hi = body.Max() + reach;
+    return std::any_of(boxes.begin(), boxes.end(), [&](Vec3 c) {
+      return glm::all(glm::lessThanEqual(lo, c)) && glm::all(glm::lessThanEqual(c, hi));
+    });
+  };
+  for (size_t first = 0; first < keyed.size();) {
+    boxes.clear();
+    size_t end = first;
+    for (; end < keyed.size() && keyed[end].first == keyed[first].first; ++end) boxes.push_back(keyed[end].second);
+    first = end;
+    Vec3 lo = boxes.front(), hi = lo;
+    for (Vec3 c : boxes) {
+      lo = glm::min(lo, c);
+      hi = glm::max(hi, c);
+    }
+    lo -= reach;
+    hi += reach;
+    auto wake = [&](PhysicsObject& o) {
+      if (!o.IsSimulated() || o.waiting_ || o.Bullet().getActivationState() != ISLAND_SLEEPING) return;
+      Aabb b = o.WorldBounds();
+      if (glm::any(glm::lessThan(hi, b.Min())) || glm::any(glm::lessThan(b.Max(), lo))) return;
+      if (touchesABox(b)) o.Bullet().activate(true);
+    };
+    // With few simulated objects (a level being built) a look at each costs less than the grid's
+    // cells around the bounds.
+    if (simulated_.size() <= 64) {
+      for (PhysicsObject* o : simulated_) wake(*o);
+    } else {
+      grid_.ForEachNear(lo, hi, [&](const ObjectGrid::Entry& e) { wake(*e.object); });
+    }
+  }
 }
 
 void PhysicsWorld::WakeAround(const Aabb& bounds, bool restingOnly) {

@@ -15,7 +15,7 @@
 //   - queries and triggers use a grid of compact entries (object_grid.h) and test the exact
 //     shapes, with no narrowphase set-up.
 // Placing, adding or removing a fixed object wakes the simulated objects around it, so that what
-// rested on a removed voxel box falls.
+// rested on a removed voxel box falls (a trigger holds nothing up: its moves wake nothing).
 //
 // Simulated objects start moving at most ActivationsPerStep() per step, in the order they were
 // added: an attack that knocks thousands of packed voxels loose at once would otherwise give the
@@ -124,6 +124,10 @@ class PhysicsWorld {
   /// bounds grow to take it in, and simulated bodies around the box wake up.
   void BoxAdded(PhysicsObject& set, int box);
   void BoxRemoved(PhysicsObject& set, const Aabb& boxBounds);
+  /// Boxes centred on `centers` left a box set together (PhysicsObject::RemoveBoxes): wakes the same
+  /// bodies as a BoxRemoved for each box would, with one look at the grid per cluster of nearby
+  /// boxes instead of one per box (an attack removes thousands of them in one call).
+  void BoxesRemoved(PhysicsObject& set, std::span<const Vec3> centers);
 
   int ObjectCount() const { return fixedCount_ + int(simulated_.size()) + WaitingCount(); }
   /// Simulated objects that move (not those still waiting for their turn).

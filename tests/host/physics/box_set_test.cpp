@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -157,6 +158,85 @@ TEST(BoxSet, PieceRestsOnABoxSleepsAndFallsWhenTheBoxIsRemoved) {
   EXPECT_FALSE(piece->IsSleeping());
   RunSteps(world, 100);
   EXPECT_NEAR(piece->Position().y, 0.05f, 0.01f);
+}
+
+// An attack takes thousands of boxes out in one call: the pieces woken are exactly those a removal
+// of each box on its own wakes (bounds within the look-around of a removed box), through the grid
+// with many pieces and through the plain walk with few; and what rested on the removed boxes falls.
+TEST(BoxSet, BoxesRemovedTogetherWakeWhatEachRemovalWouldAndWhatRestedOnThemFalls) {
+  for (int pieces : {40, 150}) {
+    SCOPED_TRACE(std::to_string(pieces) + " pieces");
+    PhysicsWorld world;
+    auto ground = BoxObject({0, -0.5f, 0}, {20, 1, 20}, Motion::Fixed);
+    auto set = BoxSetObject(0.1f);
+    world.Add(*ground);
+    world.Add(*set);
+    std::vector<int> boxes;
+    for (int x = 0; x < 20; ++x)
+      for (int y = 0; y < 3; ++y)
+        for (int z = 0; z < 20; ++z)
+          boxes.push_back(set->AddBox(Vec3(float(x) - 9.5f, y + 0.5f, float(z) - 9.5f) * 0.1f));
+    std::vector<std::unique_ptr<PhysicsObject>> objects;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> across(-0.95f, 0.95f);
+    for (int i = 0; i < pieces; ++i) {
+      Vec3 at(across(rng), 0.36f + 0.12f * float(i % 3), across(rng));
+      objects.push_back(BoxObject(at, Vec3(0.08f), Motion::Simulated));
+      objects.back()->SetFreezeRotation(true, false, true);
+      world.Add(*objects.back());
+    }
+    RunSteps(world, 300);
+    // A crater at one corner, a second beside it (another cluster of the wake) and single boxes
+    // scattered over the block.
+    std::vector<int> leaving;
+    std::vector<Vec3> centers;
+    for (int box : boxes) {
+      Vec3 c = set->Boxes()->CenterOf(box);
+      if (glm::distance(c, Vec3(-0.4f, 0.3f, 0.3f)) < 0.45f || glm::distance(c, Vec3(0.5f, 0.3f, -0.5f)) < 0.25f ||
+          box % 37 == 0) {
+        leaving.push_back(box);
+        centers.push_back(c);
+      }
+    }
+    leaving.push_back(leaving.front());  // named twice: removed once
+    leaving.push_back(100000);           // no such box
+    std::vector<bool> wakes;
+    std::vector<float> heights;
+    int sleeping = 0, woken = 0;
+    for (auto& o : objects) {
+      Aabb b = o->WorldBounds();
+      Vec3 reach = Vec3(0.05f + 0.02f);
+      bool touches = std::any_of(centers.begin(), centers.end(), [&](Vec3 c) {
+        return glm::all(glm::lessThanEqual(b.Min() - reach, c)) && glm::all(glm::lessThanEqual(c, b.Max() + reach));
+      });
+      sleeping += o->IsSleeping() ? 1 : 0;
+      wakes.push_back(o->IsSleeping() && touches);
+      woken += wakes.back() ? 1 : 0;
+      heights.push_back(o->Position().y);
+    }
+    ASSERT_GE(sleeping, pieces * 9 / 10) << "the pieces came to rest before the removal";
+    ASSERT_GT(woken, 5) << "some pieces rest on removed boxes";
+    ASSERT_LT(woken, sleeping - 5) << "and some do not";
+    EXPECT_EQ(set->RemoveBoxes(leaving), int(centers.size()));
+    EXPECT_EQ(set->Boxes()->Count(), int(boxes.size() - centers.size()));
+    int stillAsleep = 0;
+    for (size_t i = 0; i < objects.size(); ++i) {
+      if (wakes[i]) {
+        EXPECT_FALSE(objects[i]->IsSleeping()) << "piece " << i << " rested on a removed box";
+      }
+      stillAsleep += objects[i]->IsSleeping() ? 1 : 0;
+    }
+    EXPECT_EQ(stillAsleep, sleeping - woken) << "no piece away from the removed boxes woke";
+    RunSteps(world, 100);
+    int overCrater = 0;
+    for (size_t i = 0; i < objects.size(); ++i) {
+      Vec3 p0(objects[i]->Position().x, 0.0f, objects[i]->Position().z);
+      if (!wakes[i] || glm::distance(p0, Vec3(-0.4f, 0.0f, 0.3f)) > 0.25f) continue;
+      ++overCrater;
+      EXPECT_LT(objects[i]->Position().y, heights[i] - 0.1f) << "piece " << i << " fell into the crater";
+    }
+    EXPECT_GT(overCrater, 0);
+  }
 }
 
 TEST(BoxSet, AHeapOfPiecesOnABlockOfBoxesFallsAsleepAndNothingSinks) {

@@ -546,6 +546,34 @@ TEST(PhysicsWorldTriggers, ContactBeginsOnceAndAgainAfterLeaving) {
   EXPECT_EQ(world.BegunTriggerContacts().size(), 1u);
 }
 
+// A trigger holds nothing up: a body's sensor sweeping over resting pieces every step leaves them
+// at rest, and still finds them.
+TEST(PhysicsWorldTriggers, AMovingTriggerWakesNothingAndStillSeesWhatRests) {
+  PhysicsWorld world;
+  auto ground = BoxObject({0, -0.5f, 0}, {10, 1, 10}, Motion::Fixed);
+  world.Add(*ground);
+  std::vector<std::unique_ptr<PhysicsObject>> pieces;
+  for (int i = 0; i < 5; ++i) {
+    pieces.push_back(BoxObject({0.3f * float(i), 0.05f, 0}, Vec3(0.1f), Motion::Simulated));
+    world.Add(*pieces.back());
+  }
+  RunSteps(world, 150);
+  for (auto& p : pieces) ASSERT_TRUE(p->IsSleeping());
+  int bodyKey = 0;
+  auto sensor = SphereObject({-2, 0, 0}, 0.5f, Motion::Fixed);
+  sensor->SetTrigger(true);
+  sensor->SetOwners(nullptr, &bodyKey);
+  world.Add(*sensor);
+  size_t begun = 0;
+  for (int step = 0; step < 40; ++step) {
+    sensor->SetPose({-1.0f + 0.08f * float(step), 0.55f, 0}, Quat(1, 0, 0, 0));  // over the pieces, off the ground
+    world.Step(Step);
+    begun += world.BegunTriggerContacts().size();
+    for (auto& p : pieces) EXPECT_TRUE(p->IsSleeping()) << "step " << step;
+  }
+  EXPECT_EQ(begun, pieces.size()) << "each piece entered the sensor once";
+}
+
 TEST(PhysicsWorldTriggers, PairsThatNeverCount) {
   int keyA = 0, keyB = 0;
   struct Case {
