@@ -18,6 +18,10 @@
 // elements through views, never the container itself.
 #pragma once
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +56,24 @@ inline void* AllocateZeroed(size_t count, size_t elementSize) {
   LiveAllocations().fetch_add(1, std::memory_order_relaxed);
   return p;
 }
+/// Blocks from this size on are large lists (a big structure's quads, written all at once by its
+/// build). [Units: B]
+inline constexpr size_t HugePageBlockBytes = size_t(4) << 20;
+/// Asks the system to back a large block with huge pages. Large blocks are mapped fresh from the
+/// system (see the engine), so a build that writes one touches every page for the first time: with
+/// 4 KB pages the page faults cost more than the build's own work. Only whole pages inside the
+/// block are marked; the hint is dropped where the system does not take it.
+inline void PreferHugePages(void* block, size_t bytes) {
+#if defined(__linux__)
+  constexpr uintptr_t pageMask = 4095;
+  uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + pageMask) & ~pageMask;
+  uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~pageMask;
+  if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
 /// Uninitialised block (null for 0 bytes). Fails with std::bad_alloc.
 inline void* Allocate(size_t count, size_t elementSize) {
   if (count == 0) return nullptr;
@@ -59,6 +81,7 @@ inline void* Allocate(size_t count, size_t elementSize) {
   void* p = std::malloc(count * elementSize);
   if (!p) throw std::bad_alloc();
   LiveAllocations().fetch_add(1, std::memory_order_relaxed);
+  if (count * elementSize >= HugePageBlockBytes) PreferHugePages(p, count * elementSize);
   return p;
 }
 inline void Free(void* p) {
