@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/physics/physics_test_support.h"
 #include "host/physics/physics_world.h"
 
 namespace crumble::host {
@@ -11,16 +12,7 @@ namespace {
 
 constexpr float Step = 0.02f;
 
-std::unique_ptr<PhysicsObject> Box(Vec3 position, Vec3 size, Motion motion) {
-  auto o = std::make_unique<PhysicsObject>();
-  ShapeDesc shape;
-  shape.size = size;
-  o->SetShape(shape);
-  o->SetMotion(motion);
-  o->SetPose(position, Quat(1, 0, 0, 0));
-  if (motion == Motion::Simulated) o->SetFreezeRotation(true, false, true);
-  return o;
-}
+using test_support::Box;
 
 TEST(BoxBoxCollision, AColumnOfPiecesAHairApartStandsFromTheFirstStep) {
   // Without contacts before overlap each piece fell freely until it had sunk into the one below,

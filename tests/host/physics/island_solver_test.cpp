@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/physics/physics_test_support.h"
 #include "host/physics/physics_world.h"
 
 namespace crumble::host {
@@ -17,16 +18,7 @@ namespace {
 
 constexpr float Step = 0.02f;
 
-std::unique_ptr<PhysicsObject> Box(Vec3 position, Vec3 size, Motion motion) {
-  auto o = std::make_unique<PhysicsObject>();
-  ShapeDesc shape;
-  shape.size = size;
-  o->SetShape(shape);
-  o->SetMotion(motion);
-  o->SetPose(position, Quat(1, 0, 0, 0));
-  if (motion == Motion::Simulated) o->SetFreezeRotation(true, false, true);  // as voxel pieces are
-  return o;
-}
+using test_support::Box;
 
 std::unique_ptr<PhysicsObject> Piece(Vec3 position) { return Box(position, Vec3(0.1f), Motion::Simulated); }
 
