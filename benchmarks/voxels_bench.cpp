@@ -155,6 +155,9 @@ CRUMBLE_BENCHMARK("voxels/build") {
   for (Case& c : cases) {
     Rig rig(c.asset);
     auto build = [&] { rig.mesh->InitializeWithVoxelData(MeshDisplayType::Default); };
+    // A structure's first build, as a level load makes it, writes into memory the system has not
+    // handed out yet; a rebuild (a changed display, a reset) writes into its previous build's.
+    double first = bench::MedianSeconds(5, build, [&] { rig.mesh->DisposeAll(); });
     double ours = bench::MedianSeconds(5, build);
     // The same build with its parts on one worker: what splitting it across the workers buys.
     host::SetJobWorkerCount(1);
@@ -166,6 +169,8 @@ CRUMBLE_BENCHMARK("voxels/build") {
     bench::PrintAgainst(c.name, ours * 1e3, naive * 1e3, "ms");
     double faces = double(rig.mesh->LiveQuadCount());
     bench::PrintAgainst(std::string(c.name) + " per visible face", ours * 1e9 / faces, naive * 1e9 / faces, "ns");
+    bench::PrintAgainst(std::string(c.name) + " per visible face, first build into fresh memory", first * 1e9 / faces,
+                        naive * 1e9 / faces, "ns");
     bench::PrintAgainst(std::string(c.name) + " per visible face on " + std::to_string(host::JobWorkerCount()) +
                             " workers (baseline: the same build on 1 worker)",
                         ours * 1e9 / faces, oneWorker * 1e9 / faces, "ns");

@@ -630,6 +630,9 @@ void VoxelMesh::SetVoxelColor(Vec3i voxel, Rgba color) {
 
 void VoxelMesh::InitializeWithVoxelData(MeshDisplayType type) {
   if (!meshFilter) return;
+  // No job reads the old storage once they are complete.
+  CompleteJobs();
+  PreviousBuild previous{std::move(vertexData), std::move(voxelInfos)};
   DisposeAll();
   if (!mesh) {
     mesh = std::make_shared<host::Mesh>();
@@ -648,9 +651,6 @@ void VoxelMesh::InitializeWithVoxelData(MeshDisplayType type) {
   BoxInt voxelBox = asset ? ExposedFaces::BoxOf(asset->GetVoxelData()) : BoxInt{Vec3i::Zero(), Vec3i::Zero()};
   Vec3i gridMin = Min(voxelBox.min, Vec3i::Zero()), gridMax = Max(voxelBox.Max(), Vec3i::Zero());
   BoxInt grid{gridMin, gridMax - gridMin};
-  // Every cell is written once, in parts, by BuildQuads (or cleared below when there is nothing to
-  // build).
-  voxelInfos = VoxelInfoGrid(grid, false, VoxelInfoGrid::CellsUnfilled{});
   deletedVoxels = SpatialDictionary<bool>(grid);
   detachedVoxels = SpatialDictionary<bool>(grid);
   voxelInfoCount = 0;
@@ -659,12 +659,9 @@ void VoxelMesh::InitializeWithVoxelData(MeshDisplayType type) {
   meshHoldsQuads = false;
   changedSlotChunks.clear();
   hasDrawBounds = false;
-  if (!asset) {
-    voxelInfos.ClearCells(0, voxelInfos.Length());
-    return;
-  }
-
-  BuildQuads(asset->GetVoxelData(), voxelBox, type);
+  static const VoxelDataMap noVoxels;
+  BuildQuads(asset ? asset->GetVoxelData() : noVoxels, voxelBox, grid, type, std::move(previous));
+  if (!asset) return;
   UpdateBounds();
 }
 
@@ -706,20 +703,34 @@ constexpr int CellsPerClearPart = 1 << 16;
 
 }  // namespace
 
-void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisplayType type) {
-  if (voxels.empty()) {
+namespace {
+
+/// The record grid a build writes every cell of: the previous build's when it covers the same box
+/// with the same cells, a fresh one otherwise. Records of slots past 16 bits need the wide cells,
+/// chosen before any cell is written.
+VoxelInfoGrid RecordGridFor(BoxInt grid, bool wide, VoxelInfoGrid previous) {
+  if (previous.IsCreated() && previous.IsWide() == wide && previous.Min() == grid.min && previous.Max() == grid.Max())
+    return previous;
+  previous.Dispose();  // before the new grid is made: the two are never held together
+  return VoxelInfoGrid(grid, wide, VoxelInfoGrid::CellsUnfilled{});
+}
+
+}  // namespace
+
+void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, BoxInt grid, MeshDisplayType type,
+                           PreviousBuild previous) {
+  auto buildNothing = [&] {
+    voxelInfos = RecordGridFor(grid, false, std::move(previous.records));
     voxelInfos.ClearCells(0, voxelInfos.Length());
-    return;
-  }
+  };
+  if (voxels.empty()) return buildNothing();
   ExposedFaces exposed(voxels, voxelBox);
   int64_t faceCount = exposed.Count();
-  if (faceCount >= std::numeric_limits<int32_t>::max() / 6)
+  if (faceCount >= std::numeric_limits<int32_t>::max() / 6) {
+    buildNothing();
     throw std::length_error("VoxelMesh: no more quad slots can be addressed");
-  // Records of slots past 16 bits need the wide cells, made before any cell is written.
-  if (faceCount > int64_t(NarrowVoxelInfoCell::MaxSlot) + 1) {
-    Vec3i gridMin = voxelInfos.Min();
-    voxelInfos = VoxelInfoGrid(BoxInt{gridMin, voxelInfos.Max() - gridMin}, true, VoxelInfoGrid::CellsUnfilled{});
   }
+  voxelInfos = RecordGridFor(grid, faceCount > int64_t(NarrowVoxelInfoCell::MaxSlot) + 1, std::move(previous.records));
   // The cells without a voxel are cleared by a job of their own, queued ahead of the build, which
   // then writes the cells of the voxels: every cell is written once.
   const Vec3i gridSize = voxelInfos.Size();
@@ -728,7 +739,7 @@ void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisp
       gridRows, std::max(1, CellsPerClearPart / gridSize.x),
       [this, &exposed](int, int begin, int end) { exposed.ClearCellsWithoutVoxels(voxelInfos, begin, end); });
   try {
-    BuildQuadsOfVoxels(voxels, exposed, int(faceCount), type);
+    BuildQuadsOfVoxels(voxels, exposed, int(faceCount), type, std::move(previous.quads));
   } catch (...) {
     // Nothing may read a record the build did not finish.
     clearing.Complete();
@@ -743,8 +754,25 @@ void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisp
   }
 }
 
+namespace {
+
+/// The quad list a build writes into: the previous build's when its block holds `capacity` quads
+/// without keeping more than a quarter again, a fresh one otherwise.
+host::NativeList<SideData> QuadListFor(int capacity, host::NativeList<SideData> previous) {
+  if (previous.IsCreated() && previous.Capacity() >= capacity && previous.Capacity() - capacity <= capacity / 4) {
+    previous.Clear();
+    return previous;
+  }
+  previous.Dispose();  // before the new block is taken: the two are never held together
+  host::NativeList<SideData> quads(0, host::Allocator::Persistent);
+  quads.Reserve(capacity);
+  return quads;
+}
+
+}  // namespace
+
 void VoxelMesh::BuildQuadsOfVoxels(const VoxelDataMap& voxels, const ExposedFaces& exposed, int faces,
-                                   MeshDisplayType type) {
+                                   MeshDisplayType type, host::NativeList<SideData> previousQuads) {
   // Every voxel of the asset is present now and the slot queue is empty, so this gives exactly
   // the quads and slots (and so the indices) that adding each exposed side in asset order would. The work runs
   // in parts of the asset (work_parts.h) on the job workers, in one pass: a part finds its voxels'
@@ -753,7 +781,7 @@ void VoxelMesh::BuildQuadsOfVoxels(const VoxelDataMap& voxels, const ExposedFace
   // so the result does not depend on the workers.
   // Room for the quads that the first edits expose, so that they do not copy the whole list.
   int capacity = faces + std::min(faces / 4 + 64, std::numeric_limits<int32_t>::max() / 6 - faces);
-  vertexData.Reserve(capacity);
+  vertexData = QuadListFor(capacity, std::move(previousQuads));
   vertexData.ResizeUninitialized(faces);
 
   const int count = int(voxels.size());
@@ -809,24 +837,25 @@ void VoxelMesh::BuildQuadsOfVoxels(const VoxelDataMap& voxels, const ExposedFace
   voxelInfoCount = count;
 }
 
+void VoxelMesh::Rebuild(MeshDisplayType type) {
+  // InitializeWithVoxelData disposes everything and makes the templates itself, after taking the
+  // old build's storage for the new one; without a mesh holder it builds nothing.
+  if (!meshFilter) {
+    DisposeAll();
+    CreateVoxelPrototype();
+    return;
+  }
+  InitializeWithVoxelData(type);
+}
+
 void VoxelMesh::ResetOverride() {
   overrideMeshAsset.reset();
-  DisposeAll();
-  CreateVoxelPrototype();
-  InitializeWithVoxelData(MeshDisplayType::Default);
+  Rebuild(MeshDisplayType::Default);
 }
 
-void VoxelMesh::RegerateMesh() {
-  DisposeAll();
-  CreateVoxelPrototype();
-  InitializeWithVoxelData(MeshDisplayType::Default);
-}
+void VoxelMesh::RegerateMesh() { Rebuild(MeshDisplayType::Default); }
 
-void VoxelMesh::GenerateDurabilityMesh() {
-  DisposeAll();
-  CreateVoxelPrototype();
-  InitializeWithVoxelData(MeshDisplayType::Durability);
-}
+void VoxelMesh::GenerateDurabilityMesh() { Rebuild(MeshDisplayType::Durability); }
 
 void VoxelMesh::Rename() {
   if (!meshAsset) return;

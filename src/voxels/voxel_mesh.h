@@ -237,6 +237,8 @@ class VoxelMesh : public host::Component {
   /// The quad slots. Completes outstanding jobs first.
   std::span<const SideData> Quads();
   int QuadSlotCount() const { return vertexData.Length(); }
+  /// Slots the quad list has room for before it must grow.
+  int QuadSlotCapacity() const { return vertexData.Capacity(); }
   /// Slots that draw something.
   int LiveQuadCount() const { return vertexData.Length() - int(deletedIndecies.size()); }
   std::span<const SideData> Prototype() const { return prototype.AsSpan(); }
@@ -272,12 +274,24 @@ class VoxelMesh : public host::Component {
   void ExposeNeighboursOf(Vec3i voxel);
   /// Takes a free slot (oldest first) or appends one, and writes the quad.
   uint32_t PlaceQuad(const SideData& quad);
+  /// The quad list and side records of the build before, handed to the next build. A rebuild that
+  /// fits them writes into memory already paged in: a structure's full build writes tens of
+  /// megabytes, and into fresh pages the system's zeroing of them costs as much as the build.
+  struct PreviousBuild {
+    host::NativeList<SideData> quads;
+    VoxelInfoGrid records;
+  };
   /// The quads and side records of a freshly initialised mesh; `voxelBox` is the box of `voxels`
-  /// (as ExposedFaces::BoxOf gives it).
-  void BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, MeshDisplayType type);
+  /// (as ExposedFaces::BoxOf gives it), `grid` the box of the record grid.
+  void BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, BoxInt grid, MeshDisplayType type,
+                  PreviousBuild previous);
   /// The quads and records of the voxels, whose exposed sides are `exposed` (`faces` of them);
   /// writes the grid cells of the voxels only.
-  void BuildQuadsOfVoxels(const VoxelDataMap& voxels, const ExposedFaces& exposed, int faces, MeshDisplayType type);
+  void BuildQuadsOfVoxels(const VoxelDataMap& voxels, const ExposedFaces& exposed, int faces, MeshDisplayType type,
+                          host::NativeList<SideData> previousQuads);
+  /// Disposes everything, makes the templates anew and builds again (as DisposeAll,
+  /// CreateVoxelPrototype and InitializeWithVoxelData), reusing the old build's storage.
+  void Rebuild(MeshDisplayType type);
   void SubscribeToAsset();
   void UnsubscribeFromAsset();
   void GrowDrawBounds(Vec3 min, Vec3 max);

@@ -271,6 +271,38 @@ TEST(VoxelEditingTest, ReinitialisingForgetsMarksAndResetDropsTheCopy) {
   EXPECT_EQ(m.QuadSlotCount(), 10);
 }
 
+// A rebuild writes into the previous build's quad list and record grid where they fit: nothing of
+// the old build may show through, and a much smaller rebuild does not keep the big list.
+TEST(VoxelEditingTest, ARebuildIntoThePreviousStorageShowsNothingOfTheOldBuild) {
+  auto authored = MakeAsset({{0, 0, 0}, {2, 0, 0}});
+  MeshRig rig(authored);
+  VoxelMesh& m = *rig.mesh;
+  m.CreateVoxel({1, 0, 0}, Blue);  // inside the grid's box: the reset keeps the same box
+  m.DeleteVoxel({0, 0, 0});
+  m.ResetOverride();
+  VoxelInfo info;
+  EXPECT_FALSE(m.TryGetVoxelInfo({1, 0, 0}, info)) << "the created voxel's record is gone";
+  EXPECT_FALSE(m.IsDeleted({0, 0, 0}));
+  EXPECT_EQ(m.QuadSlotCount(), 12);
+  ExpectConsistent(m);
+
+  m.RegerateMesh();
+  ExpectConsistent(m);
+  const SideData* block = m.Quads().data();
+  m.RegerateMesh();
+  EXPECT_EQ(m.Quads().data(), block) << "an unchanged structure rebuilds into its own list";
+
+  auto big = MakeAsset(Block({0, 0, 0}, {20, 20, 20}));
+  m.meshAsset = big;
+  m.RegerateMesh();
+  ASSERT_GT(m.QuadSlotCapacity(), 2000);
+  m.meshAsset = authored;
+  m.RegerateMesh();
+  EXPECT_EQ(m.QuadSlotCount(), 12);
+  EXPECT_LE(m.QuadSlotCapacity(), 12 + 12 / 4 + 64) << "a far smaller build takes a list of its own size";
+  ExpectConsistent(m);
+}
+
 TEST(VoxelEditingTest, DisposeAllFreesEverythingAndIsSafeToRepeat) {
   int64_t before = host::NativeAllocationCount();
   {
