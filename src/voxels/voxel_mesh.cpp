@@ -701,10 +701,6 @@ int QuadsOf(uint8_t sides) {
 /// Cells of the record grid cleared by one part.
 constexpr int CellsPerClearPart = 1 << 16;
 
-}  // namespace
-
-namespace {
-
 /// The record grid a build writes every cell of: the previous build's when it covers the same box
 /// with the same cells, a fresh one otherwise. Records of slots past 16 bits need the wide cells,
 /// chosen before any cell is written.
@@ -713,6 +709,19 @@ VoxelInfoGrid RecordGridFor(BoxInt grid, bool wide, VoxelInfoGrid previous) {
     return previous;
   previous.Dispose();  // before the new grid is made: the two are never held together
   return VoxelInfoGrid(grid, wide, VoxelInfoGrid::CellsUnfilled{});
+}
+
+/// The quad list a build writes into: the previous build's when its block holds `capacity` quads
+/// without keeping more than a quarter again, a fresh one otherwise.
+host::NativeList<SideData> QuadListFor(int capacity, host::NativeList<SideData> previous) {
+  if (previous.IsCreated() && previous.Capacity() >= capacity && previous.Capacity() - capacity <= capacity / 4) {
+    previous.Clear();
+    return previous;
+  }
+  previous.Dispose();  // before the new block is taken: the two are never held together
+  host::NativeList<SideData> quads(0, host::Allocator::Persistent);
+  quads.Reserve(capacity);
+  return quads;
 }
 
 }  // namespace
@@ -753,23 +762,6 @@ void VoxelMesh::BuildQuads(const VoxelDataMap& voxels, BoxInt voxelBox, BoxInt g
     GrowDrawBounds(LocalCentre(voxelBox.min) - half, LocalCentre(voxelBox.Max()) + half);
   }
 }
-
-namespace {
-
-/// The quad list a build writes into: the previous build's when its block holds `capacity` quads
-/// without keeping more than a quarter again, a fresh one otherwise.
-host::NativeList<SideData> QuadListFor(int capacity, host::NativeList<SideData> previous) {
-  if (previous.IsCreated() && previous.Capacity() >= capacity && previous.Capacity() - capacity <= capacity / 4) {
-    previous.Clear();
-    return previous;
-  }
-  previous.Dispose();  // before the new block is taken: the two are never held together
-  host::NativeList<SideData> quads(0, host::Allocator::Persistent);
-  quads.Reserve(capacity);
-  return quads;
-}
-
-}  // namespace
 
 void VoxelMesh::BuildQuadsOfVoxels(const VoxelDataMap& voxels, const ExposedFaces& exposed, int faces,
                                    MeshDisplayType type, host::NativeList<SideData> previousQuads) {
